@@ -1,0 +1,20 @@
+// What the console needs from below: a place to show the cell model and a
+// keyboard. The terminal backend is one; the tests' virtual screen is another.
+#pragma once
+#include <optional>
+
+#include "platform/cell_grid.h"
+#include "platform/pc_key.h"
+
+class ConsoleDevice {
+ public:
+  virtual ~ConsoleDevice() = default;
+  // Make the device show the grid with the cursor at 0-based (col, row).
+  virtual void Present(const CellGrid& grid, int col, int row) = 0;
+  // Sound the bell once (sent with the next Present at the latest).
+  virtual void Bell() = 0;
+  // Wait for one key. Empty when a signal arrived first (see signals.h).
+  virtual std::optional<PcKey> WaitKey() = 0;
+  // Drop keys typed ahead and not yet read.
+  virtual void DiscardTypeahead() = 0;
+};

@@ -1,0 +1,10 @@
+// Code page 437: the Unicode glyph of every byte (0 to 255, the control range
+// drawn as the PC showed it), and the way back for typed characters.
+#pragma once
+#include <cstdint>
+#include <optional>
+
+// Unicode code point shown for a code page 437 byte.
+char32_t Cp437ToUnicode(uint8_t byte);
+// The code page 437 byte of a typed Unicode character, if it has one.
+std::optional<uint8_t> UnicodeToCp437(char32_t cp);

@@ -1,0 +1,89 @@
+// Files with DOS semantics over the Linux file system: case-insensitive names
+// with "\" or "/" separators and drive letters, record files, the read-only
+// attribute, rename that never replaces. Every operation returns 0 or the DOS
+// error number; the caller tests it or hands it to the fatal report.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// DOS error numbers the layer reports.
+enum : int {
+  kOk = 0,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kShortRead = 100,
+  kShortWrite = 101,
+  kFileNotOpen = 103,
+  kWriteProtected = 150,
+  kGeneralFailure = 162,
+};
+
+enum class Access { ReadOnly, ReadWrite };
+
+// An open (or not yet open) file of fixed-size records. Text files use
+// record size 1 and the byte calls.
+struct File {
+  int fd = -1;
+  int32_t record_size = 1;
+  std::string name;       // the name as the program gave it (for messages)
+  std::string host_path;  // where it was found on this system
+  bool written = false;   // something was written since the open
+};
+
+// Host path for a DOS name: cut to 79 characters, separators, drive letter,
+// each component looked up case-insensitively (exact case first). A missing
+// last component keeps the given spelling. Returns 0, 3 or 2 (a missing
+// directory on the way is 3).
+int ResolveName(std::string_view name, std::string& host_path);
+
+// Open an existing file. ReadWrite fails with 5 on a read-only file.
+int Open(File& f, std::string_view name, Access access, int32_t record_size);
+// Create a file, or empty an existing one, open for reading and writing.
+int Create(File& f, std::string_view name, int32_t record_size);
+// Close; a file that was written is on disk (file and directory) first.
+// Closing a file that is not open gives 103.
+int Close(File& f);
+
+// Whole records in the file; a trailing partial record is not counted.
+int RecordCount(File& f, int64_t& count);
+// Position before record index (0-based).
+int SeekRecord(File& f, int64_t index);
+// Read one record at the position (100 if fewer bytes came) and advance.
+int ReadRecord(File& f, void* record);
+// Write one record at the position (101 if fewer bytes were stored) and advance.
+int WriteRecord(File& f, const void* record);
+
+// Read up to size bytes; got tells how many (0 at the end of the file).
+int ReadBytes(File& f, void* buffer, size_t size, size_t& got);
+// Write all bytes (101 if fewer were stored).
+int WriteBytes(File& f, const void* buffer, size_t size);
+// Put what was written on disk (file and directory).
+int Sync(File& f);
+
+// Delete a file by name; 5 when it is read-only, 2 when missing.
+int Delete(std::string_view name);
+// Rename; never replaces: 5 when the target exists.
+int Rename(std::string_view from, std::string_view to);
+// Size in bytes of the regular file of that name (a directory, device or
+// socket is not found: 2).
+int FindFileSize(std::string_view name, int64_t& size);
+
+// What the last failed operation was, for the operator's sentence.
+struct Failure {
+  int code = 0;
+  std::string operation;  // "open", "read", "write", "create", "rename" ...
+  std::string name;       // the DOS name concerned
+};
+const Failure& LastFailure();
+
+// Tests: make the n-th file operation from now (1 = the next) fail with code.
+// n = 0 switches injection off.
+void InjectFault(int n, int code);
+
+}  // namespace dos

@@ -1,0 +1,18 @@
+// The end of the process and its standard streams. Every way out goes through
+// ExitProgram, which first runs the registered cleanup (restoring the
+// terminal); tests replace the final exit with a hook of their own.
+#pragma once
+#include <functional>
+#include <string_view>
+
+// End the process with this status after the cleanup has run.
+[[noreturn]] void ExitProgram(int status);
+// Register the one cleanup run before the process ends (the terminal restore).
+void SetExitCleanup(std::function<void()> cleanup);
+// Tests: called instead of ending the process; it must not return (throw).
+void SetExitHook(std::function<void(int)> hook);
+// Write to the process's standard output / error through the OS, unbuffered.
+void WriteStdout(std::string_view text);
+void WriteStderr(std::string_view text);
+// Tests: capture what would go to standard output / error.
+void SetStdStreamHooks(std::function<void(std::string_view)> out, std::function<void(std::string_view)> err);

@@ -1,0 +1,18 @@
+// Signals noted for the console: Ctrl-Break (SIGINT, SIGQUIT), SIGTERM and
+// SIGHUP are only recorded here and acted on at the next key read or screen
+// write, so no file operation is ever cut in half.
+#pragma once
+
+enum class PendingSignal { None, Break, Terminate, Hangup, Resize };
+
+// Install the handlers (SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH).
+void InstallSignalHandlers();
+// The most urgent ending signal noted so far (Hangup over Terminate over
+// Break), or None. Resize is not reported here.
+PendingSignal EndingSignal();
+// True once after each SIGWINCH.
+bool TakeResize();
+// Note a signal as its handler would (used by the handlers and by tests).
+void NoteSignal(int signo);
+// Forget every noted signal (tests).
+void ClearSignals();
