@@ -7,6 +7,9 @@
 
 // End the process with this status after the cleanup has run.
 [[noreturn]] void ExitProgram(int status);
+// Run the registered cleanup now (once; ExitProgram then skips it), so that
+// something can be written after the terminal is restored.
+void RunExitCleanup();
 // Register the one cleanup run before the process ends (the terminal restore).
 void SetExitCleanup(std::function<void()> cleanup);
 // Tests: called instead of ending the process; it must not return (throw).

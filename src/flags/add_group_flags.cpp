@@ -1,0 +1,52 @@
+// Key G: flag one file for every line of a group file, each entry written
+// straight into the list as it is made.
+#include <string>
+
+#include "flags/file_check.h"
+#include "flags/flag_commands.h"
+#include "flags/flag_list.h"
+#include "groups/group_file.h"
+#include "shell/console.h"
+
+namespace {
+
+// One entry per line of the group, blank lines included, all with the same file and answer.
+void FlagEveryMember(TextReader& group, const std::string& file_name, uint8_t answer) {
+  while (!TextEnded(group)) {
+    std::string member = FoldUpper(ReadTextLine(group, 30));
+    FillFlag(member, file_name, answer);
+    WriteFlag(FlagList);
+  }
+}
+
+// Ask for the file and the delete answer, then flag the group; the group file is open.
+void FlagGroupFile(TextReader& group) {
+  WriteLine("Enter FULL path of File To Send,");
+  Write("or <ENTER> to Return to Menu: ");
+  std::string file_name = FoldUpper(ReadLine(40));
+  if (file_name.empty() || AbandonMissingFile(file_name)) return;
+  Write("Delete File After Sending? [y/N] ");
+  uint8_t answer = GetKey();
+  WriteLine();
+  FlagEveryMember(group, file_name, answer);
+}
+
+}  // namespace
+
+void AddGroupFlags() {
+  OpenFlagList();
+  SeekFlag(FlagCount());
+  ClearWindow();
+  char group = AskGroupNumber("What Group Number Do You Wish to Send a File?\r\nEnter [1..5] ");
+  TextReader reader;
+  if (!OpenGroupFile(reader, group)) {
+    Write(GroupFileName(group));
+    Write(" Not Found!");
+    WriteLine();
+  } else {
+    FlagGroupFile(reader);
+    CloseTextFile(reader);
+  }
+  CloseFlagList();
+  PressAnyKey();
+}

@@ -1,0 +1,7 @@
+// The check, shared by the flag commands, that a file to send exists.
+#pragma once
+#include <string_view>
+
+// Try to open the file for reading and writing. When it does not open, warn
+// in light red with a bell and ask whether to go on; true means abandon.
+bool AbandonMissingFile(std::string_view file_name);

@@ -1,0 +1,75 @@
+// The group file text format: the line reader and the CR LF writer.
+#include "groups/group_file.h"
+
+#include <cstring>
+
+#include "shell/fatal.h"
+
+namespace {
+
+constexpr char kCR = 13, kLF = 10, kCtrlZ = 26;
+
+// Make sure a byte is buffered unless the source is exhausted; false at the physical end.
+bool Fill(TextReader& r) {
+  if (r.pos < r.len) return true;
+  if (r.physical_end) return false;
+  r.pos = r.len = 0;
+  if (r.file.fd < 0) {  // memory source: hand it over in buffer-sized pieces
+    r.len = std::min(r.memory.size(), sizeof r.buffer);
+    std::memcpy(r.buffer, r.memory.data(), r.len);
+    r.memory.remove_prefix(r.len);
+  } else {
+    Must(dos::ReadBytes(r.file, r.buffer, sizeof r.buffer, r.len), Site{Subsystem::Groups, 1});
+  }
+  if (r.len == 0) r.physical_end = true;
+  return r.len > 0;
+}
+
+}  // namespace
+
+std::string GroupFileName(char group) { return std::string("QMRLGRP.") + group; }
+
+bool OpenGroupFile(TextReader& reader, char group) {
+  reader.pos = reader.len = 0;
+  reader.physical_end = false;
+  reader.memory = {};
+  return dos::Open(reader.file, GroupFileName(group), dos::Access::ReadOnly, 1) == dos::kOk;
+}
+
+void OpenTextMemory(TextReader& reader, std::string_view bytes) {
+  reader.file = dos::File{};
+  reader.pos = reader.len = 0;
+  reader.physical_end = false;
+  reader.memory = bytes;
+}
+
+bool TextEnded(TextReader& reader) { return !Fill(reader) || reader.buffer[reader.pos] == kCtrlZ; }
+
+std::string ReadTextLine(TextReader& reader, size_t capacity) {
+  std::string line;
+  while (!TextEnded(reader) && reader.buffer[reader.pos] != kCR) {
+    if (line.size() < capacity) line += reader.buffer[reader.pos];
+    ++reader.pos;
+  }
+  if (Fill(reader) && reader.buffer[reader.pos] == kCR) {
+    ++reader.pos;
+    if (Fill(reader) && reader.buffer[reader.pos] == kLF) ++reader.pos;
+  }
+  return line;
+}
+
+void CloseTextFile(TextReader& reader) {
+  if (reader.file.fd >= 0) Must(dos::Close(reader.file), Site{Subsystem::Groups, 2});
+}
+
+void CreateGroupFile(dos::File& file, char group) {
+  Must(dos::Create(file, GroupFileName(group), 1), Site{Subsystem::Groups, 3});
+}
+
+void WriteGroupLine(dos::File& file, std::string_view line) {
+  std::string bytes = std::string(line) + "\r\n";
+  Must(dos::WriteBytes(file, bytes.data(), bytes.size()), Site{Subsystem::Groups, 4});
+  Must(dos::Sync(file), Site{Subsystem::Groups, 5});
+}
+
+void CloseGroupFile(dos::File& file) { Must(dos::Close(file), Site{Subsystem::Groups, 6}); }

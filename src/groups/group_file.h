@@ -1,0 +1,36 @@
+// Group files QMRLGRP.1 to QMRLGRP.5: plain text, one user name per line,
+// CR LF written; the reader takes what any editor may produce (bare CR, LF
+// inside a line, Ctrl-Z or the physical end closing the file).
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/dos_file.h"
+
+// "QMRLGRP." followed by the group digit.
+std::string GroupFileName(char group);
+
+// A text file being read line by line, through a buffer.
+struct TextReader {
+  dos::File file;
+  std::string_view memory;  // read from here instead when no file is open (tests)
+  char buffer[4096];
+  size_t pos = 0, len = 0;
+  bool physical_end = false;
+};
+
+// Open a group file for reading only; false when it does not open.
+bool OpenGroupFile(TextReader& reader, char group);
+// Read from bytes in memory instead of a file.
+void OpenTextMemory(TextReader& reader, std::string_view bytes);
+// True at the physical end or at a Ctrl-Z byte (tested before each read).
+bool TextEnded(TextReader& reader);
+// The next line, its first capacity characters; the rest up to the line end is skipped.
+std::string ReadTextLine(TextReader& reader, size_t capacity);
+void CloseTextFile(TextReader& reader);
+
+// Create (or empty) a group file for writing.
+void CreateGroupFile(dos::File& file, char group);
+// Write one line with CR LF and put it on disk at once.
+void WriteGroupLine(dos::File& file, std::string_view line);
+void CloseGroupFile(dos::File& file);

@@ -1,0 +1,202 @@
+// The console: the cell model, the window and its cursor, colours, key input
+// with the pending scan code, ReadLine over the line editor, Ctrl-Break, and
+// the prompts shared by all commands.
+#include "shell/console.h"
+
+#include <optional>
+
+#include "platform/process.h"
+#include "platform/signals.h"
+#include "shell/line_editor.h"
+
+namespace {
+
+struct Window {
+  int left = 1, top = 1, right = kScreenCols, bottom = kScreenRows;  // absolute, 1-based
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+};
+
+struct ConsoleState {
+  ConsoleDevice* device = nullptr;
+  CellGrid grid;
+  Window window;
+  int col = 1, row = 1;  // window-relative, 1-based
+  int fg = 7, bg = 0;
+  std::optional<uint8_t> pending_scan;
+  LineEditor editor;
+};
+
+ConsoleState con;
+
+uint8_t Attr() { return MakeAttr(con.fg, con.bg); }
+
+// Cell at window-relative (col, row).
+Cell& WindowCell(int col, int row) { return con.grid.at(con.window.left + col - 2, con.window.top + row - 2); }
+
+// Move the window's rows up by one; the new bottom row is blank in the current colours.
+void ScrollWindow() {
+  for (int r = 1; r < con.window.height(); ++r)
+    for (int c = 1; c <= con.window.width(); ++c) WindowCell(c, r) = WindowCell(c, r + 1);
+  for (int c = 1; c <= con.window.width(); ++c) WindowCell(c, con.window.height()) = Cell{' ', Attr()};
+}
+
+// Down one row, scrolling on the bottom row.
+void LineFeed() {
+  if (con.row < con.window.height()) ++con.row;
+  else ScrollWindow();
+}
+
+// One byte at the cursor: the four DOS console controls, or a glyph.
+void PutByte(uint8_t b) {
+  switch (b) {
+    case 7: con.device->Bell(); return;
+    case 8: if (con.col > 1) --con.col; return;
+    case 10: LineFeed(); return;
+    case 13: con.col = 1; return;
+    default:
+      WindowCell(con.col, con.row) = Cell{b, Attr()};
+      if (++con.col > con.window.width()) {  // the last column moves on at once
+        con.col = 1;
+        LineFeed();
+      }
+  }
+}
+
+void PutText(std::string_view text) {
+  for (char c : text) PutByte(static_cast<uint8_t>(c));
+}
+
+// Act on a noted Ctrl-Break, SIGTERM or SIGHUP: the process ends here.
+void CheckBreak() {
+  PendingSignal sig = EndingSignal();
+  if (sig == PendingSignal::None) return;
+  if (sig != PendingSignal::Hangup) {
+    con.device->DiscardTypeahead();
+    con.pending_scan.reset();
+    PutText("^C\r\n");
+    FlushConsole();
+  }
+  ExitProgram(255);
+}
+
+// Wait for the next key from the device, everything written being on screen first.
+PcKey WaitRawKey() {
+  for (;;) {
+    CheckBreak();
+    FlushConsole();
+    if (std::optional<PcKey> key = con.device->WaitKey()) return *key;
+  }
+}
+
+// Take back the echo of one character: the cursor steps back, over a row end if need be.
+void EraseEcho() {
+  if (con.col > 1) {
+    --con.col;
+  } else if (con.row > 1) {
+    --con.row;
+    con.col = con.window.width();
+  }
+  WindowCell(con.col, con.row) = Cell{' ', Attr()};
+}
+
+}  // namespace
+
+void InitConsole(ConsoleDevice* device) {
+  con = ConsoleState{};
+  con.device = device;
+}
+
+void SetWindow(int left, int top, int right, int bottom) {
+  con.window = Window{left, top, right, bottom};
+  con.col = con.row = 1;
+}
+
+void ClearWindow() {
+  CheckBreak();
+  for (int r = 1; r <= con.window.height(); ++r)
+    for (int c = 1; c <= con.window.width(); ++c) WindowCell(c, r) = Cell{' ', Attr()};
+  con.col = con.row = 1;
+}
+
+void MoveCursor(int col, int row) {
+  if (col < 1 || row < 1 || col > con.window.width() || row > con.window.height()) return;
+  con.col = col;
+  con.row = row;
+}
+
+void SetForeground(int colour) { con.fg = colour & 15; }
+void SetBackground(int colour) { con.bg = colour & 7; }
+
+void Write(std::string_view text) {
+  CheckBreak();
+  PutText(text);
+}
+
+void WriteLine(std::string_view text) {
+  Write(text);
+  PutText("\r\n");
+}
+
+void WriteNumber(int64_t n) { Write(std::to_string(n)); }
+
+void FlushConsole() {
+  con.device->Present(con.grid, con.window.left + con.col - 2, con.window.top + con.row - 2);
+}
+
+uint8_t GetKey() {
+  CheckBreak();
+  if (con.pending_scan) {
+    uint8_t scan = *con.pending_scan;
+    con.pending_scan.reset();
+    return scan;
+  }
+  PcKey key = WaitRawKey();
+  if (key.ch != 0) return key.ch;
+  con.pending_scan = key.scan;
+  return 0;
+}
+
+std::string ReadLine(int capacity) {
+  con.pending_scan.reset();
+  StartLine(con.editor);
+  for (;;) {
+    PcKey key = WaitRawKey();
+    if (key.ch == 0) continue;  // keys without a character do nothing here
+    LineEdit edit = EditLine(con.editor, key.ch);
+    for (int i = 0; i < edit.erase; ++i) EraseEcho();
+    Write(edit.echo);
+    if (edit.done) break;
+  }
+  WriteLine();
+  return LineText(con.editor).substr(0, static_cast<size_t>(capacity));
+}
+
+char FoldUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string FoldUpper(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = FoldUpper(c);
+  return folded;
+}
+
+void PressAnyKey() {
+  WriteLine();
+  WriteLine("Press Any Key to Continue. . .");
+  GetKey();
+}
+
+char AskGroupNumber(std::string_view prompt) {
+  for (;;) {
+    Write(prompt);
+    uint8_t key = GetKey();
+    WriteLine();
+    if (key >= '1' && key <= '5') return static_cast<char>(key);
+  }
+}
+
+const CellGrid& Screen() { return con.grid; }
+int CursorColumn() { return con.window.left + con.col - 1; }
+int CursorRow() { return con.window.top + con.row - 1; }
+int TextColour() { return con.fg; }
+int BackgroundColour() { return con.bg; }

@@ -1,0 +1,42 @@
+// The DOS-style console every command talks through: an 80 by 25 cell model
+// with a clipping, scrolling window, PC colours, single keys without echo and
+// edited line input, plus the prompts all commands share.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/cell_grid.h"
+#include "platform/console_device.h"
+
+// Start the console on a device: the window is the whole screen, colours 7 on 0.
+void InitConsole(ConsoleDevice* device);
+
+// Output.
+void SetWindow(int left, int top, int right, int bottom);  // absolute 1-based
+void ClearWindow();
+void MoveCursor(int col, int row);  // window-relative 1-based
+void SetForeground(int colour);
+void SetBackground(int colour);
+void Write(std::string_view text);
+void WriteLine(std::string_view text = {});
+void WriteNumber(int64_t n);
+// Put everything written so far on the device.
+void FlushConsole();
+
+// Input.
+uint8_t GetKey();
+std::string ReadLine(int capacity);
+char FoldUpper(char c);
+std::string FoldUpper(std::string_view text);
+
+// Shared prompts.
+void PressAnyKey();
+char AskGroupNumber(std::string_view prompt);
+
+// The state, for the renderer at exit and for tests.
+const CellGrid& Screen();
+int CursorColumn();  // absolute 1-based
+int CursorRow();     // absolute 1-based
+int TextColour();
+int BackgroundColour();

@@ -1,0 +1,54 @@
+// The fatal I/O report: the terminal is restored first, so the report starts
+// where the cursor stands and the operator's sentence follows on stderr.
+#include "shell/fatal.h"
+
+#include <cstdio>
+
+#include "platform/dos_file.h"
+#include "platform/process.h"
+#include "shell/console.h"
+
+namespace {
+
+// Words for the DOS error numbers the file layer reports.
+const char* ErrorWords(int code) {
+  switch (code) {
+    case 2: return "file not found";
+    case 3: return "path not found";
+    case 4: return "too many open files";
+    case 5: return "access denied";
+    case 100: return "the file ended inside a record";
+    case 101: return "the disk is full, not the whole record was stored";
+    case 103: return "the file is not open";
+    case 150: return "the disk is write-protected";
+    default: return "general failure of the device";
+  }
+}
+
+// The operator's sentence: which operation failed on which file, and why.
+std::string FailureSentence(int code) {
+  const dos::Failure& f = dos::LastFailure();
+  std::string sentence = "qmparcel: ";
+  if (f.code == code && !f.operation.empty())
+    sentence += "could not " + f.operation + " " + (f.name.empty() ? "a file" : f.name) + ": ";
+  else
+    sentence += "a file operation failed: ";
+  return sentence + ErrorWords(code) + " (error " + std::to_string(code) + ").\n";
+}
+
+}  // namespace
+
+std::string FatalReportLine(int code, Site site) {
+  char line[64];
+  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", code % 1000,
+                static_cast<unsigned>(site.subsystem), static_cast<unsigned>(site.number));
+  return line;
+}
+
+void FatalIo(int code, Site site) {
+  FlushConsole();
+  RunExitCleanup();
+  WriteStdout(FatalReportLine(code, site));
+  WriteStderr(FailureSentence(code));
+  ExitProgram(code);
+}

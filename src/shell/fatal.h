@@ -1,0 +1,24 @@
+// The one failure convention: an I/O failure that no command tests ends the
+// program with "Runtime error NNN at SSSS:OOOO." on standard output, a plain
+// sentence on standard error, and the error number as exit status.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Subsystems named by the first group of the report's location.
+enum class Subsystem : uint16_t { Shell = 1, Host = 2, Flags = 3, Groups = 4 };
+
+// A call site: subsystem and a number unique within it.
+struct Site {
+  Subsystem subsystem;
+  uint16_t number;
+};
+
+// The report line for an error at a site, with its CR LF.
+std::string FatalReportLine(int code, Site site);
+// End the program with the fatal report.
+[[noreturn]] void FatalIo(int code, Site site);
+// A file operation's result: anything but 0 ends the program.
+inline void Must(int code, Site site) {
+  if (code != 0) FatalIo(code, site);
+}
