@@ -1,0 +1,233 @@
+// The flag commands A, V, C and D over the virtual console, on boards in
+// temporary directories, checked byte for byte against raw fixtures.
+#include "board_test_fixture.h"
+#include "flags/flag_commands.h"
+#include "flags/flag_list.h"
+#include "flags/view_flags.h"
+
+namespace {
+
+using FlagCommandTest = BoardTest;
+
+std::string Entries(std::initializer_list<std::string> entries) {
+  std::string all;
+  for (const std::string& e : entries) all += e;
+  return all;
+}
+
+TEST_F(FlagCommandTest, EntryLayoutIsByteForByte) {
+  OpenFlagList();
+  FillFlag("JOHN", std::string(40, 'F'), 'y');
+  WriteFlag(FlagList);
+  FillFlag(std::string(31, 'N'), "A.ZIP", '\r');
+  WriteFlag(FlagList);
+  CloseFlagList();
+  EXPECT_EQ(ReadFile("QMRL.LST"),
+            RawEntry("JOHN", std::string(35, 'F'), "YES") + RawEntry(std::string(30, 'N'), "A.ZIP", "NO"));
+}
+
+TEST_F(FlagCommandTest, CountIgnoresATrailingPartialEntryAndAppendsOverIt) {
+  WriteFile("QMRL.LST", RawEntry("A", "F", "NO") + "partial");
+  OpenFlagList();
+  EXPECT_EQ(FlagCount(), 1);
+  SeekFlag(FlagCount());
+  FillFlag("B", "G", 'n');
+  WriteFlag(FlagList);
+  CloseFlagList();
+  EXPECT_EQ(ReadFile("QMRL.LST"), RawEntry("A", "F", "NO") + RawEntry("B", "G", "NO"));
+}
+
+// AddUserFlag with a typed script; returns the list's bytes.
+struct AddCase {
+  const char* what;
+  std::string keys;
+  std::string expected_list;
+};
+
+TEST_F(FlagCommandTest, AddUserFlagAnswers) {
+  WriteFile("HERE.ZIP", "x");
+  const AddCase cases[] = {
+      {"lower-case name, file there, delete y", "alice cooper\rhere.zip\ry", RawEntry("ALICE COOPER", "HERE.ZIP", "YES")},
+      {"mixed case stored, Enter at delete", "BOB marley\rhere.zip\r\r", RawEntry("BOB MARLEY", "HERE.ZIP", "NO")},
+      {"missing file, y then proceed y", "sysop\rgone.zip\ryy", RawEntry("SYSOP", "GONE.ZIP", "YES")},
+      {"missing file, n then proceed Y", "sysop\rgone.zip\rnY", RawEntry("SYSOP", "GONE.ZIP", "NO")},
+      {"missing file, y then proceed n", "sysop\rgone.zip\ryn", ""},
+      {"empty file name", "sysop\r\ry", ""},
+  };
+  for (const AddCase& c : cases) {
+    fs::remove("QMRL.LST");
+    vc.Type(c.keys);
+    EXPECT_EQ(Run(AddUserFlag), -1) << c.what;
+    EXPECT_EQ(ReadFile("QMRL.LST"), c.expected_list) << c.what;
+  }
+}
+
+TEST_F(FlagCommandTest, MissingFileWarningIsLightRedWithBellAndShowsAll40Characters) {
+  std::string file(40, 'Z');
+  vc.Type("sysop\r" + file + "\rnY");
+  Run(AddUserFlag);
+  EXPECT_NE(vc.Seen().find(file + " can't be found.\nDo you wish to proceed anyway? (y/N)"), std::string::npos);
+  EXPECT_EQ(vc.bells, 1);
+  EXPECT_EQ(vc.AttrAt(1, 5), MakeAttr(12, 0));  // the warning row; the window is the whole screen here
+  EXPECT_EQ(TextColour(), 11);
+  EXPECT_EQ(ReadFile("QMRL.LST"), RawEntry("SYSOP", std::string(35, 'Z'), "NO"));
+}
+
+TEST_F(FlagCommandTest, ReadOnlyFileToSendCountsAsNotFound) {
+  WriteFile("LOCKED.ZIP", "x");
+  MakeReadOnly("LOCKED.ZIP");
+  vc.Type("sysop\rlocked.zip\ryn");
+  Run(AddUserFlag);
+  EXPECT_NE(vc.Seen().find("LOCKED.ZIP can't be found."), std::string::npos);
+  EXPECT_EQ(ReadFile("QMRL.LST"), "");
+}
+
+TEST_F(FlagCommandTest, UnknownUserGetsMessageBellAndPauseAndNothingIsWritten) {
+  // 35 typed characters never match, even when the first 30 equal a stored name.
+  WriteFile("QMUSERS.PTR", RawIndex({std::string(30, 'K')}));
+  for (std::string name : {std::string("nobody"), std::string(35, 'K'), std::string()}) {
+    VirtualConsole fresh;
+    fresh.Type(name + "\r ");
+    EXPECT_EQ(Run(AddUserFlag), -1);
+    EXPECT_NE(fresh.Seen().find("User Name not found in QM User Database!!!\n\nPress Any Key to Continue. . ."),
+              std::string::npos);
+    EXPECT_EQ(fresh.bells, 1);
+    EXPECT_EQ(ReadFile("QMRL.LST"), "");
+  }
+}
+
+TEST_F(FlagCommandTest, MissingIndexEndsWith103AfterTheListWasCreated) {
+  fs::remove("QMUSERS.PTR");
+  vc.Type("sysop\r");
+  EXPECT_EQ(Run(AddUserFlag), 103);
+  EXPECT_EQ(vc.out.substr(0, 21), "Runtime error 103 at ");
+  EXPECT_TRUE(fs::exists("QMRL.LST"));
+  EXPECT_EQ(fs::file_size("QMRL.LST"), 0u);
+}
+
+TEST_F(FlagCommandTest, ViewWithoutListCreatesItAndShowsZero) {
+  vc.Type(" ");
+  Run(ViewFlags);
+  EXPECT_TRUE(fs::exists("QMRL.LST"));
+  EXPECT_EQ(vc.screens.at(0), "Entries: 0\n\nPress Any Key to Continue. . .\n" + std::string(22, '\n'));
+}
+
+TEST_F(FlagCommandTest, ViewRowsHeadingAndColours) {
+  WriteFile("QMRL.LST", Entries({RawEntry(std::string(30, 'N'), "F.ZIP", "YES"), RawEntry("", "G", "NO")}));
+  vc.Type(" ");
+  Run(ViewFlags);
+  EXPECT_EQ(vc.Line(1), "Entries: 2");
+  EXPECT_EQ(vc.Line(2), "              NAME            DELETE-FLAG           FILE TO SEND");
+  EXPECT_EQ(vc.Row(3), std::string(78, '\xCD') + "  ");
+  EXPECT_EQ(vc.Line(4), "1) " + std::string(30, 'N') + " YES       F.ZIP");
+  EXPECT_EQ(vc.Line(5), "2) " + std::string(31, ' ') + "NO        G");
+  EXPECT_EQ(vc.AttrAt(1, 1), MakeAttr(15, 0));
+  EXPECT_EQ(vc.AttrAt(1, 2), MakeAttr(14, 0));
+  EXPECT_EQ(vc.AttrAt(1, 4), MakeAttr(15, 0));
+  EXPECT_EQ(vc.AttrAt(1, 7), MakeAttr(11, 0));  // the final pause
+}
+
+TEST_F(FlagCommandTest, ViewPagesBeforeEveryTenthEntry) {
+  for (int n : {9, 10, 21}) {
+    std::string list;
+    for (int i = 1; i <= n; ++i) list += RawEntry("U" + std::to_string(i), "F", "NO");
+    WriteFile("QMRL.LST", list);
+    VirtualConsole fresh;
+    fresh.Type(std::string(10, ' '));
+    Run(ViewFlags);
+    size_t pauses = static_cast<size_t>(n / 10 + 1);
+    ASSERT_EQ(fresh.screens.size(), pauses) << n;
+    EXPECT_NE(fresh.screens[0].find("9) U9 "), std::string::npos);
+    EXPECT_EQ(fresh.screens[0].find("10) "), std::string::npos);
+    if (n >= 10) EXPECT_EQ(fresh.screens[1].substr(0, 6), "10) U1");
+  }
+}
+
+TEST_F(FlagCommandTest, ViewRowFormatWidens) {
+  FlagEntry e;
+  e.Name.Assign("AB");
+  e.DeleteFlag.Assign("NO");
+  e.FileToSend.Assign(std::string(35, 'F'));
+  EXPECT_EQ(FormatFlagRow(42, e).size(), 80u);  // fills a row: an empty row follows on screen
+  EXPECT_EQ(FormatFlagRow(100, e).substr(0, 7), "100) AB");
+  e.Name.len = 255;  // a damaged length byte counts as the capacity
+  EXPECT_EQ(FormatFlagRow(1, e).size(), 3u + 31 + 10 + 35);
+}
+
+struct ClearCase {
+  const char* what;
+  std::string before;  // QMRL.LST, or "-" for none
+  std::string typed;
+  std::string after;
+};
+
+TEST_F(FlagCommandTest, ClearUserFlagsKeepsOthersAndBacksUpTheOldList) {
+  const std::string a = RawEntry("ALICE", "F1", "NO"), b = RawEntry("BOB", "F2", "YES"),
+                    a2 = RawEntry("ALICE", "F3", "YES"), prefix = RawEntry("ALICEX", "F4", "NO"),
+                    blank = RawEntry("ALICE ", "F5", "NO"), empty = RawEntry("", "F6", "NO");
+  const std::string longname(30, 'L');
+  const ClearCase cases[] = {
+      {"one user, order kept", a + b + a2, "alice", b},
+      {"prefix and trailing blank stay", a + prefix + blank, "Alice", prefix + blank},
+      {"no entries of that user", b, "nobody", b},
+      {"no list at all", "-", "x", ""},
+      {"Enter removes empty names only", a + empty, "", a},
+      {"typed name cut to 30", RawEntry(longname, "F", "NO") + b, longname + "ZZZZZ", b},
+      {"partial trailing bytes dropped", a + b + "tail", "bob", a},
+  };
+  for (const ClearCase& c : cases) {
+    fs::remove("QMRL.LST");
+    fs::remove("QMRL.BAK");
+    if (c.before != "-") WriteFile("QMRL.LST", c.before);
+    WriteFile("QMRL.NEW", a + a + a);  // stale scratch copy from an interrupted run
+    VirtualConsole fresh;
+    fresh.Type(c.typed + "\r");
+    EXPECT_EQ(Run(ClearUserFlags), -1) << c.what;
+    EXPECT_EQ(ReadFile("QMRL.LST"), c.after) << c.what;
+    EXPECT_EQ(ReadFile("QMRL.BAK"), c.before == "-" ? "" : c.before) << c.what;
+    EXPECT_FALSE(fs::exists("QMRL.NEW")) << c.what;
+    EXPECT_EQ(fresh.screens.size(), 1u) << c.what;  // no pause afterwards
+  }
+}
+
+TEST_F(FlagCommandTest, ReadOnlyBackupStopsTheRotationWithError5) {
+  const std::string list = RawEntry("ALICE", "F1", "NO") + RawEntry("BOB", "F2", "NO");
+  WriteFile("QMRL.LST", list);
+  WriteFile("QMRL.BAK", "old");
+  MakeReadOnly("QMRL.BAK");
+  vc.Type("alice\r");
+  EXPECT_EQ(Run(ClearUserFlags), 5);
+  EXPECT_EQ(ReadFile("QMRL.LST"), list);
+  EXPECT_EQ(ReadFile("QMRL.BAK"), "old");
+  EXPECT_EQ(ReadFile("QMRL.NEW"), RawEntry("BOB", "F2", "NO"));
+  EXPECT_EQ(vc.out.substr(0, 21), "Runtime error 005 at ");
+}
+
+TEST_F(FlagCommandTest, DeleteAllFlagsAsksAndAlwaysPauses) {
+  struct {
+    bool list_exists;
+    const char* key;
+    bool deleted;
+    const char* message;
+  } const cases[] = {
+      {true, "y", true, "Flag File Deleted!"},
+      {true, "Y", true, "Flag File Deleted!"},
+      {true, "n", false, nullptr},
+      {true, "\r", false, nullptr},
+      {false, "y", false, "QMRL.LST Not Found! Nothing to Delete,"},
+  };
+  for (const auto& c : cases) {
+    fs::remove("QMRL.LST");
+    if (c.list_exists) WriteFile("QMRL.LST", RawEntry("A", "F", "NO"));
+    VirtualConsole fresh;
+    fresh.Type(std::string(c.key) + " ");
+    EXPECT_EQ(Run(DeleteAllFlags), -1);
+    EXPECT_EQ(fs::exists("QMRL.LST"), c.list_exists && !c.deleted) << c.key;
+    const std::string& last = fresh.screens.back();
+    EXPECT_NE(last.find("Press Any Key to Continue. . ."), std::string::npos);
+    if (c.message) EXPECT_NE(last.find(c.message), std::string::npos) << c.key;
+    EXPECT_FALSE(fs::exists("QMRL.BAK"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// The start-up check of the board (QMPATH, the node file) and the user-name
+// index lookup, on boards in temporary directories.
+#include <cstdlib>
+
+#include "board_test_fixture.h"
+#include "host/user_index.h"
+
+namespace {
+
+// A 512-byte node file (or of another size) naming a user-file directory.
+std::string NodeFile(std::string_view user_dir, size_t size = 512) {
+  std::string node(18, '\0');
+  node += static_cast<char>(user_dir.size());
+  node += user_dir;
+  node.resize(size, '\0');
+  return node;
+}
+
+class HostSetupTest : public BoardTest {
+ protected:
+  void TearDown() override {
+    unsetenv("QMPATH");
+    unsetenv("qmpath");
+    BoardTest::TearDown();
+  }
+};
+
+const char* const kNoPath =
+    "Can't find QMPATH environment variable!!!\n"
+    "Make sure you have the SET QMPATH= variable specified in your AUTOEXEC.BAT\n"
+    "QMPARCEL Halting!\n";
+const char* const kNoNode =
+    "QMNODE.DAT Not Found!\nQMPARCEL Must Be Executed From Your QM Directory.\nQMPARCEL Terminating. . .\n";
+const char* const kOldBoard =
+    "QMNODE.DAT not valid for QM 3.5! This version\nOf QMPARCEL will only work on Quillmar 3.5+!!!\n"
+    "QMPARCEL Halting!!!!\n";
+
+TEST_F(HostSetupTest, RefusalsEndWithStatusZeroAndOneBell) {
+  struct {
+    const char* what;
+    const char* env_name;  // nullptr: not set
+    std::string value;
+    std::string node;  // "-" for none
+    const char* message;
+  } const cases[] = {
+      {"unset", nullptr, "", "-", kNoPath},
+      {"empty", "QMPATH", "", "-", kNoPath},
+      {"name in lower case", "qmpath", ".", NodeFile(""), kNoPath},
+      {"no node file", "QMPATH", ".", "-", kNoNode},
+      {"wrong directory", "QMPATH", "./nowhere", "-", kNoNode},
+      {"trailing blank kept", "QMPATH", ". ", NodeFile(""), kNoNode},
+      {"511 bytes", "QMPATH", ".", NodeFile("", 511), kOldBoard},
+      {"513 bytes", "QMPATH", ".", NodeFile("", 513), kOldBoard},
+      {"1024 bytes", "QMPATH", ".", NodeFile("", 1024), kOldBoard},
+  };
+  for (const auto& c : cases) {
+    fs::remove("QMNODE.DAT");
+    unsetenv("QMPATH");
+    unsetenv("qmpath");
+    if (c.env_name) setenv(c.env_name, c.value.c_str(), 1);
+    if (c.node != "-") WriteFile("QMNODE.DAT", c.node);
+    VirtualConsole fresh;
+    EXPECT_EQ(Run(CheckHostSetup), 0) << c.what;
+    EXPECT_EQ(fresh.AllText().substr(0, std::string(c.message).size()), c.message) << c.what;
+    EXPECT_EQ(fresh.bells, 1) << c.what;
+  }
+}
+
+TEST_F(HostSetupTest, ReadOnlyOrDirectoryNodeFileIsNotFound) {
+  setenv("QMPATH", dir_.c_str(), 1);
+  WriteFile("QMNODE.DAT", NodeFile(""));
+  MakeReadOnly("QMNODE.DAT");
+  EXPECT_EQ(Run(CheckHostSetup), 0);
+  EXPECT_EQ(vc.Line(1), "QMNODE.DAT Not Found!");
+  fs::remove("QMNODE.DAT");
+  fs::create_directory("qmnode.dat");
+  VirtualConsole fresh;
+  EXPECT_EQ(Run(CheckHostSetup), 0);
+  EXPECT_EQ(fresh.Line(1), "QMNODE.DAT Not Found!");
+}
+
+TEST_F(HostSetupTest, TakesTheUserDirectoryVerbatimFromAnyCaseOfNodeFile) {
+  setenv("QMPATH", (dir_.string() + "\\").c_str(), 1);  // two separators in a row still resolve
+  WriteFile("qmnode.Dat", NodeFile("C:\\QM\\USERS\\"));
+  EXPECT_EQ(Run(CheckHostSetup), -1);
+  EXPECT_EQ(DataPath.str(), dir_.string() + "\\");
+  EXPECT_EQ(UserDataPath.str(), "C:\\QM\\USERS\\");
+  WriteFile("qmnode.Dat", NodeFile(""));
+  EXPECT_EQ(Run(CheckHostSetup), -1);
+  EXPECT_EQ(UserDataPath.str(), "");
+}
+
+using UserIndexTest = BoardTest;
+
+TEST_F(UserIndexTest, ComparesWholeNamesIgnoringAsciiCase) {
+  struct {
+    const char* what;
+    std::string index;
+    std::string name;
+    bool found;
+  } const cases[] = {
+      {"empty index", "", "SYSOP", false},
+      {"stored upper, typed lower (folded by caller)", RawIndex({"ANN", "BOB"}), "BOB", true},
+      {"stored mixed", RawIndex({"Bob Lee"}), "BOB LEE", true},
+      {"trailing blank counts", RawIndex({"BOB"}), "BOB ", false},
+      {"prefix is not enough", RawIndex({"BOBBY"}), "BOB", false},
+      {"70 bytes hold two records", RawIndex({"ANN", "BOB"}) + "CARL\0\0\0\0", "CARL", false},
+      {"empty name needs an empty record", RawIndex({"ANN"}), "", false},
+      {"empty record", RawIndex({"ANN", ""}), "", true},
+      {"length above 30 taken as 30", std::string(1, '\xC8') + std::string(30, 'Z'), std::string(30, 'Z'), true},
+      {"accented letters not folded", RawIndex({"\x82mile"}), "\x90MILE", false},
+  };
+  for (const auto& c : cases) {
+    WriteFile("QMUSERS.PTR", c.index);
+    EXPECT_EQ(UserExists(c.name), c.found) << c.what;
+  }
+}
+
+TEST_F(UserIndexTest, ScansPast32767RecordsToTheLast) {
+  std::vector<std::string> names(40000, "FILLER");
+  names.back() = "LAST ONE";
+  WriteFile("QMUSERS.PTR", RawIndex(names));
+  EXPECT_TRUE(UserExists("LAST ONE"));
+  EXPECT_FALSE(UserExists("NOBODY"));
+}
+
+TEST_F(UserIndexTest, UnopenableIndexEndsWith103) {
+  MakeReadOnly("QMUSERS.PTR");
+  try {
+    UserExists("SYSOP");
+    FAIL() << "no exit";
+  } catch (const ProcessExit& e) {
+    EXPECT_EQ(e.status, 103);
+  }
+  EXPECT_EQ(vc.out.substr(0, 24), "Runtime error 103 at 000");
+}
+
+}  // namespace
