@@ -1,0 +1,104 @@
+// Operations on directory entries by name: delete, rename that never
+// replaces, the size of a regular file, and syncing a directory so that a
+// renamed or new entry survives a crash.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/dos_file.h"
+#include "platform/dos_internal.h"
+
+namespace dos {
+using internal::Fail;
+using internal::FailErrno;
+using internal::TakeInjectedFault;
+
+namespace {
+
+constexpr unsigned kRenameNoReplace = 1;  // RENAME_NOREPLACE of renameat2
+
+// Move from to to unless to exists; errno or 0. File systems without
+// RENAME_NOREPLACE get link and unlink, which refuse an existing target too.
+int MoveNoReplace(const std::string& from, const std::string& to) {
+  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), kRenameNoReplace) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (link(from.c_str(), to.c_str()) != 0) return errno;
+  if (unlink(from.c_str()) != 0) {
+    int err = errno;
+    unlink(to.c_str());
+    return err;
+  }
+  return 0;
+}
+
+}  // namespace
+
+namespace internal {
+
+// The directory that holds host_path.
+std::string ParentDir(const std::string& host_path) {
+  size_t slash = host_path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
+// fsync host_path's directory; a file system that cannot sync directories
+// (EINVAL) is taken as it is.
+int SyncParentDir(const std::string& host_path) {
+  int fd = open(ParentDir(host_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+  close(fd);
+  return err;
+}
+
+}  // namespace internal
+
+// Delete a file; a read-only file or a directory is refused with 5.
+int Delete(std::string_view name) {
+  if (int code = TakeInjectedFault("delete", name); code != kOk) return code;
+  std::string path;
+  if (int code = ResolveName(name, path); code != kOk) return Fail(code, "delete", name);
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return FailErrno(errno, "delete", name);
+  if (S_ISDIR(st.st_mode) || internal::IsReadOnlyMode(st.st_mode)) return Fail(kAccessDenied, "delete", name);
+  if (unlink(path.c_str()) != 0) return FailErrno(errno, "delete", name);
+  if (int err = internal::SyncParentDir(path); err != 0) return FailErrno(err, "delete", name);
+  return kOk;
+}
+
+// Rename; 5 when the target exists in any letter case (the target name
+// resolves to the existing spelling, so the no-replace move refuses it).
+// A read-only source may be renamed, as on DOS.
+int Rename(std::string_view from, std::string_view to) {
+  std::string names = std::string(from) + " to " + std::string(to);
+  if (int code = TakeInjectedFault("rename", names); code != kOk) return code;
+  std::string source, target;
+  if (int code = ResolveName(from, source); code != kOk) return Fail(code, "rename", names);
+  if (int code = ResolveName(to, target); code != kOk) return Fail(code, "rename", names);
+  struct stat st;
+  if (lstat(source.c_str(), &st) != 0) return FailErrno(errno, "rename", names);
+  if (int err = MoveNoReplace(source, target); err != 0) return FailErrno(err, "rename", names);
+  int err = internal::SyncParentDir(target);
+  if (err == 0 && internal::ParentDir(source) != internal::ParentDir(target))
+    err = internal::SyncParentDir(source);
+  return err != 0 ? FailErrno(err, "rename", names) : kOk;
+}
+
+// Size of a regular file; anything else of that name is not found.
+int FindFileSize(std::string_view name, int64_t& size) {
+  if (int code = TakeInjectedFault("find", name); code != kOk) return code;
+  std::string path;
+  if (int code = ResolveName(name, path); code != kOk) return Fail(code, "find", name);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return FailErrno(errno, "find", name);
+  if (!S_ISREG(st.st_mode)) return Fail(kFileNotFound, "find", name);
+  size = static_cast<int64_t>(st.st_size);
+  return kOk;
+}
+
+}  // namespace dos

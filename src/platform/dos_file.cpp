@@ -1,0 +1,189 @@
+// Open files with DOS semantics: open and create honour the read-only
+// attribute whoever runs the program, records are read and written whole or
+// reported short, and a file that was written is on disk once it is closed.
+#include "platform/dos_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/dos_internal.h"
+
+namespace dos {
+using internal::Fail;
+using internal::FailErrno;
+using internal::TakeInjectedFault;
+
+namespace {
+
+// Read until size bytes came or the file ended; errno or 0.
+int ReadFully(int fd, char* buffer, size_t size, size_t& got) {
+  got = 0;
+  while (got < size) {
+    ssize_t n = read(fd, buffer + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// Write until all bytes are stored or the device takes no more; errno or 0.
+int WriteFully(int fd, const char* buffer, size_t size, size_t& put) {
+  put = 0;
+  while (put < size) {
+    ssize_t n = write(fd, buffer + put, size - put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    put += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// Refuse what DOS refused on a freshly opened fd (a directory; writing a
+// read-only file), empty it when asked, and make it blocking again.
+int Vet(int fd, bool for_writing, bool truncate) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (for_writing && internal::IsReadOnlyMode(st.st_mode)) return EACCES;
+  if (truncate && S_ISREG(st.st_mode) && st.st_size > 0 && ftruncate(fd, 0) != 0) return errno;
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+  return 0;
+}
+
+// Put what was written on disk, then close the fd; errno or 0. The File is
+// closed afterwards whatever happened.
+int Finish(File& f) {
+  int err = 0;
+  if (f.written && fsync(f.fd) != 0) err = errno;
+  if (f.written && err == 0) err = internal::SyncParentDir(f.host_path);
+  if (close(f.fd) != 0 && err == 0) err = errno;
+  f.fd = -1;
+  f.written = false;
+  return err;
+}
+
+// Open the resolved name with flags and vet it; binds f on success. The
+// O_NONBLOCK keeps a named pipe from hanging the open.
+int OpenHost(File& f, std::string_view name, int flags, bool truncate, std::string_view operation) {
+  if (f.fd >= 0) Finish(f);  // reopening a File lets go of the old file first
+  f.name = std::string(name);
+  std::string path;
+  if (int code = ResolveName(name, path); code != kOk) return Fail(code, operation, name);
+  int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) return FailErrno(errno, operation, name);
+  if (int err = Vet(fd, (flags & O_ACCMODE) == O_RDWR, truncate); err != 0) {
+    close(fd);
+    return FailErrno(err, operation, name);
+  }
+  f.fd = fd;
+  f.host_path = std::move(path);
+  f.written = truncate;  // an emptied file is a change that must reach the disk
+  return kOk;
+}
+
+// The injected fault, else 103 for a File that is not open, else 0.
+int CheckOpen(const File& f, std::string_view operation) {
+  if (int code = TakeInjectedFault(operation, f.name); code != kOk) return code;
+  return f.fd < 0 ? Fail(kFileNotOpen, operation, f.name) : kOk;
+}
+
+// Bytes in one record; a record is never smaller than one byte.
+size_t RecordBytes(const File& f) { return f.record_size > 0 ? static_cast<size_t>(f.record_size) : 1; }
+
+// Write size bytes at the position; 101 when fewer were stored.
+int WriteAll(File& f, const void* buffer, size_t size) {
+  f.written = true;
+  size_t put = 0;
+  if (int err = WriteFully(f.fd, static_cast<const char*>(buffer), size, put); err != 0)
+    return FailErrno(err, "write", f.name);
+  return put < size ? Fail(kShortWrite, "write", f.name) : kOk;
+}
+
+}  // namespace
+
+// Open an existing file; ReadWrite fails with 5 on a read-only file.
+int Open(File& f, std::string_view name, Access access, int32_t record_size) {
+  if (int code = TakeInjectedFault("open", name); code != kOk) return code;
+  f.record_size = record_size;
+  return OpenHost(f, name, access == Access::ReadWrite ? O_RDWR : O_RDONLY, false, "open");
+}
+
+// Create a file, or empty an existing one that may be written.
+int Create(File& f, std::string_view name, int32_t record_size) {
+  if (int code = TakeInjectedFault("create", name); code != kOk) return code;
+  f.record_size = record_size;
+  return OpenHost(f, name, O_RDWR | O_CREAT, true, "create");
+}
+
+// Close, after putting what was written on disk.
+int Close(File& f) {
+  if (int code = CheckOpen(f, "close"); code != kOk) return code;
+  int err = Finish(f);
+  return err != 0 ? FailErrno(err, "close", f.name) : kOk;
+}
+
+// Whole records in the file.
+int RecordCount(File& f, int64_t& count) {
+  if (int code = CheckOpen(f, "get the size of"); code != kOk) return code;
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) return FailErrno(errno, "get the size of", f.name);
+  count = static_cast<int64_t>(st.st_size) / static_cast<int64_t>(RecordBytes(f));
+  return kOk;
+}
+
+// Position before record index.
+int SeekRecord(File& f, int64_t index) {
+  if (int code = CheckOpen(f, "seek in"); code != kOk) return code;
+  off_t offset = static_cast<off_t>(index) * static_cast<off_t>(RecordBytes(f));
+  if (lseek(f.fd, offset, SEEK_SET) < 0) return FailErrno(errno, "seek in", f.name);
+  return kOk;
+}
+
+// Read one whole record; 100 when the file ends inside it.
+int ReadRecord(File& f, void* record) {
+  if (int code = CheckOpen(f, "read"); code != kOk) return code;
+  size_t got = 0;
+  if (int err = ReadFully(f.fd, static_cast<char*>(record), RecordBytes(f), got); err != 0)
+    return FailErrno(err, "read", f.name);
+  return got < RecordBytes(f) ? Fail(kShortRead, "read", f.name) : kOk;
+}
+
+// Write one whole record; 101 when the disk took less.
+int WriteRecord(File& f, const void* record) {
+  if (int code = CheckOpen(f, "write"); code != kOk) return code;
+  return WriteAll(f, record, RecordBytes(f));
+}
+
+// Read up to size bytes.
+int ReadBytes(File& f, void* buffer, size_t size, size_t& got) {
+  got = 0;
+  if (int code = CheckOpen(f, "read"); code != kOk) return code;
+  if (int err = ReadFully(f.fd, static_cast<char*>(buffer), size, got); err != 0)
+    return FailErrno(err, "read", f.name);
+  return kOk;
+}
+
+// Write all bytes; 101 when the disk took less.
+int WriteBytes(File& f, const void* buffer, size_t size) {
+  if (int code = CheckOpen(f, "write"); code != kOk) return code;
+  return WriteAll(f, buffer, size);
+}
+
+// Put what was written on disk: the file and its directory entry.
+int Sync(File& f) {
+  if (int code = CheckOpen(f, "save"); code != kOk) return code;
+  if (fsync(f.fd) != 0) return FailErrno(errno, "save", f.name);
+  if (int err = internal::SyncParentDir(f.host_path); err != 0) return FailErrno(err, "save", f.name);
+  f.written = false;
+  return kOk;
+}
+
+}  // namespace dos

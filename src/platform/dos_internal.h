@@ -1,0 +1,25 @@
+// Shared pieces of the DOS file layer's own sources: the failure record,
+// errno to DOS number, the test seam and directory syncing. Not for callers
+// outside src/platform/.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace dos::internal {
+
+// DOS error number for a Linux errno value.
+int CodeFromErrno(int err);
+// Record a failure for the operator's sentence and return its code.
+int Fail(int code, std::string_view operation, std::string_view name);
+// Fail with the DOS number for err.
+int FailErrno(int err, std::string_view operation, std::string_view name);
+// Count one public operation; the injected code when it is the chosen one, else 0.
+int TakeInjectedFault(std::string_view operation, std::string_view name);
+// The directory that holds host_path ("." for a bare name).
+std::string ParentDir(const std::string& host_path);
+// Put the directory entries of host_path's directory on disk; errno or 0.
+int SyncParentDir(const std::string& host_path);
+// True when the mode carries no write permission bit: the DOS read-only attribute.
+bool IsReadOnlyMode(unsigned mode);
+
+}  // namespace dos::internal

@@ -1,0 +1,112 @@
+// DOS names to host paths: a name is cut to 79 characters, "\" and "/" both
+// separate, a drive letter maps through QMPARCEL_DRIVE_<letter>, and every
+// component is found in its directory whatever its letter case on disk.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dos_file.h"
+
+namespace dos {
+namespace {
+
+constexpr size_t kMaxName = 79;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// ASCII-only upper case: DOS folded no other letters in names.
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Equal when only ASCII letter case differs.
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+// The non-empty components; doubled separators count as one, as on DOS.
+std::vector<std::string_view> Components(std::string_view name) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && !IsSeparator(name[i])) continue;
+    if (i > start) parts.push_back(name.substr(start, i - start));
+    start = i + 1;
+  }
+  return parts;
+}
+
+// Where the name starts (a drive's root, "/" or "" for the current
+// directory); the drive prefix is taken off name. 3 for an unmapped drive.
+int StartOf(std::string_view& name, std::string& base) {
+  bool letter = !name.empty() && AsciiUpper(name[0]) >= 'A' && AsciiUpper(name[0]) <= 'Z';
+  if (letter && name.size() >= 2 && name[1] == ':') {
+    std::string variable = std::string("QMPARCEL_DRIVE_") + AsciiUpper(name[0]);
+    const char* root = std::getenv(variable.c_str());
+    if (root == nullptr || *root == '\0') return kPathNotFound;
+    base = root;
+    name.remove_prefix(2);
+  } else {
+    base = !name.empty() && IsSeparator(name[0]) ? "/" : "";
+  }
+  return kOk;
+}
+
+// dir joined with one more component ("" is the current directory).
+std::string Join(const std::string& dir, std::string_view component) {
+  if (dir.empty()) return std::string(component);
+  return dir + (dir.back() == '/' ? "" : "/") + std::string(component);
+}
+
+// The entry of dir spelled as given, or else the first in byte order that
+// differs from it only in letter case; none when there is neither.
+std::optional<std::string> FindEntry(const std::string& dir, const std::string& component) {
+  struct stat st;
+  if (lstat(Join(dir, component).c_str(), &st) == 0) return component;
+  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
+  if (listing == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = readdir(listing)) {
+    std::string_view candidate(entry->d_name);
+    if (SameIgnoringCase(candidate, component) && (!best || candidate < *best)) best = std::string(candidate);
+  }
+  closedir(listing);
+  return best;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+// Host path for a DOS name; 3 when a directory on the way is missing.
+int ResolveName(std::string_view name, std::string& host_path) {
+  name = name.substr(0, std::min(name.size(), kMaxName));
+  std::string path;
+  if (int code = StartOf(name, path); code != kOk) return code;
+  std::vector<std::string_view> parts = Components(name);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    bool last = i + 1 == parts.size();
+    std::string component(parts[i]);
+    if (component != "." && component != "..") {
+      std::optional<std::string> found = FindEntry(path, component);
+      if (found) component = *found;
+      else if (!last) return kPathNotFound;
+    }
+    path = Join(path, component);
+    if (!last && !IsDirectory(path)) return kPathNotFound;
+  }
+  host_path = std::move(path);
+  return kOk;
+}
+
+}  // namespace dos

@@ -1,0 +1,71 @@
+// How the DOS file layer reports: Linux errno values turned into DOS error
+// numbers, the record of the last failure for the operator's sentence, and
+// the seam through which tests make a chosen operation fail.
+#include <cerrno>
+
+#include "platform/dos_file.h"
+#include "platform/dos_internal.h"
+
+namespace dos {
+namespace {
+
+Failure last_failure;
+int fault_countdown = 0;  // operations left until the injected one; 0 = off
+int fault_code = 0;
+
+}  // namespace
+
+namespace internal {
+
+// DOS error number for a Linux errno value.
+int CodeFromErrno(int err) {
+  switch (err) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST: return kAccessDenied;
+    case ENOSPC:
+    case EDQUOT: return kShortWrite;
+    case EROFS: return kWriteProtected;
+    default: return kGeneralFailure;
+  }
+}
+
+// Record a failure for the operator's sentence and return its code.
+int Fail(int code, std::string_view operation, std::string_view name) {
+  last_failure.code = code;
+  last_failure.operation = operation;
+  last_failure.name = name;
+  return code;
+}
+
+// Fail with the DOS number for err.
+int FailErrno(int err, std::string_view operation, std::string_view name) {
+  return Fail(CodeFromErrno(err), operation, name);
+}
+
+// Count one public operation; the injected code when it is the chosen one.
+int TakeInjectedFault(std::string_view operation, std::string_view name) {
+  if (fault_countdown == 0 || --fault_countdown > 0) return kOk;
+  return Fail(fault_code, operation, name);
+}
+
+// A DOS read-only file is one nobody may write, whoever asks.
+bool IsReadOnlyMode(unsigned mode) { return (mode & 0222) == 0; }
+
+}  // namespace internal
+
+// What the last failed operation was.
+const Failure& LastFailure() { return last_failure; }
+
+// Make the n-th operation from now fail with code; n = 0 switches it off.
+void InjectFault(int n, int code) {
+  fault_countdown = n > 0 ? n : 0;
+  fault_code = code;
+}
+
+}  // namespace dos
