@@ -3,6 +3,8 @@
 // cells, short cursor moves, no redundant colour changes). Pure: the caps
 // are passed in, the bytes come out.
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/cell_grid.h"
@@ -30,11 +32,28 @@ class Renderer {
   std::string Leave();
 
  private:
+  // How one byte is sent: its bytes and whether they need the alternate
+  // character set.
+  struct Glyph {
+    std::string bytes;
+    bool acs = false;
+  };
+  Glyph GlyphOf(uint8_t byte) const;
+  std::string MoveBytes(int col, int row) const;
+  std::optional<std::string> Forward(int from, int to, int row) const;
+  void Draw(int col, int row, const Cell& cell, std::string& out);
+  void SetAttr(uint8_t attr, std::string& out);
+  void SetBoldFor(int fg, std::string& out);
+  void SetAcs(bool on, std::string& out);
+  void ResetSgr(std::string& out);
+  void MarkAll(bool known);
+
   TermCaps caps_;
   CellGrid shown_{};
   bool known_[kScreenRows][kScreenCols]{};
   int term_cols_ = kScreenCols, term_rows_ = kScreenRows;
   int cur_col_ = -1, cur_row_ = -1;  // terminal cursor, -1 when unknown
-  int cur_attr_ = -1;                // attribute in force, -1 when unknown
+  int cur_attr_ = -1;                // attribute in force, -1 when unknown, -2 after sgr0
   bool acs_on_ = false;
+  int last_col_ = 0, last_row_ = 0;  // where the console wants the cursor
 };

@@ -1,0 +1,69 @@
+// The way out of the process and its standard streams: the cleanup (the
+// terminal restore) runs once before the end, and tests may take over both
+// the end and the streams.
+#include "platform/process.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace {
+
+std::function<void()> g_cleanup;
+bool g_cleanup_done = false;
+std::function<void(int)> g_exit_hook;
+std::function<void(std::string_view)> g_out_hook, g_err_hook;
+
+// Write all of text to fd, going on after partial writes and interruptions.
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+// Clean up, then end the process (or hand the status to the test hook).
+void ExitProgram(int status) {
+  RunExitCleanup();
+  if (g_exit_hook) g_exit_hook(status);
+  _exit(status);
+}
+
+// Run the cleanup unless it has run already.
+void RunExitCleanup() {
+  if (g_cleanup_done || !g_cleanup) return;
+  g_cleanup_done = true;
+  g_cleanup();
+}
+
+// Register the cleanup; a new one will run even if an old one already did.
+void SetExitCleanup(std::function<void()> cleanup) {
+  g_cleanup = std::move(cleanup);
+  g_cleanup_done = false;
+}
+
+// Tests: replace the final _exit.
+void SetExitHook(std::function<void(int)> hook) { g_exit_hook = std::move(hook); }
+
+// Standard output, straight to the OS unless a test captures it.
+void WriteStdout(std::string_view text) {
+  if (g_out_hook) g_out_hook(text);
+  else WriteAll(1, text);
+}
+
+// Standard error, straight to the OS unless a test captures it.
+void WriteStderr(std::string_view text) {
+  if (g_err_hook) g_err_hook(text);
+  else WriteAll(2, text);
+}
+
+// Tests: capture the standard streams (null to stop).
+void SetStdStreamHooks(std::function<void(std::string_view)> out, std::function<void(std::string_view)> err) {
+  g_out_hook = std::move(out);
+  g_err_hook = std::move(err);
+}
