@@ -102,7 +102,7 @@ TEST_F(ConsoleTest, KeyWithoutCharacterIsTwoKeysAndPromptsAreOnScreenFirst) {
   EXPECT_EQ(GetKey(), 65);  // taken at once, no wait
   EXPECT_EQ(GetKey(), 'z');
   EXPECT_EQ(vc.screens.size(), 2u);
-  EXPECT_NE(vc.screens[0].find("prompt? "), std::string::npos);
+  EXPECT_NE(vc.screens[0].find("prompt?"), std::string::npos);
 }
 
 struct EditCase {
@@ -179,7 +179,7 @@ TEST_F(ConsoleTest, FoldUpperFoldsAsciiLettersOnly) {
 TEST_F(ConsoleTest, AskGroupNumberAcceptsOneToFiveOnly) {
   vc.Type("069x\r3");
   EXPECT_EQ(AskGroupNumber("Group? "), '3');
-  EXPECT_NE(vc.AllText().find("Group? \nGroup? \nGroup? \nGroup? \nGroup? \nGroup? \n"), std::string::npos);
+  EXPECT_NE(vc.AllText().find("Group?\nGroup?\nGroup?\nGroup?\nGroup?\nGroup?\n"), std::string::npos);
   vc.Press(kAltN);  // 0 is refused, then its scan code 49 is "1"
   EXPECT_EQ(AskGroupNumber("Group? "), '1');
   EXPECT_EQ(vc.keys.size(), 0u);

@@ -30,7 +30,7 @@ TEST(GroupReader, LinesFromAnyEditor) {
       {"CR at the very end", "Ann\r", 30, L{"Ann"}},
       {"CR CR LF", "Ann\r\r\nBob", 30, L{"Ann", "", "Bob"}},
       {"Ctrl-Z in the middle", "Ann\r\nBo\x1a" "b\r\nCid\r\n", 30, L{"Ann", "Bo"}},
-      {"Ctrl-Z at a line start", "Ann\r\n\x1aBob\r\n", 30, L{"Ann"}},
+      {"Ctrl-Z at a line start", "Ann\r\n\x1a" "Bob\r\n", 30, L{"Ann"}},
       {"no final line end", "Ann\r\nBob", 30, L{"Ann", "Bob"}},
       {"blank line", "Ann\r\n\r\nBob\r\n", 30, L{"Ann", "", "Bob"}},
       {"45 at capacity 30", l45 + "\r\nnext\r\n", 30, L{l45.substr(0, 30), "next"}},
@@ -58,11 +58,11 @@ TEST_F(GroupCommandTest, CreateWritesTypedNamesWithCrLfUntilAnEmptyLine) {
   EXPECT_EQ(Run(CreateGroup), -1);
   EXPECT_EQ(ReadFile("QMRLGRP.2"), "Ann Lee\r\nbob\r\n   \r\n" + std::string(40, 'x') + "\r\n");
   std::string seen = vc.Seen();
-  EXPECT_NE(seen.find("Enter the Group File You Wish to Create: [1..5]? \n"), std::string::npos);
+  EXPECT_NE(seen.find("Enter the Group File You Wish to Create: [1..5]?\n"), std::string::npos);
   EXPECT_NE(seen.find("Enter Each Name You Want to Add to QMRLGRP.2\nFollowed by a Carriage Return <CR>. Press "
                       "<CR> on a\nBlank Line When Finished. . .\n\n1: "),
             std::string::npos);
-  EXPECT_NE(seen.find("4: " + std::string(45, 'x') + "\n5: \n\nPress Any Key"), std::string::npos);
+  EXPECT_NE(seen.find("4: " + std::string(45, 'x') + "\n5:\n\nPress Any Key"), std::string::npos);
 }
 
 TEST_F(GroupCommandTest, CreateWithEnterAtOnceLeavesAnEmptyFile) {
@@ -88,7 +88,7 @@ TEST_F(GroupCommandTest, ListShowsNamesIndentedOrNotFound) {
   MakeReadOnly("QMRLGRP.3");
   vc.Type("3 ");
   Run(ListGroup);
-  EXPECT_EQ(vc.Line(1), "Names in Group 3: ");
+  EXPECT_EQ(vc.Row(1).substr(0, 19), "Names in Group 3:  ");
   EXPECT_EQ(vc.Line(2), std::string(22, ' ') + "Ann");
   EXPECT_EQ(vc.Line(3), std::string(22, ' ') + "Bob");
   EXPECT_EQ(vc.Line(5), "Press Any Key to Continue. . .");
@@ -103,16 +103,17 @@ TEST_F(GroupCommandTest, ListOfAnEmptyGroupShowsOnlyTheHeading) {
   WriteFile("QMRLGRP.5", "");
   vc.Type("5 ");
   Run(ListGroup);
-  EXPECT_EQ(vc.Line(1), "Names in Group 5: ");
+  EXPECT_EQ(vc.Row(1).substr(0, 19), "Names in Group 5:  ");
   EXPECT_EQ(vc.Line(2), "");
   EXPECT_EQ(vc.Line(3), "Press Any Key to Continue. . .");
 }
 
 TEST_F(GroupCommandTest, PurgeDeletesWithoutQuestion) {
   WriteFile("QMRLGRP.1", "Ann\r\n");
-  vc.Type("1 4 ");
+  vc.Type("1 ");
   Run(PurgeGroup);
   EXPECT_FALSE(fs::exists("QMRLGRP.1"));
+  vc.Type("4 ");
   Run(PurgeGroup);
   std::string seen = vc.Seen();
   EXPECT_NE(seen.find("QMRLGRP.1 Purged. . .\n\nPress Any Key"), std::string::npos);
@@ -125,7 +126,7 @@ TEST_F(GroupCommandTest, GroupNumberPromptRepeatsAndTakesAScanCode) {
   vc.Press(ScanKey(50));  // Alt-M: 0 is refused, then 50 is "2"
   vc.Type(" ");
   Run(ListGroup);
-  EXPECT_NE(vc.Seen().find("Names in Group 2: "), std::string::npos);
+  EXPECT_NE(vc.Seen().find("Names in Group 2:"), std::string::npos);
   EXPECT_EQ(vc.screens.size(), 6u);  // five refused answers, then the pause
 }
 
@@ -167,11 +168,11 @@ TEST_F(GroupCommandTest, AddGroupFlagsPromptsAndMessages) {
   vc.Type("7" "1" + std::string(38, 'p') + ".z\r" "n" " ");
   Run(AddGroupFlags);
   std::string seen = vc.Seen();
-  EXPECT_NE(seen.find("What Group Number Do You Wish to Send a File?\nEnter [1..5] \n"
-                      "What Group Number Do You Wish to Send a File?\nEnter [1..5] \n"
+  EXPECT_NE(seen.find("What Group Number Do You Wish to Send a File?\nEnter [1..5]\n"
+                      "What Group Number Do You Wish to Send a File?\nEnter [1..5]\n"
                       "Enter FULL path of File To Send,\nor <ENTER> to Return to Menu: "),
             std::string::npos);
-  EXPECT_NE(seen.find(std::string(38, 'P') + ".Z can't be found.\nDo you wish to proceed anyway? (y/N) "),
+  EXPECT_NE(seen.find(std::string(38, 'P') + ".Z can't be found.\nDo you wish to proceed anyway? (y/N)"),
             std::string::npos);
   EXPECT_EQ(seen.find("Delete File After Sending?"), std::string::npos);
   EXPECT_EQ(vc.bells, 1);

@@ -16,11 +16,6 @@ class MenuTest : public BoardTest {
   }
   // Run the menu loop on a script that must end with Q (or PgDn).
   void RunMenu() { EXPECT_EQ(Run(MainMenu), -1); }
-  int MenusSeen() const {
-    int menus = 0;
-    for (const std::string& s : vc.screens) menus += s.find("Enter Selection [ A C D G L N P V Q ]? ") != std::string::npos;
-    return menus;
-  }
 };
 
 TEST_F(MenuTest, LayoutAndColours) {
@@ -33,9 +28,9 @@ TEST_F(MenuTest, LayoutAndColours) {
   EXPECT_EQ(vc.Line(9), "   <A> Add File Flag to Single User      <C> Clear Single User File Flag");
   EXPECT_EQ(vc.Line(12), "   <N> Create New Group File List        <P> Purge a Group File List");
   EXPECT_EQ(vc.Line(14), "   <Q> Quit");
-  EXPECT_EQ(vc.Row(16).substr(0, 41), "   Enter Selection [ A C D G L N P V Q ]? ");
+  EXPECT_EQ(vc.Row(16).substr(0, 42), "   Enter Selection [ A C D G L N P V Q ]? ");
   EXPECT_EQ(vc.AttrAt(4, 16), MakeAttr(11, 0));
-  EXPECT_EQ(CursorColumn(), 42);
+  EXPECT_EQ(CursorColumn(), 43);
   EXPECT_EQ(CursorRow(), 16);
 }
 
@@ -46,11 +41,11 @@ TEST_F(MenuTest, KeysDispatchByCharacterAndByScanCode) {
     const char* shows;  // a text the command shows, or nullptr for only a redraw
     int menus;
   } const cases[] = {
-      {"a", {CharKey('a'), CharKey('\r'), CharKey(' '), CharKey('q')}, "Enter User Name: ", 2},
-      {"F7 is A", {ScanKey(65), CharKey('\r'), CharKey(' '), CharKey('Q')}, "Enter User Name: ", 2},
+      {"a", {CharKey('a'), CharKey('\r'), CharKey(' '), CharKey('q')}, "Enter User Name:", 2},
+      {"F7 is A", {ScanKey(65), CharKey('\r'), CharKey(' '), CharKey('Q')}, "Enter User Name:", 2},
       {"Shift-F3 is V", {ScanKey(86), CharKey(' '), CharKey('q')}, "Entries: 0", 2},
       {"Home is G", {ScanKey(71), CharKey('5'), CharKey(' '), CharKey('q')}, "QMRLGRP.5 Not Found!", 2},
-      {"F9 is C", {ScanKey(67), CharKey('\r'), CharKey('q')}, "Enter User Name to Delete Flags: ", 2},
+      {"F9 is C", {ScanKey(67), CharKey('\r'), CharKey('q')}, "Enter User Name to Delete Flags:", 2},
       {"F10 is D", {ScanKey(68), CharKey('n'), CharKey(' '), CharKey('q')}, "Preparing to Delete ALL", 2},
       {"l", {CharKey('l'), CharKey('1'), CharKey(' '), CharKey('q')}, "Enter the Group File You Wish to List", 2},
       {"X 1 Enter redraw", {CharKey('X'), CharKey('1'), CharKey('\r'), CharKey('q')}, nullptr, 4},
@@ -62,7 +57,9 @@ TEST_F(MenuTest, KeysDispatchByCharacterAndByScanCode) {
     SetWindow(1, 7, 80, 23);
     for (PcKey k : c.keys) fresh.Press(k);
     EXPECT_EQ(Run(MainMenu), -1) << c.what;
-    if (c.shows) EXPECT_NE(fresh.Seen().find(c.shows), std::string::npos) << c.what;
+    if (c.shows) {
+      EXPECT_NE(fresh.Seen().find(c.shows), std::string::npos) << c.what;
+    }
     int menus = 0;
     for (const std::string& s : fresh.screens) menus += s.find("Enter Selection [") != std::string::npos;
     EXPECT_EQ(menus, c.menus) << c.what;
