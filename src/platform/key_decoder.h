@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pc_key.h"
@@ -16,8 +17,11 @@ struct KeySequence {
 
 // The table for a terminal: the given terminfo key strings (capability name
 // to value, e.g. "kf1" -> "\x1bOP") plus the common variants every terminal
-// may send whatever TERM says.
-std::vector<KeySequence> BuildKeyTable(const std::vector<std::pair<std::string, std::string>>& terminfo_keys);
+// may send whatever TERM says. term is the terminal type the strings came
+// from: it decides what kf13 and up mean (the Linux console differs).
+// Sorted by bytes, one entry per byte string.
+std::vector<KeySequence> BuildKeyTable(const std::vector<std::pair<std::string, std::string>>& terminfo_keys,
+                                       const std::string& term = {});
 
 class KeyDecoder {
  public:
@@ -35,7 +39,22 @@ class KeyDecoder {
   void Reset();
 
  private:
-  std::vector<KeySequence> table_;
-  std::string pending_;      // bytes of an unfinished sequence or UTF-8 character
-  int64_t pending_since_ = 0;
+  enum class State : uint8_t { kIdle, kSequence, kSkipCsi, kUtf8 };
+  struct Match {
+    const PcKey* exact = nullptr;  // the key whose bytes are exactly these
+    bool longer = false;           // some longer sequence starts with these
+  };
+  Match Lookup(const std::string& bytes) const;
+  bool Step(uint8_t b, std::vector<PcKey>& out);
+  void StartByte(uint8_t b, std::vector<PcKey>& out);
+  bool SequenceByte(uint8_t b, std::vector<PcKey>& out);
+  bool NotInTable(uint8_t b, std::vector<PcKey>& out);
+  bool AfterEsc(uint8_t b, std::vector<PcKey>& out);
+  bool SkipCsiByte(uint8_t b);
+  bool Utf8Byte(uint8_t b, std::vector<PcKey>& out);
+
+  std::vector<KeySequence> table_;  // sorted by bytes, all starting with Esc
+  std::string pending_;             // bytes of an unfinished sequence or UTF-8 character
+  int64_t pending_since_ = 0;       // when the last pending byte arrived
+  State state_ = State::kIdle;
 };

@@ -1,0 +1,229 @@
+// Turns the bytes a terminal sends into PC keys: escape sequences through the
+// table, Alt as Esc plus a key, UTF-8 characters into code page 437, and the
+// lone Esc told apart from a sequence by how long the next byte takes.
+#include "platform/key_decoder.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+
+// The PC scan code of Alt with a letter or digit, if b is one.
+std::optional<uint8_t> AltScan(uint8_t b) {
+  // Scan codes of A..Z, in alphabetical order, on the PC keyboard.
+  static constexpr uint8_t kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                           49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  if (b >= 'a' && b <= 'z') return kLetters[b - 'a'];
+  if (b >= 'A' && b <= 'Z') return kLetters[b - 'A'];
+  if (b == '0') return 129;
+  if (b >= '1' && b <= '9') return static_cast<uint8_t>(120 + b - '1');
+  return std::nullopt;
+}
+
+// How many bytes a UTF-8 character with lead byte b has (0: not a lead byte).
+size_t Utf8Length(uint8_t b) {
+  if (b >= 0xC2 && b <= 0xDF) return 2;
+  if (b >= 0xE0 && b <= 0xEF) return 3;
+  if (b >= 0xF0 && b <= 0xF4) return 4;
+  return 0;
+}
+
+// Whether b may follow the UTF-8 bytes so far (no overlong forms, surrogates
+// or code points beyond U+10FFFF).
+bool Utf8Continues(const std::string& so_far, uint8_t b) {
+  if (b < 0x80 || b > 0xBF) return false;
+  if (so_far.size() != 1) return true;
+  auto lead = static_cast<uint8_t>(so_far[0]);
+  if (lead == 0xE0) return b >= 0xA0;
+  if (lead == 0xED) return b <= 0x9F;
+  if (lead == 0xF0) return b >= 0x90;
+  if (lead == 0xF4) return b <= 0x8F;
+  return true;
+}
+
+// The code point of a complete, valid UTF-8 character.
+char32_t Utf8Decode(const std::string& bytes) {
+  static constexpr uint8_t kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
+  char32_t cp = static_cast<uint8_t>(bytes[0]) & kLeadMask[bytes.size()];
+  for (size_t i = 1; i < bytes.size(); ++i) cp = (cp << 6) | (static_cast<uint8_t>(bytes[i]) & 0x3F);
+  return cp;
+}
+
+bool IsCsiFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+bool IsCsiMiddle(uint8_t b) { return b >= 0x20 && b <= 0x3F; }
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(std::vector<KeySequence> table) : table_(std::move(table)) {
+  // A sequence must start with Esc and have more after it: the decoder reads
+  // everything else as typed keys.
+  std::erase_if(table_, [](const KeySequence& s) { return s.bytes.size() < 2 || s.bytes[0] != '\x1b'; });
+  std::stable_sort(table_.begin(), table_.end(),
+                   [](const KeySequence& a, const KeySequence& b) { return a.bytes < b.bytes; });
+  auto dup = std::unique(table_.begin(), table_.end(),
+                         [](const KeySequence& a, const KeySequence& b) { return a.bytes == b.bytes; });
+  table_.erase(dup, table_.end());
+}
+
+// Whether bytes is a whole sequence of the table, and whether it begins a longer one.
+KeyDecoder::Match KeyDecoder::Lookup(const std::string& bytes) const {
+  Match m;
+  auto it = std::lower_bound(table_.begin(), table_.end(), bytes,
+                             [](const KeySequence& s, const std::string& b) { return s.bytes < b; });
+  if (it != table_.end() && it->bytes == bytes) m.exact = &(it++)->key;
+  m.longer = it != table_.end() && it->bytes.starts_with(bytes);
+  return m;
+}
+
+void KeyDecoder::Feed(const uint8_t* bytes, size_t size, int64_t now_ms, std::vector<PcKey>& out) {
+  Tick(now_ms, out);
+  for (size_t i = 0; i < size; ++i) {
+    pending_since_ = now_ms;
+    // A byte that ends what was pending without belonging to it is read again.
+    while (!Step(bytes[i], out)) {
+    }
+  }
+}
+
+void KeyDecoder::Tick(int64_t now_ms, std::vector<PcKey>& out) {
+  if (state_ == State::kIdle || now_ms - pending_since_ < kEscTimeoutMs) return;
+  if (state_ == State::kSequence) {
+    Match m = Lookup(pending_);
+    std::optional<uint8_t> alt = pending_.size() == 2 ? AltScan(static_cast<uint8_t>(pending_[1])) : std::nullopt;
+    if (m.exact) {
+      out.push_back(*m.exact);
+    } else if (pending_.size() == 1) {
+      out.push_back(CharKey(kEsc));
+    } else if (alt) {
+      out.push_back(ScanKey(*alt));  // Esc O, say, that no sequence followed
+    }
+  }
+  Reset();  // anything else unfinished is dropped
+}
+
+int64_t KeyDecoder::Deadline() const { return state_ == State::kIdle ? -1 : pending_since_ + kEscTimeoutMs; }
+
+void KeyDecoder::Reset() {
+  pending_.clear();
+  state_ = State::kIdle;
+}
+
+// Take one byte in the current state; false when b must be read again from idle.
+bool KeyDecoder::Step(uint8_t b, std::vector<PcKey>& out) {
+  switch (state_) {
+    case State::kIdle:
+      StartByte(b, out);
+      return true;
+    case State::kSequence:
+      return SequenceByte(b, out);
+    case State::kSkipCsi:
+      return SkipCsiByte(b);
+    case State::kUtf8:
+      return Utf8Byte(b, out);
+  }
+  return true;
+}
+
+// A byte with nothing pending: a key of its own, or the start of a sequence or character.
+void KeyDecoder::StartByte(uint8_t b, std::vector<PcKey>& out) {
+  if (b == kEsc) {
+    pending_.assign(1, '\x1b');
+    state_ = State::kSequence;
+  } else if (b == 0x7F || b == 0x08) {
+    out.push_back(CharKey(8));  // Backspace, whichever the terminal sends
+  } else if (b == 0x00) {
+    out.push_back(ScanKey(3));  // Ctrl-@, which the PC gave as scan code 3
+  } else if (b < 0x80) {
+    out.push_back(CharKey(b));
+  } else if (Utf8Length(b) != 0) {
+    pending_.assign(1, static_cast<char>(b));
+    state_ = State::kUtf8;
+  }
+  // Any other byte cannot begin a UTF-8 character and is dropped.
+}
+
+// A byte after Esc and maybe more: follow the table while it still can match.
+bool KeyDecoder::SequenceByte(uint8_t b, std::vector<PcKey>& out) {
+  pending_.push_back(static_cast<char>(b));
+  Match m = Lookup(pending_);
+  if (m.longer) return true;  // wait for more, or for the time to run out
+  if (m.exact) {
+    out.push_back(*m.exact);
+    Reset();
+    return true;
+  }
+  pending_.pop_back();
+  return NotInTable(b, out);
+}
+
+// b does not continue any sequence of the table from what is pending.
+bool KeyDecoder::NotInTable(uint8_t b, std::vector<PcKey>& out) {
+  if (const PcKey* whole = Lookup(pending_).exact) {
+    out.push_back(*whole);  // a whole sequence that a longer one began with
+    Reset();
+    return false;
+  }
+  if (pending_.size() == 1) return AfterEsc(b, out);
+  bool csi = pending_[1] == '[';
+  bool ss3 = pending_.size() == 2 && pending_[1] == 'O';
+  if (csi && (IsCsiFinal(b) || IsCsiMiddle(b))) {
+    // An unknown control sequence is dropped whole, up to its final byte.
+    Reset();
+    if (IsCsiMiddle(b)) state_ = State::kSkipCsi;
+    return true;
+  }
+  if (ss3 && b >= 0x20 && b <= 0x7E) {
+    Reset();  // an unknown SS3 key: Esc O and the byte after it
+    return true;
+  }
+  if (pending_.size() == 2)
+    if (auto alt = AltScan(static_cast<uint8_t>(pending_[1]))) out.push_back(ScanKey(*alt));
+  Reset();
+  return false;
+}
+
+// b right after a lone Esc that no sequence of the table begins with.
+bool KeyDecoder::AfterEsc(uint8_t b, std::vector<PcKey>& out) {
+  if (b == kEsc) {
+    out.push_back(CharKey(kEsc));  // Esc Esc: the first is a key, the second starts again
+    return true;
+  }
+  if (auto alt = AltScan(b)) {
+    out.push_back(ScanKey(*alt));
+    Reset();
+    return true;
+  }
+  Reset();
+  if (b == '[') {
+    state_ = State::kSkipCsi;
+    return true;
+  }
+  out.push_back(CharKey(kEsc));  // Esc, then a key of its own
+  return false;
+}
+
+// Inside an unknown control sequence: drop bytes up to and including its final byte.
+bool KeyDecoder::SkipCsiByte(uint8_t b) {
+  if (IsCsiMiddle(b)) return true;
+  Reset();
+  return IsCsiFinal(b);  // anything else breaks the sequence off and is a key of its own
+}
+
+// A byte after the start of a UTF-8 character.
+bool KeyDecoder::Utf8Byte(uint8_t b, std::vector<PcKey>& out) {
+  if (!Utf8Continues(pending_, b)) {
+    Reset();  // the broken character is dropped; b is read on its own
+    return false;
+  }
+  pending_.push_back(static_cast<char>(b));
+  if (pending_.size() < Utf8Length(static_cast<uint8_t>(pending_[0]))) return true;
+  // A glyph of the control range types that byte, as Alt and the keypad did
+  // on the PC; a character code page 437 lacks is ignored.
+  if (auto ch = UnicodeToCp437(Utf8Decode(pending_)); ch && *ch != 0) out.push_back(CharKey(*ch));
+  Reset();
+  return true;
+}
