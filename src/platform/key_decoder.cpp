@@ -58,6 +58,7 @@ bool IsCsiMiddle(uint8_t b) { return b >= 0x20 && b <= 0x3F; }
 
 }  // namespace
 
+// Keep the table sorted for lookup, one entry per byte string, the first given winning.
 KeyDecoder::KeyDecoder(std::vector<KeySequence> table) : table_(std::move(table)) {
   // A sequence must start with Esc and have more after it: the decoder reads
   // everything else as typed keys.
@@ -79,6 +80,7 @@ KeyDecoder::Match KeyDecoder::Lookup(const std::string& bytes) const {
   return m;
 }
 
+// Resolve what time has settled, then take the bytes one by one.
 void KeyDecoder::Feed(const uint8_t* bytes, size_t size, int64_t now_ms, std::vector<PcKey>& out) {
   Tick(now_ms, out);
   for (size_t i = 0; i < size; ++i) {
@@ -89,6 +91,7 @@ void KeyDecoder::Feed(const uint8_t* bytes, size_t size, int64_t now_ms, std::ve
   }
 }
 
+// Resolve what is pending once the next byte is overdue.
 void KeyDecoder::Tick(int64_t now_ms, std::vector<PcKey>& out) {
   if (state_ == State::kIdle || now_ms - pending_since_ < kEscTimeoutMs) return;
   if (state_ == State::kSequence) {
@@ -105,8 +108,10 @@ void KeyDecoder::Tick(int64_t now_ms, std::vector<PcKey>& out) {
   Reset();  // anything else unfinished is dropped
 }
 
+// The moment what is pending times out.
 int64_t KeyDecoder::Deadline() const { return state_ == State::kIdle ? -1 : pending_since_ + kEscTimeoutMs; }
 
+// Back to idle, nothing pending.
 void KeyDecoder::Reset() {
   pending_.clear();
   state_ = State::kIdle;

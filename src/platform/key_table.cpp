@@ -131,6 +131,7 @@ std::optional<PcKey> TerminfoKey(const std::string& cap, bool linux_console) {
 
 }  // namespace
 
+// Terminfo's keys first, then every common form not already claimed.
 std::vector<KeySequence> BuildKeyTable(const std::vector<std::pair<std::string, std::string>>& terminfo_keys,
                                        const std::string& term) {
   bool linux_console = term.compare(0, 5, "linux") == 0;

@@ -54,6 +54,7 @@ void ReadKeys(TerminfoKeys& keys) {
 
 }  // namespace
 
+// Make term's entry current, freeing the one before, and read it.
 bool LoadTerminfo(const std::string& term, int fd, TermCaps& caps, TerminfoKeys& keys) {
   TERMINAL* previous = cur_term;
   int err = 0;
