@@ -27,6 +27,13 @@ std::string Param(const std::string& cap, int a, int b = 0) {
   return s ? std::string(s) : std::string();
 }
 
+// Whether two cells look alike on the terminal: a blank shows only its background.
+bool LooksSame(const Cell& a, const Cell& b) {
+  auto blank = [](uint8_t ch) { return ch == ' ' || ch == 0; };
+  if (blank(a.ch) && blank(b.ch)) return AttrBg(a.attr) == AttrBg(b.attr);
+  return a == b;
+}
+
 // Append a code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -108,7 +115,8 @@ std::string Renderer::Clear() {
   return out;
 }
 
-// Send every changed cell that fits on the terminal, then place the cursor.
+// Send every cell that fits on the terminal and looks different, then place
+// the cursor.
 std::string Renderer::Update(const CellGrid& grid, int col, int row) {
   std::string out;
   const int rows = std::min(term_rows_, kScreenRows);
@@ -116,7 +124,7 @@ std::string Renderer::Update(const CellGrid& grid, int col, int row) {
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) {
       const Cell& cell = grid.at(c, r);
-      if (!known_[r][c] || !(shown_.at(c, r) == cell)) Draw(c, r, cell, out);
+      if (!known_[r][c] || !LooksSame(shown_.at(c, r), cell)) Draw(c, r, cell, out);
     }
   last_col_ = col;
   last_row_ = row;
@@ -194,13 +202,14 @@ std::string Renderer::MoveBytes(int col, int row) const {
 }
 
 // Bytes that step the cursor from column from to column to on a row: the
-// cells in between written again as they are (when they need no change of
-// colour or character set), or cuf1s, whichever is shorter.
+// cells in between written again (when they look the same in the colours in
+// force and need no change of character set), or cuf1s, whichever is shorter.
 std::optional<std::string> Renderer::Forward(int from, int to, int row) const {
   std::optional<std::string> text = std::string();
   for (int c = from; c < to && text; ++c) {
     const Cell& cell = shown_.at(c, row);
-    Glyph g = known_[row][c] && cell.attr == cur_attr_ ? GlyphOf(cell.ch) : Glyph{};
+    const bool same = cur_attr_ >= 0 && LooksSame(cell, Cell{cell.ch, static_cast<uint8_t>(cur_attr_)});
+    Glyph g = known_[row][c] && same ? GlyphOf(cell.ch) : Glyph{};
     if (g.bytes.empty() || g.acs != acs_on_) text.reset();
     else *text += g.bytes;
   }
