@@ -1,0 +1,354 @@
+// End-to-end start-up: the real binary on a pty, read back through libvterm.
+// First the harness itself against small shell programs, then the banner,
+// the menu, the refusals, the ways out and the keys the menu dispatches.
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "common/board_fixture.h"
+#include "common/test_dir.h"
+#include "pty_harness.h"
+
+namespace {
+
+// Options for a shell one-liner on the pty.
+PtyOptions Shell(const std::string& script) {
+  PtyOptions options;
+  options.program = "/bin/sh";
+  options.args = {"-c", script};
+  options.env = TerminalEnv();
+  return options;
+}
+
+// The row with its trailing blanks removed.
+std::string Trimmed(const PtyProgram& p, int row) {
+  std::string text = p.RowText(row);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+TEST(PtyHarness, ColoursTextAndCursorComeThroughAfterExit) {
+  PtyProgram p(Shell("printf '\\033[3;5H\\033[96;44mA\\033[0;31;1mB\\033[40mC\\033[0m\\033[10;20H'; exit 3"));
+  EXPECT_EQ(p.WaitExit(), 3);
+  EXPECT_FALSE(p.EndedBySignal());
+  EXPECT_EQ(p.TextAt(4, 2, 3), "ABC");
+  ScreenCell a = p.Cell(4, 2), b = p.Cell(5, 2), c = p.Cell(6, 2), blank = p.Cell(0, 0);
+  EXPECT_EQ(a.fg, 14);
+  EXPECT_EQ(a.bg, 4);
+  EXPECT_FALSE(a.bold);
+  EXPECT_EQ(b.fg, 1);
+  EXPECT_TRUE(b.bold);
+  EXPECT_TRUE(b.bg_default);
+  EXPECT_EQ(c.bg, 0);
+  EXPECT_FALSE(c.bg_default);
+  EXPECT_TRUE(blank.fg_default && blank.bg_default);
+  EXPECT_EQ(blank.text, " ");
+  EXPECT_EQ(p.Cursor().col, 19);
+  EXPECT_EQ(p.Cursor().row, 9);
+  EXPECT_EQ(p.RowText(2).size(), 80u);
+}
+
+TEST(PtyHarness, CountsEveryByteAndBellAndDecodesUtf8) {
+  PtyProgram p(Shell("printf 'ab\\007\\342\\225\\223x'"));
+  EXPECT_EQ(p.WaitExit(), 0);
+  EXPECT_EQ(p.BytesReceived(), 7);
+  EXPECT_EQ(p.Bells(), 1);
+  EXPECT_EQ(p.TextAt(0, 0, 4), "ab╓x");
+}
+
+TEST(PtyHarness, SentKeysReachTheProgramAndQueriesAreAnswered) {
+  PtyProgram p(Shell(
+      "stty raw -echo; printf 'go\\033[3;7H\\033[6n'; r=$(dd bs=1 count=6 2>/dev/null);"
+      "k=$(dd bs=1 count=2 2>/dev/null); printf '\\033[5;1H%s|%s' \"$(printf %s \"$r\" | tr '\\033' E)\" \"$k\";"
+      "exit 7"));
+  ASSERT_TRUE(p.WaitForText(0, "go"));
+  p.Send("hi");
+  EXPECT_EQ(p.WaitExit(), 7);
+  EXPECT_EQ(Trimmed(p, 4), "E[3;7R|hi");
+}
+
+TEST(PtyHarness, ModesAreComparedBeforeAndAfter) {
+  PtyProgram untouched(Shell("true"));
+  EXPECT_EQ(untouched.WaitExit(), 0);
+  EXPECT_TRUE(SameModes(untouched.TermiosAtStart(), untouched.TermiosOfMaster()));
+
+  PtyProgram raw(Shell("stty raw -echo"));
+  EXPECT_EQ(raw.WaitExit(), 0);
+  EXPECT_FALSE(SameModes(raw.TermiosAtStart(), raw.TermiosOfMaster()));
+  EXPECT_NE(DescribeModeDifference(raw.TermiosAtStart(), raw.TermiosOfMaster()), "");
+}
+
+TEST(PtyHarness, SignalEndsTheProgramAndIsReportedAsSuch) {
+  PtyProgram p(Shell("printf ready; exec sleep 30"));
+  ASSERT_TRUE(p.WaitForText(0, "ready"));
+  EXPECT_TRUE(p.Running());
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.WaitExit(), 128 + SIGTERM);
+  EXPECT_TRUE(p.EndedBySignal());
+}
+
+TEST(PtyHarness, ResizeReachesTheProgramAndTheScreen) {
+  PtyProgram p(Shell("trap 'stty size; exit 0' WINCH; printf ready; while :; do sleep 0.02; done"));
+  ASSERT_TRUE(p.WaitForText(0, "ready"));
+  p.Resize(100, 30);
+  EXPECT_EQ(p.WaitExit(), 0);
+  EXPECT_NE(p.FindRow("30 100"), -1) << p.ScreenText();
+  EXPECT_EQ(p.RowText(29).size(), 100u);
+}
+
+TEST(PtyHarness, StdoutCanGoToAFileWhileTheTtyStaysTheTerminal) {
+  TestDir dir;
+  PtyOptions options = Shell("echo to-file; echo to-tty > /dev/tty");
+  options.stdout_file = (dir / "out.txt").string();
+  PtyProgram p(options);
+  EXPECT_EQ(p.WaitExit(), 0);
+  EXPECT_EQ(Trimmed(p, 0), "to-tty");
+  EXPECT_EQ(board::ReadBytes(dir / "out.txt"), "to-file\n");
+}
+
+TEST(PtyHarness, ARunningChildIsKilledAndReapedOnDestruction) {
+  pid_t pid;
+  {
+    PtyProgram p(Shell("exec sleep 30"));
+    pid = p.Pid();
+  }
+  EXPECT_EQ(kill(pid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+}
+
+TEST(PtyHarness, AProgramThatCannotStartThrows) {
+  PtyOptions options = Shell("true");
+  options.program = "/nonexistent/program";
+  EXPECT_THROW(PtyProgram p(options), std::runtime_error);
+  options.program = "/bin/sh";
+  options.cwd = "/nonexistent/dir";
+  EXPECT_THROW(PtyProgram p(options), std::runtime_error);
+}
+
+// ---- The program itself ----
+
+const std::string kPrompt = "   Enter Selection [ A C D G L N P V Q ]? ";
+constexpr int kPromptRow = 15;
+
+// Box-drawing runs for the banner.
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// A row of the 80-column screen: blanks, the text at col, blanks.
+std::string Padded(const std::string& text, int col, int width) {
+  return std::string(col, ' ') + text + std::string(80 - col - width, ' ');
+}
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override { board::WriteBoard(dir.path()); }
+
+  PtyOptions Options() const {
+    PtyOptions options;
+    options.env = TerminalEnv();
+    options.env["QMPATH"] = dir.path().string();
+    options.cwd = dir.path().string();
+    return options;
+  }
+
+  // Wait until the menu's prompt is up with the cursor after it.
+  static ::testing::AssertionResult AtMenu(PtyProgram& p) {
+    return p.WaitUntil([&] {
+      return p.TextAt(0, kPromptRow, static_cast<int>(kPrompt.size())) == kPrompt &&
+             p.Cursor().row == kPromptRow && p.Cursor().col == static_cast<int>(kPrompt.size());
+    });
+  }
+
+  static void ExpectModesRestored(const PtyProgram& p) {
+    termios now = p.TermiosOfMaster();
+    EXPECT_TRUE(SameModes(p.TermiosAtStart(), now)) << DescribeModeDifference(p.TermiosAtStart(), now);
+  }
+
+  TestDir dir;
+};
+
+TEST_F(Startup, BannerFramesTheTitleInLightCyanOnBlue) {
+  PtyProgram p(Options());
+  ASSERT_TRUE(AtMenu(p));
+  EXPECT_EQ(p.RowText(0), Padded(" ╓" + Repeat("─", 59) + "╖ ", 8, 63));
+  EXPECT_EQ(p.RowText(1), Padded(" ║       QMPARCEL v1.5  Quillmar Pre-Corvane Utility         ║ ", 8, 63));
+  EXPECT_EQ(p.RowText(4), Padded(" ╙" + Repeat("─", 59) + "╜ ", 8, 63));
+  for (int row : {2, 3}) {
+    EXPECT_EQ(p.TextAt(8, row, 2), " ║") << "row " << row;
+    EXPECT_EQ(p.TextAt(69, row, 2), "║ ") << "row " << row;
+    EXPECT_EQ(p.TextAt(0, row, 8), std::string(8, ' ')) << "row " << row;
+    EXPECT_EQ(p.TextAt(71, row, 9), std::string(9, ' ')) << "row " << row;
+  }
+  for (int row = 0; row < 5; ++row) {
+    for (int col = 8; col <= 70; ++col) {
+      ScreenCell cell = p.Cell(col, row);
+      ASSERT_TRUE(cell.fg == 14 && cell.bg == 4) << "col " << col << " row " << row << ": " << cell.fg << " on " << cell.bg;
+    }
+  }
+  EXPECT_FALSE(p.AltScreenUsed());
+}
+
+TEST_F(Startup, MenuShowsTitleItemsAndPromptWithTheCursorAfterIt) {
+  PtyProgram p(Options());
+  ASSERT_TRUE(AtMenu(p));
+  EXPECT_EQ(p.TextAt(29, 6, 19), " - QMPARCEL Menu - ");
+  for (int col = 29; col < 48; ++col) {
+    ScreenCell cell = p.Cell(col, 6);
+    ASSERT_TRUE(cell.fg == 12 && cell.bg == 7) << "title col " << col << ": " << cell.fg << " on " << cell.bg;
+  }
+  const std::vector<std::string> items = {
+      "   <A> Add File Flag to Single User      <C> Clear Single User File Flag",
+      "   <G> Add File Flag to User Group       <D> Delete ALL File Flags",
+      "   <L> List Names in a Group File        <V> View All File Flags",
+      "   <N> Create New Group File List        <P> Purge a Group File List",
+  };
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Trimmed(p, 8 + i), items[i]);
+  EXPECT_EQ(Trimmed(p, 13), "   <Q> Quit");
+  EXPECT_EQ(Trimmed(p, kPromptRow), kPrompt.substr(0, kPrompt.size() - 1));
+  for (int row : {5, 7, 12, 14, 16, 22, 23, 24}) EXPECT_EQ(Trimmed(p, row), "") << "row " << row;
+  for (int col = 0; col < static_cast<int>(kPrompt.size()); ++col) {
+    ScreenCell cell = p.Cell(col, kPromptRow);
+    ASSERT_TRUE(cell.fg == 14 && cell.bg == 0 && !cell.bg_default) << "prompt col " << col;
+  }
+  EXPECT_TRUE(p.Running());
+}
+
+struct Refusal {
+  const char* name;
+  void (*prepare)(const std::filesystem::path& board, PtyOptions& options);
+  std::vector<std::string> lines;
+};
+
+const std::vector<std::string> kNoQmpath = {
+    "Can't find QMPATH environment variable!!!",
+    "Make sure you have the SET QMPATH= variable specified in your AUTOEXEC.BAT",
+    "QMPARCEL Halting!"};
+const std::vector<std::string> kNoNode = {
+    "QMNODE.DAT Not Found!", "QMPARCEL Must Be Executed From Your QM Directory.", "QMPARCEL Terminating. . ."};
+const std::vector<std::string> kBadNode = {
+    "QMNODE.DAT not valid for QM 3.5! This version", "Of QMPARCEL will only work on Quillmar 3.5+!!!",
+    "QMPARCEL Halting!!!!"};
+
+// Replace the node file with one of the given size.
+void NodeOfSize(const std::filesystem::path& board, size_t size) {
+  std::string bytes = board::NodeRecord(board.string() + "/");
+  bytes.resize(size, '\0');
+  board::WriteBytes(board / "QMNODE.DAT", bytes);
+}
+
+const Refusal kRefusals[] = {
+    {"QmpathUnset", [](const auto&, PtyOptions& o) { o.env.erase("QMPATH"); }, kNoQmpath},
+    {"QmpathEmpty", [](const auto&, PtyOptions& o) { o.env["QMPATH"] = ""; }, kNoQmpath},
+    {"NoNodeFile", [](const auto& b, PtyOptions&) { std::filesystem::remove(b / "QMNODE.DAT"); }, kNoNode},
+    {"NodeFile511", [](const auto& b, PtyOptions&) { NodeOfSize(b, 511); }, kBadNode},
+    {"NodeFile1024", [](const auto& b, PtyOptions&) { NodeOfSize(b, 1024); }, kBadNode},
+};
+
+class StartupRefusal : public Startup, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(StartupRefusal, SaysWhyBelowTheBannerRingsAndEndsWithStatusZero) {
+  PtyOptions options = Options();
+  GetParam().prepare(dir.path(), options);
+  PtyProgram p(options);
+  ASSERT_EQ(p.WaitExit(), 0) << p.ScreenText();
+  EXPECT_NE(p.RowText(1).find("QMPARCEL v1.5"), std::string::npos);
+  const std::vector<std::string>& lines = GetParam().lines;
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(Trimmed(p, 7 + static_cast<int>(i)), lines[i]);
+  EXPECT_EQ(Trimmed(p, 7 + static_cast<int>(lines.size())), "");
+  EXPECT_EQ(p.Bells(), 1);
+  EXPECT_EQ(p.Cursor().row, 10);
+  EXPECT_EQ(p.Cursor().col, 0);
+  ExpectModesRestored(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, StartupRefusal, ::testing::ValuesIn(kRefusals),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+class StartupQuit : public Startup, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StartupQuit, EndsWithStatusZeroLeavingTheMenuAndTheModesAsTheyWere) {
+  PtyProgram p(Options());
+  ASSERT_TRUE(AtMenu(p));
+  p.Send(GetParam());
+  ASSERT_EQ(p.WaitExit(), 0);
+  EXPECT_EQ(p.TextAt(0, kPromptRow, static_cast<int>(kPrompt.size())), kPrompt);
+  EXPECT_EQ(p.Cursor().row, kPromptRow);
+  EXPECT_EQ(p.Cursor().col, static_cast<int>(kPrompt.size()));
+  EXPECT_TRUE(p.CursorVisible());
+  ExpectModesRestored(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(Case, StartupQuit, ::testing::Values("Q", "q"),
+                         [](const auto& param_info) { return std::string(param_info.param) == "Q" ? "Upper" : "Lower"; });
+
+TEST_F(Startup, StdoutRedirectedLeavesTheScreenWorkingAndTheFileEmpty) {
+  PtyOptions options = Options();
+  options.stdout_file = (dir / "stdout.txt").string();
+  PtyProgram p(options);
+  ASSERT_TRUE(AtMenu(p));
+  EXPECT_EQ(Trimmed(p, 13), "   <Q> Quit");
+  p.Send("Q");
+  ASSERT_EQ(p.WaitExit(), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "stdout.txt"));
+  EXPECT_EQ(board::ReadBytes(dir / "stdout.txt"), "");
+}
+
+TEST_F(Startup, SigintAtTheMenuWritesCaretCAtTheCursorAndEndsWith255) {
+  PtyProgram p(Options());
+  ASSERT_TRUE(AtMenu(p));
+  p.Signal(SIGINT);
+  ASSERT_EQ(p.WaitExit(), 255) << p.ScreenText();
+  EXPECT_FALSE(p.EndedBySignal());
+  EXPECT_EQ(p.TextAt(static_cast<int>(kPrompt.size()), kPromptRow, 2), "^C");
+  EXPECT_EQ(p.Cursor().row, kPromptRow + 1);
+  EXPECT_EQ(p.Cursor().col, 0);
+  ExpectModesRestored(p);
+}
+
+TEST_F(Startup, F7RunsAddUserFlagAndPgDnQuits) {
+  PtyProgram p(Options());
+  ASSERT_TRUE(AtMenu(p));
+  p.Send("\x1b[18~");
+  ASSERT_TRUE(p.WaitForText(6, "Enter User Name: "));
+  EXPECT_EQ(p.Cursor().col, 17);
+
+  PtyProgram q(Options());
+  ASSERT_TRUE(AtMenu(q));
+  q.Send("\x1b[6~");
+  EXPECT_EQ(q.WaitExit(), 0);
+  ExpectModesRestored(q);
+}
+
+TEST_F(Startup, UpArrowOnlyRedrawsTheMenu) {
+  PtyProgram p(Options());
+  ASSERT_TRUE(AtMenu(p));
+  p.Send("\x1b[A");
+  // Nothing on screen marks "the key was read and ignored": give it time to
+  // go wrong, then prove the menu still takes a key.
+  p.Pump(milliseconds{300});
+  EXPECT_TRUE(p.Running());
+  EXPECT_TRUE(AtMenu(p));
+  EXPECT_EQ(Trimmed(p, 8), "   <A> Add File Flag to Single User      <C> Clear Single User File Flag");
+  p.Send("a");
+  EXPECT_TRUE(p.WaitForText(6, "Enter User Name: "));
+}
+
+TEST_F(Startup, AltF9FoldsToPurgeGroup) {
+  PtyProgram p(Options());
+  ASSERT_TRUE(AtMenu(p));
+  p.Send("\x1b[20;3~");
+  EXPECT_TRUE(p.WaitUntil([&] { return p.FindRow("Enter the Group File You Wish to Purge: [1..5]? ") != -1; }));
+}
+
+TEST_F(Startup, NodeFileIsFoundWhateverItsCaseOnDisk) {
+  std::filesystem::remove(dir / "QMNODE.DAT");
+  board::WriteBoard(dir.path(), {.node_name = "qmnode.dat"});
+  PtyProgram p(Options());
+  EXPECT_TRUE(AtMenu(p));
+}
+
+}  // namespace
