@@ -48,12 +48,16 @@ TermCaps AnsiCaps() {
   return caps;
 }
 
-// The capabilities of $TERM (xterm when unset), or the ANSI ones when the
-// database does not know it or it cannot position the cursor.
-void LoadCaps(int fd, TermCaps& caps, TerminfoKeys& keys) {
+// The terminal type: $TERM, or xterm when unset.
+std::string TermName() {
   const char* env = std::getenv("TERM");
-  const std::string term = env && *env ? env : "xterm";
-  if (LoadTerminfo(term, fd, caps, keys) && !caps.cup.empty()) return;
+  return env && *env ? env : "xterm";
+}
+
+// The capabilities of the terminal type, or the ANSI ones when the database
+// does not know it or it cannot position the cursor.
+void LoadCaps(int fd, TermCaps& caps, TerminfoKeys& keys) {
+  if (LoadTerminfo(TermName(), fd, caps, keys) && !caps.cup.empty()) return;
   caps = AnsiCaps();
   keys.clear();
 }
@@ -89,7 +93,7 @@ class Terminal : public ConsoleDevice {
  public:
   Terminal(int fd, const termios& saved, TermCaps caps, const TerminfoKeys& keys)
       : fd_(fd), saved_(saved), bel_(caps.bel.empty() ? "\a" : caps.bel),
-        renderer_(std::move(caps)), decoder_(BuildKeyTable(keys)) {}
+        renderer_(std::move(caps)), decoder_(BuildKeyTable(keys, TermName())) {}
   ~Terminal() override {
     RunExitCleanup();
     SetExitCleanup(nullptr);
