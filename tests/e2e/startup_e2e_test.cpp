@@ -143,6 +143,22 @@ std::string Padded(const std::string& text, int col, int width) {
   return std::string(col, ' ') + text + std::string(80 - col - width, ' ');
 }
 
+// Len cells from (col, row) show the colours: every cell the background, as
+// an explicit index, and every non-blank one the foreground (a blank's
+// foreground cannot be seen, so the renderer need not send it).
+::testing::AssertionResult ColoursAre(const PtyProgram& p, int col, int row, int len, int fg, int bg) {
+  for (int c = col; c < col + len; ++c) {
+    ScreenCell cell = p.Cell(c, row);
+    bool fg_ok = cell.text == " " || cell.fg == fg;
+    if (!fg_ok || cell.bg != bg || cell.bg_default) {
+      return ::testing::AssertionFailure() << "col " << c << " row " << row << " \"" << cell.text << "\" is "
+                                           << cell.fg << " on " << cell.bg << (cell.bg_default ? " (default)" : "")
+                                           << ", wanted " << fg << " on " << bg;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 class Startup : public ::testing::Test {
  protected:
   void SetUp() override { board::WriteBoard(dir.path()); }
@@ -183,12 +199,7 @@ TEST_F(Startup, BannerFramesTheTitleInLightCyanOnBlue) {
     EXPECT_EQ(p.TextAt(0, row, 8), std::string(8, ' ')) << "row " << row;
     EXPECT_EQ(p.TextAt(71, row, 9), std::string(9, ' ')) << "row " << row;
   }
-  for (int row = 0; row < 5; ++row) {
-    for (int col = 8; col <= 70; ++col) {
-      ScreenCell cell = p.Cell(col, row);
-      ASSERT_TRUE(cell.fg == 14 && cell.bg == 4) << "col " << col << " row " << row << ": " << cell.fg << " on " << cell.bg;
-    }
-  }
+  for (int row = 0; row < 5; ++row) EXPECT_TRUE(ColoursAre(p, 8, row, 63, 14, 4));
   EXPECT_FALSE(p.AltScreenUsed());
 }
 
@@ -196,10 +207,7 @@ TEST_F(Startup, MenuShowsTitleItemsAndPromptWithTheCursorAfterIt) {
   PtyProgram p(Options());
   ASSERT_TRUE(AtMenu(p));
   EXPECT_EQ(p.TextAt(29, 6, 19), " - QMPARCEL Menu - ");
-  for (int col = 29; col < 48; ++col) {
-    ScreenCell cell = p.Cell(col, 6);
-    ASSERT_TRUE(cell.fg == 12 && cell.bg == 7) << "title col " << col << ": " << cell.fg << " on " << cell.bg;
-  }
+  EXPECT_TRUE(ColoursAre(p, 29, 6, 19, 12, 7));
   const std::vector<std::string> items = {
       "   <A> Add File Flag to Single User      <C> Clear Single User File Flag",
       "   <G> Add File Flag to User Group       <D> Delete ALL File Flags",
@@ -210,10 +218,7 @@ TEST_F(Startup, MenuShowsTitleItemsAndPromptWithTheCursorAfterIt) {
   EXPECT_EQ(Trimmed(p, 13), "   <Q> Quit");
   EXPECT_EQ(Trimmed(p, kPromptRow), kPrompt.substr(0, kPrompt.size() - 1));
   for (int row : {5, 7, 12, 14, 16, 22, 23, 24}) EXPECT_EQ(Trimmed(p, row), "") << "row " << row;
-  for (int col = 0; col < static_cast<int>(kPrompt.size()); ++col) {
-    ScreenCell cell = p.Cell(col, kPromptRow);
-    ASSERT_TRUE(cell.fg == 14 && cell.bg == 0 && !cell.bg_default) << "prompt col " << col;
-  }
+  EXPECT_TRUE(ColoursAre(p, 0, kPromptRow, static_cast<int>(kPrompt.size()), 14, 0));
   EXPECT_TRUE(p.Running());
 }
 
