@@ -6,14 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "common/board_fixture.h"
+#include "common/test_dir.h"
 #include "common/virtual_console.h"
 #include "host/host_setup.h"
 
@@ -21,9 +19,7 @@ namespace fs = std::filesystem;
 
 // A length-prefixed field of capacity cap, the slot filled with pad.
 inline std::string RawText(std::string_view text, size_t cap, char pad = '\0') {
-  std::string field(1, static_cast<char>(text.size()));
-  field += text;
-  return field + std::string(cap - text.size(), pad);
+  return board::LengthPrefixed(text, cap, pad);
 }
 
 // One 71-byte flag entry.
@@ -32,34 +28,19 @@ inline std::string RawEntry(std::string_view name, std::string_view file, std::s
 }
 
 // A user-name index of 31-byte records.
-inline std::string RawIndex(const std::vector<std::string>& names) {
-  std::string index;
-  for (const std::string& n : names) index += RawText(n, 30, ' ');
-  return index;
-}
+inline std::string RawIndex(const std::vector<std::string>& names) { return board::UserIndex(names); }
 
 class BoardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qmtest.XXXXXX";
-    dir_ = mkdtemp(pattern);
-    old_dir_ = fs::current_path();
-    fs::current_path(dir_);
+    dir_ = temp_.path();
+    temp_.Enter();
     UserDataPath.Assign(dir_.string() + "/");
     WriteFile("QMUSERS.PTR", RawIndex({"SYSOP", "Alice Cooper", "BOB MARLEY"}));
   }
-  void TearDown() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
-  }
 
-  static void WriteFile(const fs::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  static std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static void WriteFile(const fs::path& path, std::string_view bytes) { board::WriteBytes(path, bytes); }
+  static std::string ReadFile(const fs::path& path) { return board::ReadBytes(path); }
   static void MakeReadOnly(const fs::path& path) { chmod(path.c_str(), 0444); }
 
   // Run a command to its end; the exit status if the program ended inside it, else -1.
@@ -73,6 +54,7 @@ class BoardTest : public ::testing::Test {
     return -1;
   }
 
-  fs::path dir_, old_dir_;
+  TestDir temp_;
+  fs::path dir_;
   VirtualConsole vc;
 };
