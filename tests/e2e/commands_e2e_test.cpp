@@ -1,0 +1,128 @@
+// The menu commands in the real binary on a board on disk: A then V; a
+// missing user-name index ending in the fatal report; N, L, G and V in one run.
+#include <gtest/gtest.h>
+
+#include "common/board_fixture.h"
+#include "common/test_dir.h"
+#include "pty_harness.h"
+
+namespace {
+
+const std::string kMenuPrompt = "   Enter Selection [ A C D G L N P V Q ]? ";
+constexpr int kPromptRow = 15;  // 0-based screen row of the menu's prompt
+
+std::string Entry(std::string_view name, std::string_view file, std::string_view del) {
+  return board::LengthPrefixed(name, 30, '\0') + board::LengthPrefixed(file, 35, '\0') +
+         board::LengthPrefixed(del, 3, '\0');
+}
+
+class Commands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    board::WriteBoard(dir.path());
+    dir.Write("FILES/NEWS.TXT", "news");
+  }
+  PtyOptions Options() const {
+    PtyOptions options;
+    options.env = TerminalEnv();
+    options.env["QMPATH"] = dir.path().string();
+    options.cwd = dir.path().string();
+    return options;
+  }
+  static ::testing::AssertionResult AtMenu(PtyProgram& p) {
+    return p.WaitUntil([&] {
+      return p.TextAt(0, kPromptRow, static_cast<int>(kMenuPrompt.size())) == kMenuPrompt &&
+             p.Cursor().row == kPromptRow && p.Cursor().col == static_cast<int>(kMenuPrompt.size());
+    });
+  }
+  // Wait for text anywhere on the screen.
+  static ::testing::AssertionResult Shows(PtyProgram& p, std::string_view text) {
+    return p.WaitUntil([&] { return p.FindRow(text) >= 0; });
+  }
+  TestDir dir;
+};
+
+TEST_F(Commands, AddThenViewShowsTheEntryAndWritesIt) {
+  PtyProgram p(Options());
+  ASSERT_TRUE(AtMenu(p));
+  p.Send("a");
+  ASSERT_TRUE(Shows(p, "Enter User Name: "));
+  p.Send("alice cooper\r");
+  ASSERT_TRUE(Shows(p, "File To Send: "));
+  p.Send("files\\news.txt\r");
+  ASSERT_TRUE(Shows(p, "Delete File After Sending? [y/N] "));
+  p.Send("y");
+  ASSERT_TRUE(AtMenu(p));
+  p.Send("v");
+  ASSERT_TRUE(Shows(p, "Press Any Key to Continue. . ."));
+  EXPECT_EQ(p.TextAt(0, 6, 10), "Entries: 1");
+  EXPECT_EQ(p.RowText(9).substr(0, 58), "1) ALICE COOPER                   YES       FILES\\NEWS.TXT");
+  EXPECT_EQ(p.Cell(0, 7 + 1).fg, 11);  // the heading's rule, yellow (ANSI 11)
+  p.Send(" ");
+  ASSERT_TRUE(AtMenu(p));
+  p.Send("q");
+  EXPECT_EQ(p.WaitExit(), 0);
+  EXPECT_EQ(board::ReadBytes(dir / "QMRL.LST"), Entry("ALICE COOPER", "FILES\\NEWS.TXT", "YES"));
+}
+
+TEST_F(Commands, MissingIndexEndsWithRuntimeError103OnStdout) {
+  std::filesystem::remove(dir / "QMUSERS.PTR");
+  PtyOptions options = Options();
+  options.stdout_file = (dir / "report.txt").string();
+  PtyProgram p(options);
+  ASSERT_TRUE(AtMenu(p));
+  p.Send("a");
+  ASSERT_TRUE(Shows(p, "Enter User Name: "));
+  p.Send("sysop\r");
+  EXPECT_EQ(p.WaitExit(), 103);
+  std::string report = board::ReadBytes(dir / "report.txt");
+  EXPECT_EQ(report.substr(0, 21), "Runtime error 103 at ");
+  EXPECT_EQ(report.size(), 33u);  // "Runtime error 103 at SSSS:OOOO." CR LF
+  EXPECT_EQ(report.substr(31), "\r\n");
+  EXPECT_TRUE(std::filesystem::exists(dir / "QMRL.LST"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "QMRL.LST"), 0u);
+}
+
+TEST_F(Commands, CreateListFlagAndViewAGroupInOneRun) {
+  PtyProgram p(Options());
+  ASSERT_TRUE(AtMenu(p));
+  p.Send("n");
+  ASSERT_TRUE(Shows(p, "Enter the Group File You Wish to Create: [1..5]? "));
+  p.Send("3");
+  ASSERT_TRUE(Shows(p, "1: "));
+  p.Send("Alice Cooper\r");
+  ASSERT_TRUE(Shows(p, "2: "));
+  p.Send("bob marley\r");
+  ASSERT_TRUE(Shows(p, "3: "));
+  p.Send("\r");
+  ASSERT_TRUE(Shows(p, "Press Any Key to Continue. . ."));
+  p.Send(" ");
+  ASSERT_TRUE(AtMenu(p));
+  EXPECT_EQ(board::ReadBytes(dir / "QMRLGRP.3"), "Alice Cooper\r\nbob marley\r\n");
+
+  p.Send("l3");
+  ASSERT_TRUE(Shows(p, "Names in Group 3: "));
+  EXPECT_EQ(p.RowText(7).substr(0, 34), std::string(22, ' ') + "Alice Cooper");
+  EXPECT_EQ(p.RowText(8).substr(0, 32), std::string(22, ' ') + "bob marley");
+  p.Send(" ");
+  ASSERT_TRUE(AtMenu(p));
+
+  p.Send("g3");
+  ASSERT_TRUE(Shows(p, "or <ENTER> to Return to Menu: "));
+  p.Send("files/news.txt\r");
+  ASSERT_TRUE(Shows(p, "Delete File After Sending? [y/N] "));
+  p.Send("n");
+  ASSERT_TRUE(Shows(p, "Press Any Key to Continue. . ."));
+  p.Send(" ");
+  ASSERT_TRUE(AtMenu(p));
+
+  p.Send("v");
+  ASSERT_TRUE(Shows(p, "2) BOB MARLEY"));
+  EXPECT_EQ(p.TextAt(0, 9, 16), "1) ALICE COOPER ");
+  p.Send(" q");
+  EXPECT_EQ(p.WaitExit(), 0);
+  EXPECT_EQ(board::ReadBytes(dir / "QMRL.LST"),
+            Entry("ALICE COOPER", "FILES/NEWS.TXT", "NO") + Entry("BOB MARLEY", "FILES/NEWS.TXT", "NO"));
+}
+
+}  // namespace
