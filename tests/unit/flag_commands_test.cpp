@@ -1,5 +1,11 @@
 // The flag commands A, V, C and D over the virtual console, on boards in
 // temporary directories, checked byte for byte against raw fixtures.
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
 #include "board_test_fixture.h"
 #include "flags/flag_commands.h"
 #include "flags/flag_list.h"
@@ -231,6 +237,45 @@ TEST_F(FlagCommandTest, DeleteAllFlagsAsksAndAlwaysPauses) {
     }
     EXPECT_FALSE(fs::exists("QMRL.BAK"));
   }
+}
+
+// Fill the disk holding path with a filler file until nothing more fits.
+void FillDisk(const fs::path& filler) {
+  std::ofstream out(filler, std::ios::binary);
+  const std::string block(512, 'f');
+  while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
+  }
+}
+
+TEST_F(FlagCommandTest, FullDiskEndsWith101KeepingThePartAndTheNextAppendWritesOverIt) {
+  fs::create_directory("disk");
+  if (mount("tmpfs", "disk", "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+  WriteFile("HERE.ZIP", "x");
+  std::string list;
+  for (int i = 0; i < 57; ++i) list += RawEntry("OLD", "F", "NO");  // 4047 bytes: 49 left in the page
+  WriteFile("disk/QMRL.LST", list);
+  FillDisk("disk/filler");
+  fs::current_path("disk");
+  vc.Type("sysop\r../here.zip\ry");
+  int status = Run(AddUserFlag);
+  std::string after = ReadFile("QMRL.LST");
+  fs::remove("filler");
+  VirtualConsole again;
+  again.Type("sysop\r../here.zip\rn");
+  int second = Run(AddUserFlag);
+  std::string final_list = ReadFile("QMRL.LST");
+  fs::current_path(dir_);
+  umount2("disk", MNT_DETACH);
+
+  EXPECT_EQ(status, 101);
+  EXPECT_EQ(vc.out.substr(0, 21), "Runtime error 101 at ");
+  const std::string entry = RawEntry("SYSOP", "../HERE.ZIP", "YES");
+  ASSERT_GT(after.size(), list.size());
+  ASSERT_LT(after.size(), list.size() + 71);
+  EXPECT_EQ(after, list + entry.substr(0, after.size() - list.size()));
+  EXPECT_EQ(second, -1);
+  EXPECT_EQ(final_list, list + RawEntry("SYSOP", "../HERE.ZIP", "NO"));
 }
 
 }  // namespace
