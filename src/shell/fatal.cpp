@@ -19,7 +19,7 @@ const char* ErrorWords(int code) {
     case 5: return "access denied";
     case 100: return "the file ended inside a record";
     case 101: return "the disk is full, not the whole record was stored";
-    case 103: return "the file is not open";
+    case 103: return "the file is not open (it could not be opened)";
     case 150: return "the disk is write-protected";
     default: return "general failure of the device";
   }
