@@ -31,21 +31,22 @@ namespace {
 
 // Plain ANSI strings for a terminal type the terminfo database does not know.
 TermCaps AnsiCaps() {
-  TermCaps caps;
-  caps.cup = "\x1b[%i%p1%d;%p2%dH";
-  caps.clear = "\x1b[H\x1b[2J";
-  caps.sgr0 = "\x1b[0m";
-  caps.setaf = "\x1b[3%p1%dm";
-  caps.setab = "\x1b[4%p1%dm";
-  caps.bold = "\x1b[1m";
-  caps.civis = "\x1b[?25l";
-  caps.cnorm = "\x1b[?25h";
-  caps.bel = "\a";
-  caps.cr = "\r";
-  caps.cuf1 = "\x1b[C";
-  caps.home = "\x1b[H";
-  caps.colors = 8;
-  return caps;
+  return TermCaps{.cup = "\x1b[%i%p1%d;%p2%dH",
+                  .clear = "\x1b[H\x1b[2J",
+                  .sgr0 = "\x1b[0m",
+                  .setaf = "\x1b[3%p1%dm",
+                  .setab = "\x1b[4%p1%dm",
+                  .bold = "\x1b[1m",
+                  .civis = "\x1b[?25l",
+                  .cnorm = "\x1b[?25h",
+                  .bel = "\a",
+                  .smacs = {},
+                  .rmacs = {},
+                  .acsc = {},
+                  .cr = "\r",
+                  .cuf1 = "\x1b[C",
+                  .home = "\x1b[H",
+                  .colors = 8};
 }
 
 // The terminal type: $TERM, or xterm when unset.
