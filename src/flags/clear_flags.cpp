@@ -2,6 +2,7 @@
 // and rotates the files, so the list before the command survives as
 // QMRL.BAK; D deletes the whole list after a confirmation.
 #include <string>
+#include <vector>
 
 #include "flags/flag_commands.h"
 #include "flags/flag_list.h"
@@ -13,6 +14,26 @@ namespace {
 constexpr const char* kList = "QMRL.LST";
 constexpr const char* kBackup = "QMRL.BAK";
 constexpr const char* kScratch = "QMRL.NEW";
+constexpr size_t kBlockEntries = 512;
+
+// Copy every entry whose name is not target into scratch, a block of kept
+// entries per write rather than one write per entry.
+void CopyAllBut(const BoundedText<30>& target, dos::File& scratch) {
+  std::vector<FlagEntry> block;
+  block.reserve(kBlockEntries);
+  const int64_t count = FlagCount();
+  for (int64_t i = 0; i < count; ++i) {
+    ReadFlag();
+    if (FlagRec.Name == target) continue;
+    block.push_back(FlagRec);
+    if (block.size() == kBlockEntries) {
+      WriteFlags(scratch, block.data(), block.size());
+      block.clear();
+    }
+  }
+  if (!block.empty()) WriteFlags(scratch, block.data(), block.size());
+}
+
 }  // namespace
 
 void ClearUserFlags() {
@@ -23,11 +44,7 @@ void ClearUserFlags() {
   OpenFlagList();
   dos::File scratch;
   Must(dos::Create(scratch, kScratch, sizeof(FlagEntry)), Site{Subsystem::Flags, 0x30});
-  int64_t count = FlagCount();
-  for (int64_t i = 0; i < count; ++i) {
-    ReadFlag();
-    if (!(FlagRec.Name == target)) WriteFlag(scratch);
-  }
+  CopyAllBut(target, scratch);
   Must(dos::Close(scratch), Site{Subsystem::Flags, 0x31});
   CloseFlagList();
   Must(dos::Rename(kList, kBackup), Site{Subsystem::Flags, 0x32});

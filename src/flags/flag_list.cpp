@@ -1,6 +1,11 @@
 // The flag list's few shared operations. Failures other than the open end
-// the program through the fatal report.
+// the program through the fatal report. Reading goes through a read-ahead
+// block of whole entries, so a reader of the whole list makes one system
+// call per block rather than one per entry; writing stays one entry at a
+// time straight into the file.
 #include "flags/flag_list.h"
+
+#include <cstring>
 
 #include "shell/fatal.h"
 
@@ -8,10 +13,37 @@ dos::File FlagList;
 FlagEntry FlagRec;
 
 namespace {
+
 constexpr const char* kListName = "QMRL.LST";
+constexpr size_t kAheadEntries = 512;
+
+// Entries read from FlagList ahead of the reader, and the reader's place:
+// the file itself stands len - pos bytes beyond the entry at `position`.
+struct ReadAhead {
+  char bytes[kAheadEntries * sizeof(FlagEntry)];
+  size_t pos = 0, len = 0;
+  int64_t position = 0;  // the entry the list is positioned before
+};
+ReadAhead ahead;
+
+// Forget what was read ahead; when the file stands beyond the reader's
+// place, put it back there.
+void DropReadAhead() {
+  const bool beyond = ahead.len > ahead.pos;
+  ahead.pos = ahead.len = 0;
+  if (beyond) Must(dos::SeekRecord(FlagList, ahead.position), Site{Subsystem::Flags, 3});
 }
 
+// Read the next block of the list; what came may end inside an entry.
+void FillReadAhead() {
+  ahead.pos = 0;
+  Must(dos::ReadBytes(FlagList, ahead.bytes, sizeof ahead.bytes, ahead.len), Site{Subsystem::Flags, 4});
+}
+
+}  // namespace
+
 void OpenFlagList() {
+  ahead = ReadAhead{};
   if (dos::Open(FlagList, kListName, dos::Access::ReadWrite, sizeof(FlagEntry)) == dos::kOk) return;
   Must(dos::Create(FlagList, kListName, sizeof(FlagEntry)), Site{Subsystem::Flags, 1});
 }
@@ -22,13 +54,43 @@ int64_t FlagCount() {
   return count;
 }
 
-void SeekFlag(int64_t index) { Must(dos::SeekRecord(FlagList, index), Site{Subsystem::Flags, 3}); }
+void SeekFlag(int64_t index) {
+  ahead.pos = ahead.len = 0;
+  ahead.position = index;
+  Must(dos::SeekRecord(FlagList, index), Site{Subsystem::Flags, 3});
+}
 
-void ReadFlag() { Must(dos::ReadRecord(FlagList, &FlagRec), Site{Subsystem::Flags, 4}); }
+// The entry comes from the read-ahead block. Where the block holds no whole
+// entry (the end of the file, or a partial entry there), the entry is read
+// from its own place in the file, which fails as a single short read would.
+void ReadFlag() {
+  if (ahead.pos == ahead.len) FillReadAhead();
+  if (ahead.len - ahead.pos < sizeof(FlagEntry)) {
+    DropReadAhead();
+    Must(dos::ReadRecord(FlagList, &FlagRec), Site{Subsystem::Flags, 4});
+  } else {
+    std::memcpy(static_cast<void*>(&FlagRec), ahead.bytes + ahead.pos, sizeof(FlagEntry));
+    ahead.pos += sizeof(FlagEntry);
+  }
+  ++ahead.position;
+}
 
-void WriteFlag(dos::File& file) { Must(dos::WriteRecord(file, &FlagRec), Site{Subsystem::Flags, 5}); }
+void WriteFlag(dos::File& file) {
+  if (&file == &FlagList) DropReadAhead();
+  Must(dos::WriteRecord(file, &FlagRec), Site{Subsystem::Flags, 5});
+  if (&file == &FlagList) ++ahead.position;
+}
 
-void CloseFlagList() { Must(dos::Close(FlagList), Site{Subsystem::Flags, 6}); }
+void WriteFlags(dos::File& file, const FlagEntry* entries, size_t count) {
+  if (&file == &FlagList) DropReadAhead();
+  Must(dos::WriteBytes(file, entries, count * sizeof(FlagEntry)), Site{Subsystem::Flags, 7});
+  if (&file == &FlagList) ahead.position += static_cast<int64_t>(count);
+}
+
+void CloseFlagList() {
+  ahead.pos = ahead.len = 0;
+  Must(dos::Close(FlagList), Site{Subsystem::Flags, 6});
+}
 
 void FillFlag(std::string_view name, std::string_view file_to_send, uint8_t delete_answer) {
   FlagRec.Name.Assign(name);

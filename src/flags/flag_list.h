@@ -1,7 +1,8 @@
 // The flag list QMRL.LST: 71-byte entries that each say which file goes to
 // which user and whether it is deleted after sending; read and written one
-// entry at a time through the shared buffer FlagRec.
+// entry at a time through the shared buffer FlagRec (reading is buffered).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -28,6 +29,9 @@ void SeekFlag(int64_t index);
 void ReadFlag();
 // Write FlagRec at the position of file (the list or its scratch copy).
 void WriteFlag(dos::File& file);
+// Write count entries at the position of file in one go (for a scratch copy
+// built a block at a time; appends to the list use WriteFlag).
+void WriteFlags(dos::File& file, const FlagEntry* entries, size_t count);
 void CloseFlagList();
 // Fill FlagRec: name cut to 30, file to 35, "YES" for the key Y or y, else "NO".
 void FillFlag(std::string_view name, std::string_view file_to_send, uint8_t delete_answer);
