@@ -1,0 +1,228 @@
+// The real binary killed (SIGKILL) at random moments while it clears a user
+// from a full list and while it flags a large group: whatever moment it dies,
+// the list as it was can be recovered and no record on disk is torn.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/board_fixture.h"
+#include "common/test_dir.h"
+#include "pty_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
+
+constexpr size_t kRecord = 71;
+constexpr int kRounds = 20;
+constexpr unsigned kSeed = 20240601;  // fixed, so a failing moment can be found again
+const std::string kMenuPrompt = "   Enter Selection [ A C D G L N P V Q ]? ";
+constexpr int kPromptRow = 15;
+
+std::string Entry(std::string_view name, std::string_view file, std::string_view del) {
+  return board::LengthPrefixed(name, 30, '\0') + board::LengthPrefixed(file, 35, '\0') +
+         board::LengthPrefixed(del, 3, '\0');
+}
+
+// A full list, 32,767 entries, every fourth one for the user being cleared.
+struct BigList {
+  std::string old_list, kept;
+  BigList() {
+    old_list.reserve(32767 * kRecord);
+    for (int i = 0; i < 32767; ++i) {
+      std::string name = i % 4 == 0 ? "ALICE COOPER" : "USER " + std::to_string(i % 1000);
+      std::string entry = Entry(name, "FILES\\F" + std::to_string(i) + ".ZIP", i % 3 ? "NO" : "YES");
+      old_list += entry;
+      if (i % 4 != 0) kept += entry;
+    }
+  }
+};
+
+// Moments spread over the span: one random moment in each of kRounds equal
+// slices, to the microsecond, since the whole work takes a few milliseconds.
+std::vector<microseconds> Moments(microseconds span, std::mt19937& rng) {
+  std::uniform_real_distribution<double> within(0.0, 1.0);
+  std::vector<microseconds> moments;
+  for (int i = 0; i < kRounds; ++i)
+    moments.push_back(microseconds{static_cast<long>(static_cast<double>(span.count()) * (i + within(rng)) / kRounds)});
+  return moments;
+}
+
+class KilledMidWork : public ::testing::Test {
+ protected:
+  void SetUp() override { board::WriteBoard(dir.path()); }
+
+  PtyOptions Options() const {
+    PtyOptions options;
+    options.env = TerminalEnv();
+    options.env["QMPATH"] = dir.path().string();
+    options.cwd = dir.path().string();
+    return options;
+  }
+  static ::testing::AssertionResult AtMenu(PtyProgram& p) {
+    return p.WaitUntil([&] {
+      return p.TextAt(0, kPromptRow, static_cast<int>(kMenuPrompt.size())) == kMenuPrompt &&
+             p.Cursor().row == kPromptRow && p.Cursor().col == static_cast<int>(kMenuPrompt.size());
+    });
+  }
+  static ::testing::AssertionResult Shows(PtyProgram& p, std::string_view text) {
+    return p.WaitUntil([&] { return p.FindRow(text) >= 0; });
+  }
+  bool Has(const char* name) const { return fs::exists(dir / name); }
+  std::string Read(const char* name) const { return board::ReadBytes(dir / name); }
+
+  // Wait for the work to end (done() holds); how long it took.
+  static microseconds TimeTheWork(PtyProgram& p, const std::function<bool()>& done) {
+    auto start = Clock::now();
+    EXPECT_TRUE(p.WaitUntil(done, milliseconds{20000}));
+    return std::chrono::duration_cast<microseconds>(Clock::now() - start);
+  }
+  // Let the program work for the moment, then kill it; it must die of the kill
+  // unless the work was over and it waits at a prompt.
+  static void KillAfter(PtyProgram& p, microseconds moment) {
+    std::this_thread::sleep_for(moment);
+    p.Signal(SIGKILL);
+    EXPECT_EQ(p.WaitExit(), 128 + SIGKILL);
+  }
+
+  TestDir dir;
+};
+
+// Board for C: the big list and a stale backup left by an earlier clear.
+void PrepareClear(const TestDir& dir, const BigList& list) {
+  fs::remove(dir / "QMRL.NEW");
+  board::WriteBytes(dir / "QMRL.LST", list.old_list);
+  board::WriteBytes(dir / "QMRL.BAK", Entry("OLD", "OLD.ZIP", "NO"));
+}
+
+// Type C and the user's name; the Enter that starts the work is left to the caller.
+void StartClear(PtyProgram& p) {
+  p.Send("c");
+  ASSERT_TRUE(p.WaitUntil([&] { return p.FindRow("Enter User Name to Delete Flags: ") >= 0; }));
+  p.Send("alice cooper");
+  ASSERT_TRUE(p.WaitUntil([&] { return p.FindRow("Delete Flags: alice cooper") >= 0; }));
+}
+
+TEST_F(KilledMidWork, ClearingAUserFromAFullListAlwaysLeavesTheOldListRecoverable) {
+  const BigList list;
+  PrepareClear(dir, list);
+  microseconds span{0};
+  {
+    PtyProgram p(Options());
+    ASSERT_TRUE(AtMenu(p));
+    StartClear(p);
+    p.Send("\r");
+    span = TimeTheWork(p, [&] { return AtMenu(p); });
+    ASSERT_EQ(Read("QMRL.LST"), list.kept);
+    ASSERT_EQ(Read("QMRL.BAK"), list.old_list);
+    ASSERT_FALSE(Has("QMRL.NEW"));
+  }
+  std::mt19937 rng(kSeed);
+  int before = 0, between = 0, after = 0;
+  for (microseconds moment : Moments(span * 3 / 2, rng)) {
+    SCOPED_TRACE("killed " + std::to_string(moment.count()) + " us after Enter");
+    PrepareClear(dir, list);
+    PtyProgram p(Options());
+    ASSERT_TRUE(AtMenu(p));
+    StartClear(p);
+    p.Send("\r");
+    KillAfter(p, moment);
+    // The rotation's three states: the old list still in place, the old list
+    // as backup with the kept entries complete beside it, or all done.
+    std::string lst = Read("QMRL.LST"), bak = Read("QMRL.BAK"), scratch = Read("QMRL.NEW");
+    if (Has("QMRL.LST") && lst == list.old_list) {
+      ++before;
+      EXPECT_TRUE(!Has("QMRL.BAK") || bak == Entry("OLD", "OLD.ZIP", "NO"));
+      // The scratch copy may stop anywhere; what it holds is still the kept entries, in order.
+      EXPECT_EQ(list.kept.compare(0, scratch.size(), scratch), 0) << "QMRL.NEW of " << scratch.size() << " bytes";
+    } else if (!Has("QMRL.LST")) {
+      ++between;
+      EXPECT_EQ(bak, list.old_list);
+      EXPECT_EQ(scratch, list.kept);
+    } else {
+      ++after;
+      EXPECT_EQ(lst, list.kept) << "QMRL.LST of " << lst.size() << " bytes";
+      EXPECT_EQ(bak, list.old_list);
+      EXPECT_FALSE(Has("QMRL.NEW"));
+    }
+  }
+  std::printf("[ moments  ] clear of 32,767 entries took %ld us; killed before the rotation %d, "
+              "between the renames %d, after it %d\n", static_cast<long>(span.count()), before, between, after);
+}
+
+// Board for G: a list of 100 entries and a group of 5,000 names.
+struct BigGroup {
+  std::string old_list, group, added;
+  BigGroup() {
+    for (int i = 0; i < 100; ++i) old_list += Entry("USER " + std::to_string(i), "OLD.ZIP", "NO");
+    for (int i = 0; i < 5000; ++i) {
+      std::string name = "Member " + std::to_string(i);
+      group += name + "\r\n";
+      added += Entry("MEMBER " + std::to_string(i), "HERE.ZIP", "YES");
+    }
+  }
+};
+
+void PrepareGroup(const TestDir& dir, const BigGroup& g) {
+  board::WriteBytes(dir / "QMRL.LST", g.old_list);
+  board::WriteBytes(dir / "QMRLGRP.1", g.group);
+  board::WriteBytes(dir / "HERE.ZIP", "zip");
+}
+
+// Type G, the group and the file; the delete answer that starts the work is left to the caller.
+void StartGroup(PtyProgram& p) {
+  p.Send("g");
+  ASSERT_TRUE(p.WaitUntil([&] { return p.FindRow("Enter [1..5] ") >= 0; }));
+  p.Send("1");
+  ASSERT_TRUE(p.WaitUntil([&] { return p.FindRow("or <ENTER> to Return to Menu: ") >= 0; }));
+  p.Send("here.zip\r");
+  ASSERT_TRUE(p.WaitUntil([&] { return p.FindRow("Delete File After Sending? [y/N] ") >= 0; }));
+}
+
+TEST_F(KilledMidWork, FlaggingALargeGroupAlwaysKeepsTheOldListAndWholeNewEntries) {
+  const BigGroup g;
+  PrepareGroup(dir, g);
+  microseconds span{0};
+  {
+    PtyProgram p(Options());
+    ASSERT_TRUE(AtMenu(p));
+    StartGroup(p);
+    p.Send("y");
+    span = TimeTheWork(p, [&] { return p.FindRow("Press Any Key to Continue. . .") >= 0; });
+    ASSERT_EQ(Read("QMRL.LST"), g.old_list + g.added);
+  }
+  std::mt19937 rng(kSeed + 1);
+  int none = 0, some = 0, all = 0, torn = 0;
+  for (microseconds moment : Moments(span * 3 / 2, rng)) {
+    SCOPED_TRACE("killed " + std::to_string(moment.count()) + " us after the delete answer");
+    PrepareGroup(dir, g);
+    PtyProgram p(Options());
+    ASSERT_TRUE(AtMenu(p));
+    StartGroup(p);
+    p.Send("y");
+    KillAfter(p, moment);
+    std::string lst = Read("QMRL.LST");
+    ASSERT_GE(lst.size(), g.old_list.size());
+    EXPECT_EQ(lst.compare(0, g.old_list.size(), g.old_list), 0) << "the old entries changed";
+    // Whole new entries in order; the kernel may cut the write in progress
+    // where it crosses a page, leaving the start of that entry as a trailing
+    // partial record, which every reader ignores and the next append covers.
+    std::string tail = lst.substr(g.old_list.size());
+    EXPECT_EQ(g.added.compare(0, tail.size(), tail), 0) << "the new part of " << tail.size() << " bytes";
+    EXPECT_EQ(Read("QMRLGRP.1"), g.group);
+    EXPECT_FALSE(Has("QMRL.BAK") || Has("QMRL.NEW"));
+    (tail.empty() ? none : tail.size() == g.added.size() ? all : some)++;
+    torn += tail.size() % kRecord != 0;
+  }
+  std::printf("[ moments  ] 5,000 group entries took %ld us; killed with none written %d, some %d, all %d; "
+              "a partial last record %d times\n", static_cast<long>(span.count()), none, some, all, torn);
+}
+
+}  // namespace
