@@ -339,6 +339,15 @@ class FaultInjection : public BoardTest, public ::testing::WithParamInterface<Sc
     return kFarAway - probes;
   }
 
+  // The failures the rules test (opening to learn whether a file is there,
+  // deleting) are answered by the command, never by the fatal report.
+  static AssertionResult TestedFailureNotFatal(const Outcome& o) {
+    bool tested = o.last.operation == "open" || o.last.operation == "delete";
+    if (o.status >= 0 && o.last.code == o.status && tested)
+      return AssertionFailure() << "the failed " << o.last.operation << " of " << o.last.name << " ended the program";
+    return AssertionSuccess();
+  }
+
   // Files outside the judged ones are as they were, and none appeared.
   static AssertionResult OthersUntouched(const Scenario& s, const Outcome& o) {
     auto judged = [&](const std::string& name) {
@@ -366,6 +375,7 @@ TEST_P(FaultInjection, EachFileOperationFailingIsHandledOrReportedAndLosesNothin
       Outcome o = RunArmed(s, n, code);
       EXPECT_TRUE(s.judge(s, o, code)) << "operation " << n << " of " << operations << " failing with " << code;
       EXPECT_TRUE(OthersUntouched(s, o)) << "operation " << n << " failing with " << code;
+      EXPECT_TRUE(TestedFailureNotFatal(o)) << "operation " << n << " failing with " << code;
     }
   }
 }
