@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
-#include <regex>
 #include <vector>
 
 #include "board_test_fixture.h"
@@ -68,13 +68,28 @@ bool FaultWasOn(const Outcome& o, int code, std::string_view operation, std::str
   return o.last.code == code && o.last.operation == operation && o.last.name == file;
 }
 
-// The fatal report: one line "Runtime error NNN at SSSS:OOOO." on stdout
-// whose number is the exit status, and one sentence on stderr.
+// The number of a report line "Runtime error NNN at 000S:OOOO." CR LF, or -1
+// when the line has another form.
+int ReportNumber(const std::string& line) {
+  static const std::string kForm = "Runtime error ddd at 000s:hhhh.\r\n";
+  if (line.size() != kForm.size()) return -1;
+  for (size_t i = 0; i < kForm.size(); ++i) {
+    const char c = line[i];
+    const bool ok = kForm[i] == 'd'   ? std::isdigit(static_cast<unsigned char>(c)) != 0
+                    : kForm[i] == 's' ? c >= '1' && c <= '4'
+                    : kForm[i] == 'h' ? std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F')
+                                      : c == kForm[i];
+    if (!ok) return -1;
+  }
+  return std::stoi(line.substr(14, 3));
+}
+
+// The fatal report: one line on stdout whose number is the exit status, and
+// one sentence on stderr.
 AssertionResult ReportIsWellFormed(const Outcome& o) {
-  static const std::regex line(R"(Runtime error (\d{3}) at 000[1-4]:[0-9A-F]{4}\.\r\n)");
-  std::smatch m;
-  if (!std::regex_match(o.out, m, line)) return AssertionFailure() << "stdout is \"" << o.out << "\"";
-  if (std::stoi(m[1]) != o.status) return AssertionFailure() << "report " << m[1] << ", status " << o.status;
+  const int number = ReportNumber(o.out);
+  if (number < 0) return AssertionFailure() << "stdout is \"" << o.out << "\"";
+  if (number != o.status) return AssertionFailure() << "report " << number << ", status " << o.status;
   if (o.err.empty() || o.err.find('\n') != o.err.size() - 1)
     return AssertionFailure() << "stderr is not one sentence: \"" << o.err << "\"";
   return AssertionSuccess();
