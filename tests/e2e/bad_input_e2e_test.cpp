@@ -19,6 +19,7 @@ constexpr int kPromptRow = 15;
 const std::string kEscapes = "\x1b[2J\x1b[?1049h";  // clear the screen, switch to the alternate one
 const std::string kEscapeGlyphs = "←[2J←[?1049h";
 
+// One 71-byte flag entry, its slots padded with zeros.
 std::string Entry(std::string_view name, std::string_view file, std::string_view del) {
   return board::LengthPrefixed(name, 30, '\0') + board::LengthPrefixed(file, 35, '\0') +
          board::LengthPrefixed(del, 3, '\0');
@@ -42,6 +43,7 @@ std::string Glyph(unsigned char byte) {
   return std::string(out, sizeof out - out_left);
 }
 
+// The glyphs of a run of bytes.
 std::string Glyphs(std::string_view bytes) {
   std::string text;
   for (char c : bytes) text += Glyph(static_cast<unsigned char>(c));
@@ -54,6 +56,7 @@ class BadInput : public ::testing::Test {
     board::WriteBoard(dir.path());
     dir.Write("HERE.ZIP", "zip");
   }
+  // The program on this board, started in its directory.
   PtyOptions Options() const {
     PtyOptions options;
     options.env = TerminalEnv();
@@ -61,12 +64,14 @@ class BadInput : public ::testing::Test {
     options.cwd = dir.path().string();
     return options;
   }
+  // Wait until the menu's prompt is up with the cursor after it.
   static ::testing::AssertionResult AtMenu(PtyProgram& p) {
     return p.WaitUntil([&] {
       return p.TextAt(0, kPromptRow, static_cast<int>(kMenuPrompt.size())) == kMenuPrompt &&
              p.Cursor().row == kPromptRow && p.Cursor().col == static_cast<int>(kMenuPrompt.size());
     });
   }
+  // Wait for text anywhere on the screen.
   static ::testing::AssertionResult Shows(PtyProgram& p, std::string_view text) {
     return p.WaitUntil([&] { return p.FindRow(text) >= 0; });
   }

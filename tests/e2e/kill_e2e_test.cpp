@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -26,6 +27,7 @@ constexpr unsigned kSeed = 20240601;  // fixed, so a failing moment can be found
 const std::string kMenuPrompt = "   Enter Selection [ A C D G L N P V Q ]? ";
 constexpr int kPromptRow = 15;
 
+// One 71-byte flag entry, its slots padded with zeros.
 std::string Entry(std::string_view name, std::string_view file, std::string_view del) {
   return board::LengthPrefixed(name, 30, '\0') + board::LengthPrefixed(file, 35, '\0') +
          board::LengthPrefixed(del, 3, '\0');
@@ -59,6 +61,7 @@ class KilledMidWork : public ::testing::Test {
  protected:
   void SetUp() override { board::WriteBoard(dir.path()); }
 
+  // The program on this board, started in its directory.
   PtyOptions Options() const {
     PtyOptions options;
     options.env = TerminalEnv();
@@ -66,15 +69,14 @@ class KilledMidWork : public ::testing::Test {
     options.cwd = dir.path().string();
     return options;
   }
+  // Wait until the menu's prompt is up with the cursor after it.
   static ::testing::AssertionResult AtMenu(PtyProgram& p) {
     return p.WaitUntil([&] {
       return p.TextAt(0, kPromptRow, static_cast<int>(kMenuPrompt.size())) == kMenuPrompt &&
              p.Cursor().row == kPromptRow && p.Cursor().col == static_cast<int>(kMenuPrompt.size());
     });
   }
-  static ::testing::AssertionResult Shows(PtyProgram& p, std::string_view text) {
-    return p.WaitUntil([&] { return p.FindRow(text) >= 0; });
-  }
+  // Whether a board file is there, and its bytes.
   bool Has(const char* name) const { return fs::exists(dir / name); }
   std::string Read(const char* name) const { return board::ReadBytes(dir / name); }
 

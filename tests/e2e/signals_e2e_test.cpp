@@ -29,6 +29,7 @@ class Signals : public ::testing::Test {
                               board::LengthPrefixed("NO", 3, '\0'));
     dir.Write("QMRLGRP.1", "Ann\r\n");
   }
+  // The program on this board, started in its directory.
   PtyOptions Options() const {
     PtyOptions options;
     options.env = TerminalEnv();
@@ -36,6 +37,7 @@ class Signals : public ::testing::Test {
     options.cwd = dir.path().string();
     return options;
   }
+  // Wait until the menu's prompt is up with the cursor after it.
   static ::testing::AssertionResult AtMenu(PtyProgram& p) {
     return p.WaitUntil([&] {
       return p.TextAt(0, kPromptRow, static_cast<int>(kMenuPrompt.size())) == kMenuPrompt &&

@@ -1,7 +1,6 @@
 // Every writing command is run once per file operation it makes, with that
 // one operation failing: the command must either handle the failure as its
 // rules say or end with the fatal report, and never lose what was on disk.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +52,7 @@ struct Scenario {
   Judge judge;
 };
 
+// A file's bytes after the run (empty when absent), whether it is there, and the same for a board.
 std::string Get(const Outcome& o, const std::string& name) {
   auto it = o.files.find(name);
   return it == o.files.end() ? std::string() : it->second;
@@ -102,6 +102,7 @@ AssertionResult ReturnedCleanly(const Outcome& o) {
   return AssertionSuccess();
 }
 
+// A failure naming what went wrong, with the status, the last failure and the files.
 AssertionResult Unexpected(const Outcome& o, const std::string& what) {
   AssertionResult r = AssertionFailure() << what << "; status " << o.status << ", last failure "
                                          << o.last.code << " " << o.last.operation << " " << o.last.name;
@@ -246,17 +247,20 @@ Files BaseBoard() {
           {"QMRLGRP.5", "Other\r\n"}};
 }
 
+// The files with some added or replaced.
 Files With(Files files, const Files& more) {
   for (const auto& [name, bytes] : more) files[name] = bytes;
   return files;
 }
 
+// Entries flagging HERE.ZIP, to be deleted after sending, for each name.
 std::string ToHere(std::initializer_list<const char*> names) {
   std::string entries;
   for (const char* name : names) entries += RawEntry(name, "HERE.ZIP", "YES");
   return entries;
 }
 
+// The seven runs: each writing command on a board that has something to lose.
 std::vector<Scenario> Scenarios() {
   const std::string partial = "tornrecord";  // a list that does not end on a record
   const std::string stale_backup = RawEntry("OLD", "OLD.ZIP", "NO");
