@@ -74,6 +74,9 @@ struct Ending {
   bool in_prompt;  // at A's name prompt rather than the menu
 };
 
+// Test names and messages name the case, not its bytes.
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
 class EndingSignal : public Signals, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(EndingSignal, WritesCaretCAtTheCursorAndEndsWith255) {
