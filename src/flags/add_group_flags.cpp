@@ -39,7 +39,7 @@ void AddGroupFlags() {
   ClearWindow();
   char group = AskGroupNumber("What Group Number Do You Wish to Send a File?\r\nEnter [1..5] ");
   TextReader reader;
-  if (!OpenGroupFile(reader, group)) {
+  if (OpenGroupFile(reader, group) != dos::kOk) {
     Write(GroupFileName(group));
     Write(" Not Found!");
     WriteLine();

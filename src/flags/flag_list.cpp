@@ -44,7 +44,11 @@ void FillReadAhead() {
 
 void OpenFlagList() {
   ahead = ReadAhead{};
-  if (dos::Open(FlagList, kListName, dos::Access::ReadWrite, sizeof(FlagEntry)) == dos::kOk) return;
+  int code = dos::Open(FlagList, kListName, dos::Access::ReadWrite, sizeof(FlagEntry));
+  if (code == dos::kOk) return;
+  // Only a list that is not there is created: creating over one that failed
+  // to open for another reason (a device error, no handles left) would empty it.
+  if (code != dos::kFileNotFound) FatalIo(code, Site{Subsystem::Flags, 8});
   Must(dos::Create(FlagList, kListName, sizeof(FlagEntry)), Site{Subsystem::Flags, 1});
 }
 

@@ -5,6 +5,7 @@
 #include "groups/group_file.h"
 #include "platform/dos_file.h"
 #include "shell/console.h"
+#include "shell/fatal.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void TypeNames(dos::File& file) {
 void ListGroup() {
   char group = AskGroup("Enter the Group File You Wish to List: [1..5]? ");
   TextReader reader;
-  if (!OpenGroupFile(reader, group)) {
+  if (OpenGroupFile(reader, group) != dos::kOk) {
     Write(GroupFileName(group));
     Write(" Not Found!");
     WriteLine();
@@ -52,7 +53,11 @@ void ListGroup() {
 void CreateGroup() {
   char group = AskGroup("Enter the Group File You Wish to Create: [1..5]? ");
   TextReader probe;
-  if (OpenGroupFile(probe, group)) {
+  int code = OpenGroupFile(probe, group);
+  // Only a group that is not there is created: creating over one that failed
+  // to open for another reason would empty it.
+  if (code != dos::kOk && code != dos::kFileNotFound) FatalIo(code, Site{Subsystem::Groups, 7});
+  if (code == dos::kOk) {
     CloseTextFile(probe);
     Write(std::string("QMRLGRP") + group);
     WriteLine(" Already Exists!");

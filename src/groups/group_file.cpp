@@ -29,11 +29,11 @@ bool Fill(TextReader& r) {
 
 std::string GroupFileName(char group) { return std::string("QMRLGRP.") + group; }
 
-bool OpenGroupFile(TextReader& reader, char group) {
+int OpenGroupFile(TextReader& reader, char group) {
   reader.pos = reader.len = 0;
   reader.physical_end = false;
   reader.memory = {};
-  return dos::Open(reader.file, GroupFileName(group), dos::Access::ReadOnly, 1) == dos::kOk;
+  return dos::Open(reader.file, GroupFileName(group), dos::Access::ReadOnly, 1);
 }
 
 void OpenTextMemory(TextReader& reader, std::string_view bytes) {

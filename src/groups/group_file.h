@@ -19,8 +19,8 @@ struct TextReader {
   bool physical_end = false;
 };
 
-// Open a group file for reading only; false when it does not open.
-bool OpenGroupFile(TextReader& reader, char group);
+// Open a group file for reading only; 0 or the DOS error number.
+int OpenGroupFile(TextReader& reader, char group);
 // Read from bytes in memory instead of a file.
 void OpenTextMemory(TextReader& reader, std::string_view bytes);
 // True at the physical end or at a Ctrl-Z byte (tested before each read).

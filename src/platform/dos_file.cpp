@@ -75,6 +75,7 @@ int Finish(File& f) {
 int OpenHost(File& f, std::string_view name, int flags, bool truncate, std::string_view operation) {
   if (f.fd >= 0) Finish(f);  // reopening a File lets go of the old file first
   f.name = std::string(name);
+  if (int code = TakeInjectedFault(operation, name); code != kOk) return code;
   std::string path;
   if (int code = ResolveName(name, path); code != kOk) return Fail(code, operation, name);
   int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
@@ -111,14 +112,12 @@ int WriteAll(File& f, const void* buffer, size_t size) {
 
 // Open an existing file; ReadWrite fails with 5 on a read-only file.
 int Open(File& f, std::string_view name, Access access, int32_t record_size) {
-  if (int code = TakeInjectedFault("open", name); code != kOk) return code;
   f.record_size = record_size;
   return OpenHost(f, name, access == Access::ReadWrite ? O_RDWR : O_RDONLY, false, "open");
 }
 
 // Create a file, or empty an existing one that may be written.
 int Create(File& f, std::string_view name, int32_t record_size) {
-  if (int code = TakeInjectedFault("create", name); code != kOk) return code;
   f.record_size = record_size;
   return OpenHost(f, name, O_RDWR | O_CREAT, true, "create");
 }

@@ -25,12 +25,28 @@ const char* ErrorWords(int code) {
   }
 }
 
+// A file name as it may be shown on the terminal: control bytes, which a
+// name built from the board's files could hold, are written as \xNN.
+std::string Printable(std::string_view name) {
+  std::string shown;
+  for (unsigned char c : name) {
+    if (c >= 32 && c != 127) {
+      shown += static_cast<char>(c);
+      continue;
+    }
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+    shown += hex;
+  }
+  return shown;
+}
+
 // The operator's sentence: which operation failed on which file, and why.
 std::string FailureSentence(int code) {
   const dos::Failure& f = dos::LastFailure();
   std::string sentence = "qmparcel: ";
   if (f.code == code && !f.operation.empty())
-    sentence += "could not " + f.operation + " " + (f.name.empty() ? "a file" : f.name) + ": ";
+    sentence += "could not " + f.operation + " " + (f.name.empty() ? "a file" : Printable(f.name)) + ": ";
   else
     sentence += "a file operation failed: ";
   return sentence + ErrorWords(code) + " (error " + std::to_string(code) + ").\n";

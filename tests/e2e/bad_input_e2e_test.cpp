@@ -206,11 +206,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TinyNodeFile, ::testing::Values(std::string(), s
 
 // The node file names the user-file directory; when that name carries escape
 // sequences and the index cannot be found there, the operator's sentence
-// after the fatal report must not hand them to the terminal either.
-// Disabled until that sentence shows control bytes harmlessly: today it
-// writes the name raw to stderr, which is the terminal, and the terminal
-// clears itself and switches to the alternate screen.
-TEST_F(BadInput, DISABLED_AUserDirectoryWithEscapesDoesNotReachTheTerminalInTheFatalReport) {
+// after the fatal report must not hand them to the terminal either: stderr
+// is the terminal here.
+TEST_F(BadInput, AUserDirectoryWithEscapesDoesNotReachTheTerminalInTheFatalReport) {
   dir.Write("QMNODE.DAT", board::NodeRecord(kEscapes + "/"));
   PtyProgram p(Options());
   ASSERT_TRUE(AtMenu(p));

@@ -111,16 +111,13 @@ AssertionResult Unexpected(const Outcome& o, const std::string& what) {
 }
 
 // A and G append: the old list stays the list's head, and what follows is the
-// start of the new entries, record by record. A failed open of the list is
-// answered by creating it, which the rules allow and which empties it.
+// start of the new entries, record by record.
 AssertionResult JudgeAppend(const Scenario& s, const Outcome& o, int code) {
   const std::string old_list = At(s.board, "QMRL.LST"), full = At(s.done, "QMRL.LST");
-  const std::string added = full.substr(old_list.size());
   const std::string list = Get(o, "QMRL.LST");
   if (o.status == kNormalReturn) {
     if (AssertionResult r = ReturnedCleanly(o); !r) return r;
     if (list == full) return AssertionSuccess();
-    if (list == added && FaultWasOn(o, code, "open", "QMRL.LST")) return AssertionSuccess();
     if (list == old_list && FaultWasOn(o, code, "open", "QMRLGRP.2") &&
         o.seen.find("QMRLGRP.2 Not Found!") != std::string::npos)
       return AssertionSuccess();
@@ -144,9 +141,6 @@ AssertionResult JudgeClear(const Scenario& s, const Outcome& o, int code) {
   if (o.status == kNormalReturn) {
     if (AssertionResult r = ReturnedCleanly(o); !r) return r;
     if (list == kept && Has(o, "QMRL.BAK") && backup == old_list && !Has(o, "QMRL.NEW")) return AssertionSuccess();
-    if (list.empty() && Has(o, "QMRL.LST") && Has(o, "QMRL.BAK") && backup.empty() && !Has(o, "QMRL.NEW") &&
-        FaultWasOn(o, code, "open", "QMRL.LST"))
-      return AssertionSuccess();
     return Unexpected(o, "returned with an unexpected rotation");
   }
   if (AssertionResult r = ReportIsWellFormed(o); !r) return r;
@@ -207,14 +201,13 @@ AssertionResult JudgeCreateNew(const Scenario& s, const Outcome& o, int code) {
   return Unexpected(o, std::to_string(typed) + " names typed, the file holds \"" + group + "\"");
 }
 
-// N on a group that exists: nothing changes, unless the existence check's
-// open fails, which the rules read as "missing" and answer by creating it.
+// N on a group that exists: nothing changes; an existence check that fails
+// other than with "not found" ends in the report, never in an emptied group.
 AssertionResult JudgeCreateExisting(const Scenario& s, const Outcome& o, int code) {
   const std::string name = s.judged.front(), group = Get(o, name), before = At(s.board, name);
   if (o.status == kNormalReturn) {
     if (AssertionResult r = ReturnedCleanly(o); !r) return r;
     if (group == before && o.seen.find("QMRLGRP2 Already Exists!") != std::string::npos) return AssertionSuccess();
-    if (Has(o, name) && group.empty() && FaultWasOn(o, code, "open", name)) return AssertionSuccess();
     return Unexpected(o, "the existing group changed");
   }
   if (AssertionResult r = ReportIsWellFormed(o); !r) return r;
@@ -359,9 +352,12 @@ class FaultInjection : public BoardTest, public ::testing::WithParamInterface<Sc
   }
 
   // The failures the rules test (opening to learn whether a file is there,
-  // deleting) are answered by the command, never by the fatal report.
-  static AssertionResult TestedFailureNotFatal(const Outcome& o) {
-    bool tested = o.last.operation == "open" || o.last.operation == "delete";
+  // deleting) are answered by the command, never by the fatal report. The
+  // exceptions are the opens that would otherwise be answered by creating
+  // the file, the list's and the new group's: only "not found" may lead there.
+  static AssertionResult TestedFailureNotFatal(const Scenario& s, const Outcome& o) {
+    bool creates = o.last.name == "QMRL.LST" || s.command == CreateGroup;
+    bool tested = (o.last.operation == "open" && !creates) || o.last.operation == "delete";
     if (o.status >= 0 && o.last.code == o.status && tested)
       return AssertionFailure() << "the failed " << o.last.operation << " of " << o.last.name << " ended the program";
     return AssertionSuccess();
@@ -394,7 +390,7 @@ TEST_P(FaultInjection, EachFileOperationFailingIsHandledOrReportedAndLosesNothin
       Outcome o = RunArmed(s, n, code);
       EXPECT_TRUE(s.judge(s, o, code)) << "operation " << n << " of " << operations << " failing with " << code;
       EXPECT_TRUE(OthersUntouched(s, o)) << "operation " << n << " failing with " << code;
-      EXPECT_TRUE(TestedFailureNotFatal(o)) << "operation " << n << " failing with " << code;
+      EXPECT_TRUE(TestedFailureNotFatal(s, o)) << "operation " << n << " failing with " << code;
     }
   }
 }
