@@ -8,22 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "common/board_fixture.h"
-#include "common/test_dir.h"
-#include "pty_harness.h"
+#include "board_session.h"
 
 namespace {
 
-const std::string kMenuPrompt = "   Enter Selection [ A C D G L N P V Q ]? ";
-constexpr int kPromptRow = 15;
 const std::string kEscapes = "\x1b[2J\x1b[?1049h";  // clear the screen, switch to the alternate one
 const std::string kEscapeGlyphs = "←[2J←[?1049h";
 
-// One 71-byte flag entry, its slots padded with zeros.
-std::string Entry(std::string_view name, std::string_view file, std::string_view del) {
-  return board::LengthPrefixed(name, 30, '\0') + board::LengthPrefixed(file, 35, '\0') +
-         board::LengthPrefixed(del, 3, '\0');
-}
+using e2e::Entry;
 
 // The glyph the PC showed for a byte, as UTF-8, built apart from the program:
 // the control range by hand, the upper half by the C library's converter.
@@ -50,30 +42,11 @@ std::string Glyphs(std::string_view bytes) {
   return text;
 }
 
-class BadInput : public ::testing::Test {
+class BadInput : public BoardSession {
  protected:
   void SetUp() override {
-    board::WriteBoard(dir.path());
+    BoardSession::SetUp();
     dir.Write("HERE.ZIP", "zip");
-  }
-  // The program on this board, started in its directory.
-  PtyOptions Options() const {
-    PtyOptions options;
-    options.env = TerminalEnv();
-    options.env["QMPATH"] = dir.path().string();
-    options.cwd = dir.path().string();
-    return options;
-  }
-  // Wait until the menu's prompt is up with the cursor after it.
-  static ::testing::AssertionResult AtMenu(PtyProgram& p) {
-    return p.WaitUntil([&] {
-      return p.TextAt(0, kPromptRow, static_cast<int>(kMenuPrompt.size())) == kMenuPrompt &&
-             p.Cursor().row == kPromptRow && p.Cursor().col == static_cast<int>(kMenuPrompt.size());
-    });
-  }
-  // Wait for text anywhere on the screen.
-  static ::testing::AssertionResult Shows(PtyProgram& p, std::string_view text) {
-    return p.WaitUntil([&] { return p.FindRow(text) >= 0; });
   }
   // The file's bytes did not act on the terminal: the banner still stands and
   // the alternate screen was never switched to.
@@ -90,8 +63,6 @@ class BadInput : public ::testing::Test {
     EXPECT_EQ(p.WaitExit(), 0);
     EXPECT_TRUE(SameModes(p.TermiosAtStart(), p.TermiosOfMaster()));
   }
-
-  TestDir dir;
 };
 
 // Lines of a group file holding every byte value that may stand inside a line

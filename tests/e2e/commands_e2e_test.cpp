@@ -2,44 +2,18 @@
 // missing user-name index ending in the fatal report; N, L, G and V in one run.
 #include <gtest/gtest.h>
 
-#include "common/board_fixture.h"
-#include "common/test_dir.h"
-#include "pty_harness.h"
+#include "board_session.h"
 
 namespace {
 
-const std::string kMenuPrompt = "   Enter Selection [ A C D G L N P V Q ]? ";
-constexpr int kPromptRow = 15;  // 0-based screen row of the menu's prompt
+using e2e::Entry;
 
-std::string Entry(std::string_view name, std::string_view file, std::string_view del) {
-  return board::LengthPrefixed(name, 30, '\0') + board::LengthPrefixed(file, 35, '\0') +
-         board::LengthPrefixed(del, 3, '\0');
-}
-
-class Commands : public ::testing::Test {
+class Commands : public BoardSession {
  protected:
   void SetUp() override {
-    board::WriteBoard(dir.path());
+    BoardSession::SetUp();
     dir.Write("FILES/NEWS.TXT", "news");
   }
-  PtyOptions Options() const {
-    PtyOptions options;
-    options.env = TerminalEnv();
-    options.env["QMPATH"] = dir.path().string();
-    options.cwd = dir.path().string();
-    return options;
-  }
-  static ::testing::AssertionResult AtMenu(PtyProgram& p) {
-    return p.WaitUntil([&] {
-      return p.TextAt(0, kPromptRow, static_cast<int>(kMenuPrompt.size())) == kMenuPrompt &&
-             p.Cursor().row == kPromptRow && p.Cursor().col == static_cast<int>(kMenuPrompt.size());
-    });
-  }
-  // Wait for text anywhere on the screen.
-  static ::testing::AssertionResult Shows(PtyProgram& p, std::string_view text) {
-    return p.WaitUntil([&] { return p.FindRow(text) >= 0; });
-  }
-  TestDir dir;
 };
 
 TEST_F(Commands, AddThenViewShowsTheEntryAndWritesIt) {

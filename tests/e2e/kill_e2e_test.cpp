@@ -11,9 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/board_fixture.h"
-#include "common/test_dir.h"
-#include "pty_harness.h"
+#include "board_session.h"
 
 namespace {
 
@@ -24,14 +22,8 @@ using std::chrono::microseconds;
 constexpr size_t kRecord = 71;
 constexpr int kRounds = 20;
 constexpr unsigned kSeed = 20240601;  // fixed, so a failing moment can be found again
-const std::string kMenuPrompt = "   Enter Selection [ A C D G L N P V Q ]? ";
-constexpr int kPromptRow = 15;
 
-// One 71-byte flag entry, its slots padded with zeros.
-std::string Entry(std::string_view name, std::string_view file, std::string_view del) {
-  return board::LengthPrefixed(name, 30, '\0') + board::LengthPrefixed(file, 35, '\0') +
-         board::LengthPrefixed(del, 3, '\0');
-}
+using e2e::Entry;
 
 // A full list, 32,767 entries, every fourth one for the user being cleared.
 struct BigList {
@@ -57,25 +49,8 @@ std::vector<microseconds> Moments(microseconds span, std::mt19937& rng) {
   return moments;
 }
 
-class KilledMidWork : public ::testing::Test {
+class KilledMidWork : public BoardSession {
  protected:
-  void SetUp() override { board::WriteBoard(dir.path()); }
-
-  // The program on this board, started in its directory.
-  PtyOptions Options() const {
-    PtyOptions options;
-    options.env = TerminalEnv();
-    options.env["QMPATH"] = dir.path().string();
-    options.cwd = dir.path().string();
-    return options;
-  }
-  // Wait until the menu's prompt is up with the cursor after it.
-  static ::testing::AssertionResult AtMenu(PtyProgram& p) {
-    return p.WaitUntil([&] {
-      return p.TextAt(0, kPromptRow, static_cast<int>(kMenuPrompt.size())) == kMenuPrompt &&
-             p.Cursor().row == kPromptRow && p.Cursor().col == static_cast<int>(kMenuPrompt.size());
-    });
-  }
   // Whether a board file is there, and its bytes.
   bool Has(const char* name) const { return fs::exists(dir / name); }
   std::string Read(const char* name) const { return board::ReadBytes(dir / name); }
@@ -93,8 +68,6 @@ class KilledMidWork : public ::testing::Test {
     p.Signal(SIGKILL);
     EXPECT_EQ(p.WaitExit(), 128 + SIGKILL);
   }
-
-  TestDir dir;
 };
 
 // Board for C: the big list and a stale backup left by an earlier clear.

@@ -3,14 +3,10 @@
 // Byte counts, not times: they hold on a machine of any speed.
 #include <string>
 
-#include "common/board_fixture.h"
-#include "common/test_dir.h"
-#include "pty_harness.h"
+#include "board_session.h"
 
 namespace {
 
-const std::string kPrompt = "   Enter Selection [ A C D G L N P V Q ]? ";
-constexpr int kPromptRow = 15;
 constexpr int kPauseRow = 8;  // V's "Press Any Key" on an empty list
 
 // Measured with xterm-256color in a UTF-8 locale: 1,026 bytes to the first
@@ -20,25 +16,8 @@ constexpr long kStartupBound = 1200;
 constexpr long kBackFromViewBound = 500;
 constexpr long kIgnoredKeyBound = 16;
 
-class OutputBytes : public ::testing::Test {
+class OutputBytes : public BoardSession {
  protected:
-  void SetUp() override { board::WriteBoard(dir.path()); }
-
-  PtyOptions Options() const {
-    PtyOptions options;
-    options.env = TerminalEnv();
-    options.env["QMPATH"] = dir.path().string();
-    options.cwd = dir.path().string();
-    return options;
-  }
-
-  static ::testing::AssertionResult AtMenu(PtyProgram& p) {
-    return p.WaitUntil([&] {
-      return p.TextAt(0, kPromptRow, static_cast<int>(kPrompt.size())) == kPrompt &&
-             p.Cursor().row == kPromptRow && p.Cursor().col == static_cast<int>(kPrompt.size());
-    });
-  }
-
   static ::testing::AssertionResult AtViewPause(PtyProgram& p) {
     return p.WaitUntil([&] {
       return p.RowText(6).starts_with("Entries: 0") && p.RowText(kPauseRow).starts_with("Press Any Key") &&
@@ -55,8 +34,6 @@ class OutputBytes : public ::testing::Test {
     EXPECT_TRUE(AtViewPause(p));
     return p.BytesReceived() - before;
   }
-
-  TestDir dir;
 };
 
 TEST_F(OutputBytes, StartupToTheFullMenuStaysUnderItsBound) {

@@ -8,41 +8,21 @@
 #include <map>
 #include <string>
 
-#include "common/board_fixture.h"
-#include "common/test_dir.h"
-#include "pty_harness.h"
+#include "board_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kMenuPrompt = "   Enter Selection [ A C D G L N P V Q ]? ";
-constexpr int kPromptRow = 15;
 const std::string kNamePrompt = "Enter User Name: ";
 const std::string kBannerTitle = " ║       QMPARCEL v1.5  Quillmar Pre-Corvane Utility         ║ ";
 
-class Signals : public ::testing::Test {
+class Signals : public BoardSession {
  protected:
   void SetUp() override {
-    board::WriteBoard(dir.path());
-    dir.Write("QMRL.LST", board::LengthPrefixed("SYSOP", 30, '\0') + board::LengthPrefixed("A.ZIP", 35, '\0') +
-                              board::LengthPrefixed("NO", 3, '\0'));
+    BoardSession::SetUp();
+    dir.Write("QMRL.LST", e2e::Entry("SYSOP", "A.ZIP", "NO"));
     dir.Write("QMRLGRP.1", "Ann\r\n");
-  }
-  // The program on this board, started in its directory.
-  PtyOptions Options() const {
-    PtyOptions options;
-    options.env = TerminalEnv();
-    options.env["QMPATH"] = dir.path().string();
-    options.cwd = dir.path().string();
-    return options;
-  }
-  // Wait until the menu's prompt is up with the cursor after it.
-  static ::testing::AssertionResult AtMenu(PtyProgram& p) {
-    return p.WaitUntil([&] {
-      return p.TextAt(0, kPromptRow, static_cast<int>(kMenuPrompt.size())) == kMenuPrompt &&
-             p.Cursor().row == kPromptRow && p.Cursor().col == static_cast<int>(kMenuPrompt.size());
-    });
   }
   // From the menu into A's name prompt, with a few letters typed; the cursor after them.
   static ::testing::AssertionResult InNamePrompt(PtyProgram& p) {
@@ -52,9 +32,9 @@ class Signals : public ::testing::Test {
       return p.TextAt(0, 6, 20) == kNamePrompt + "bob" && p.Cursor().row == 6 && p.Cursor().col == 20;
     });
   }
+  // The modes as they were, and the cursor shown again.
   static void ExpectModesRestored(const PtyProgram& p) {
-    termios now = p.TermiosOfMaster();
-    EXPECT_TRUE(SameModes(p.TermiosAtStart(), now)) << DescribeModeDifference(p.TermiosAtStart(), now);
+    BoardSession::ExpectModesRestored(p);
     EXPECT_TRUE(p.CursorVisible());
   }
   // Every file of the board: its bytes and when it was last written.
@@ -64,8 +44,6 @@ class Signals : public ::testing::Test {
       files[entry.path().filename().string()] = {board::ReadBytes(entry.path()), entry.last_write_time()};
     return files;
   }
-
-  TestDir dir;
 };
 
 struct Ending {
@@ -140,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Where, Hangup, ::testing::Bool(),
     if (p.TextAt(0, 8 + i, static_cast<int>(items[i].size())) != items[i])
       return ::testing::AssertionFailure() << "item row " << 8 + i << ": " << p.RowText(8 + i);
   if (p.TextAt(0, 13, 11) != "   <Q> Quit") return ::testing::AssertionFailure() << "quit row";
-  if (p.TextAt(0, kPromptRow, static_cast<int>(kMenuPrompt.size())) != kMenuPrompt)
+  if (p.TextAt(0, e2e::kMenuPromptRow, static_cast<int>(e2e::kMenuPrompt.size())) != e2e::kMenuPrompt)
     return ::testing::AssertionFailure() << "prompt row";
   return ::testing::AssertionSuccess();
 }
@@ -157,13 +135,13 @@ TEST_F(Signals, ResizeToSmallerAndBackRedrawsTheWholePicture) {
   p.Pump(milliseconds{50});
   EXPECT_EQ(p.TextAt(8, 1, 11), " ║       QM");
   EXPECT_EQ(p.TextAt(0, 8, 60), std::string("   <A> Add File Flag to Single User      <C> Clear Single User File Flag").substr(0, 60));
-  EXPECT_EQ(p.Cursor().row, kPromptRow);
+  EXPECT_EQ(p.Cursor().row, e2e::kMenuPromptRow);
   p.Resize(80, 25);
   // The terminal lost what stood beyond the small screen: only a redraw brings it back.
   EXPECT_FALSE(WholePicture(p));
   EXPECT_TRUE(p.WaitUntil([&] { return WholePicture(p); })) << WholePicture(p).message();
-  EXPECT_EQ(p.Cursor().row, kPromptRow);
-  EXPECT_EQ(p.Cursor().col, static_cast<int>(kMenuPrompt.size()));
+  EXPECT_EQ(p.Cursor().row, e2e::kMenuPromptRow);
+  EXPECT_EQ(p.Cursor().col, static_cast<int>(e2e::kMenuPrompt.size()));
   p.Send("a");
   EXPECT_TRUE(p.WaitForText(6, kNamePrompt));
   p.Send("\r");

@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/board_fixture.h"
-#include "common/test_dir.h"
-#include "pty_harness.h"
+#include "board_session.h"
 
 namespace {
 
@@ -128,9 +126,6 @@ TEST(PtyHarness, AProgramThatCannotStartThrows) {
 
 // ---- The program itself ----
 
-const std::string kPrompt = "   Enter Selection [ A C D G L N P V Q ]? ";
-constexpr int kPromptRow = 15;
-
 // Box-drawing runs for the banner.
 std::string Repeat(const std::string& s, int n) {
   std::string out;
@@ -159,33 +154,7 @@ std::string Padded(const std::string& text, int col, int width) {
   return ::testing::AssertionSuccess();
 }
 
-class Startup : public ::testing::Test {
- protected:
-  void SetUp() override { board::WriteBoard(dir.path()); }
-
-  PtyOptions Options() const {
-    PtyOptions options;
-    options.env = TerminalEnv();
-    options.env["QMPATH"] = dir.path().string();
-    options.cwd = dir.path().string();
-    return options;
-  }
-
-  // Wait until the menu's prompt is up with the cursor after it.
-  static ::testing::AssertionResult AtMenu(PtyProgram& p) {
-    return p.WaitUntil([&] {
-      return p.TextAt(0, kPromptRow, static_cast<int>(kPrompt.size())) == kPrompt &&
-             p.Cursor().row == kPromptRow && p.Cursor().col == static_cast<int>(kPrompt.size());
-    });
-  }
-
-  static void ExpectModesRestored(const PtyProgram& p) {
-    termios now = p.TermiosOfMaster();
-    EXPECT_TRUE(SameModes(p.TermiosAtStart(), now)) << DescribeModeDifference(p.TermiosAtStart(), now);
-  }
-
-  TestDir dir;
-};
+class Startup : public BoardSession {};
 
 TEST_F(Startup, BannerFramesTheTitleInLightCyanOnBlue) {
   PtyProgram p(Options());
@@ -216,9 +185,9 @@ TEST_F(Startup, MenuShowsTitleItemsAndPromptWithTheCursorAfterIt) {
   };
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Trimmed(p, 8 + i), items[i]);
   EXPECT_EQ(Trimmed(p, 13), "   <Q> Quit");
-  EXPECT_EQ(Trimmed(p, kPromptRow), kPrompt.substr(0, kPrompt.size() - 1));
+  EXPECT_EQ(Trimmed(p, e2e::kMenuPromptRow), e2e::kMenuPrompt.substr(0, e2e::kMenuPrompt.size() - 1));
   for (int row : {5, 7, 12, 14, 16, 22, 23, 24}) EXPECT_EQ(Trimmed(p, row), "") << "row " << row;
-  EXPECT_TRUE(ColoursAre(p, 0, kPromptRow, static_cast<int>(kPrompt.size()), 14, 0));
+  EXPECT_TRUE(ColoursAre(p, 0, e2e::kMenuPromptRow, static_cast<int>(e2e::kMenuPrompt.size()), 14, 0));
   EXPECT_TRUE(p.Running());
 }
 
@@ -280,9 +249,9 @@ TEST_P(StartupQuit, EndsWithStatusZeroLeavingTheMenuAndTheModesAsTheyWere) {
   ASSERT_TRUE(AtMenu(p));
   p.Send(GetParam());
   ASSERT_EQ(p.WaitExit(), 0);
-  EXPECT_EQ(p.TextAt(0, kPromptRow, static_cast<int>(kPrompt.size())), kPrompt);
-  EXPECT_EQ(p.Cursor().row, kPromptRow);
-  EXPECT_EQ(p.Cursor().col, static_cast<int>(kPrompt.size()));
+  EXPECT_EQ(p.TextAt(0, e2e::kMenuPromptRow, static_cast<int>(e2e::kMenuPrompt.size())), e2e::kMenuPrompt);
+  EXPECT_EQ(p.Cursor().row, e2e::kMenuPromptRow);
+  EXPECT_EQ(p.Cursor().col, static_cast<int>(e2e::kMenuPrompt.size()));
   EXPECT_TRUE(p.CursorVisible());
   ExpectModesRestored(p);
 }
@@ -308,8 +277,8 @@ TEST_F(Startup, SigintAtTheMenuWritesCaretCAtTheCursorAndEndsWith255) {
   p.Signal(SIGINT);
   ASSERT_EQ(p.WaitExit(), 255) << p.ScreenText();
   EXPECT_FALSE(p.EndedBySignal());
-  EXPECT_EQ(p.TextAt(static_cast<int>(kPrompt.size()), kPromptRow, 2), "^C");
-  EXPECT_EQ(p.Cursor().row, kPromptRow + 1);
+  EXPECT_EQ(p.TextAt(static_cast<int>(e2e::kMenuPrompt.size()), e2e::kMenuPromptRow, 2), "^C");
+  EXPECT_EQ(p.Cursor().row, e2e::kMenuPromptRow + 1);
   EXPECT_EQ(p.Cursor().col, 0);
   ExpectModesRestored(p);
 }

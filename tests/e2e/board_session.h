@@ -1,0 +1,63 @@
+// What every end-to-end test of the program starts from: a fresh board in a
+// temporary directory, the options that run the binary on it, and waits for
+// the menu or for text on the screen.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "common/board_fixture.h"
+#include "common/test_dir.h"
+#include "pty_harness.h"
+
+namespace e2e {
+
+// The menu's prompt and the 0-based screen row it stands on.
+inline constexpr std::string_view kMenuPrompt = "   Enter Selection [ A C D G L N P V Q ]? ";
+inline constexpr int kMenuPromptRow = 15;
+
+// One 71-byte flag entry, its slots padded with zeros.
+inline std::string Entry(std::string_view name, std::string_view file, std::string_view del) {
+  return board::LengthPrefixed(name, 30, '\0') + board::LengthPrefixed(file, 35, '\0') +
+         board::LengthPrefixed(del, 3, '\0');
+}
+
+}  // namespace e2e
+
+class BoardSession : public ::testing::Test {
+ protected:
+  // A board with its node file and user-name index.
+  void SetUp() override { board::WriteBoard(dir.path()); }
+
+  // The program on this board, started in its directory.
+  PtyOptions Options() const {
+    PtyOptions options;
+    options.env = TerminalEnv();
+    options.env["QMPATH"] = dir.path().string();
+    options.cwd = dir.path().string();
+    return options;
+  }
+
+  // Wait until the menu's prompt is up with the cursor after it.
+  static ::testing::AssertionResult AtMenu(PtyProgram& p) {
+    const int len = static_cast<int>(e2e::kMenuPrompt.size());
+    return p.WaitUntil([&] {
+      return p.TextAt(0, e2e::kMenuPromptRow, len) == e2e::kMenuPrompt && p.Cursor().row == e2e::kMenuPromptRow &&
+             p.Cursor().col == len;
+    });
+  }
+
+  // Wait for text anywhere on the screen.
+  static ::testing::AssertionResult Shows(PtyProgram& p, std::string_view text) {
+    return p.WaitUntil([&] { return p.FindRow(text) >= 0; });
+  }
+
+  // The terminal's modes are as they were before the program started.
+  static void ExpectModesRestored(const PtyProgram& p) {
+    termios now = p.TermiosOfMaster();
+    EXPECT_TRUE(SameModes(p.TermiosAtStart(), now)) << DescribeModeDifference(p.TermiosAtStart(), now);
+  }
+
+  TestDir dir;
+};
