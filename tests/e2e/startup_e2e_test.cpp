@@ -214,6 +214,9 @@ void NodeOfSize(const std::filesystem::path& board, size_t size) {
   board::WriteBytes(board / "QMNODE.DAT", bytes);
 }
 
+// Test listings name the refusal, not its bytes.
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
 const Refusal kRefusals[] = {
     {"QmpathUnset", [](const auto&, PtyOptions& o) { o.env.erase("QMPATH"); }, kNoQmpath},
     {"QmpathEmpty", [](const auto&, PtyOptions& o) { o.env["QMPATH"] = ""; }, kNoQmpath},
