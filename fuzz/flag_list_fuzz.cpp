@@ -52,16 +52,21 @@ void CheckScreen(const std::string& allowed) {
     }
 }
 
-// View the list, with exactly the keys its pauses take.
+// View the list, with exactly the keys its pauses take. When the partial entry
+// at the end has an odd number of bytes, every key is F1: a key without a
+// character answers two pauses, the second through its pending scan code.
 void CheckView(std::string_view bytes) {
   InScratchDir here;  // the list is QMRL.LST in the current directory
   WriteScratchFile("QMRL.LST", bytes);
   int64_t count = static_cast<int64_t>(bytes.size() / kEntry);
   size_t pauses = static_cast<size_t>(count / 10 + 1);
+  bool two_part = bytes.size() % kEntry % 2 == 1;
+  size_t keys = two_part ? (pauses + 1) / 2 : pauses;
   VirtualConsole vc;
   SetWindow(1, kTop, kScreenCols, kBottom);
   SetForeground(11);
-  vc.Type(std::string(pauses, 'x'));
+  for (size_t k = 0; k < keys; ++k) vc.Press(two_part ? ScanKey(59) : CharKey('x'));
+  int free_fd = LowestFreeFd();
   try {
     ViewFlags();
   } catch (const ProcessExit&) {
@@ -69,8 +74,9 @@ void CheckView(std::string_view bytes) {
   } catch (const KeyboardDry&) {
     Check(false, "the view pauses once per ten entries and once at the end");
   }
-  Check(vc.keys.empty() && vc.screens.size() == pauses, "one key per pause");
+  Check(vc.keys.empty() && vc.screens.size() == keys, "one key per pause");
   Check(vc.out.empty() && vc.err.empty(), "no report");
+  Check(LowestFreeFd() == free_fd, "the list is closed");
   CheckScreen(AllowedBytes(bytes));
   Check(board::ReadBytes("QMRL.LST") == bytes, "viewing never changes the list");
 }

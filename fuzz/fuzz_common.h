@@ -1,7 +1,8 @@
-// What the fuzz targets share: stopping the run on a broken invariant, and one
-// scratch directory per process that the targets work in, removed when the
-// fuzzer ends normally.
+// What the fuzz targets share: stopping the run on a broken invariant, seeing
+// a file left open, and one scratch directory per process that the targets
+// work in, removed when the fuzzer ends normally.
 #pragma once
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +17,15 @@ inline void Check(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "invariant broken: %s\n", what);
   std::abort();
+}
+
+// The lowest file descriptor not in use. A file left open by the code under
+// test takes the lowest free number, so this changes exactly when one is.
+inline int LowestFreeFd() {
+  int fd = open("/dev/null", O_RDONLY);
+  Check(fd >= 0, "a descriptor is free");
+  close(fd);
+  return fd;
 }
 
 // The process's scratch directory, created on first use.

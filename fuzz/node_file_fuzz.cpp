@@ -3,6 +3,7 @@
 // the first byte: the check either returns with the user-file directory read
 // from the record, or ends with status 0 after the refusal that fits.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -63,16 +64,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MakeBoard(s, node);
   VirtualConsole vc;
   std::string refusal = ExpectedRefusal(s, node.size());
+  int free_fd = LowestFreeFd();
   try {
     CheckHostSetup();
   } catch (const ProcessExit& e) {
     Check(e.status == 0, "a refusal ends with status 0");
     Check(vc.out.empty() && vc.err.empty(), "a refusal is no fatal report");
     Check(vc.bells == 1, "a refusal rings once");
-    Check(s.trailing_sep || (!refusal.empty() && VirtualConsole::AllText().find(refusal) != std::string::npos),
+    std::string screen = VirtualConsole::AllText();
+    Check(s.trailing_sep || (!refusal.empty() && screen.find(refusal) != std::string::npos),
           "the refusal that fits");
+    // The process would end here and the system close the node file; this one goes on.
+    if (LowestFreeFd() != free_fd) {
+      Check(screen.find("QMNODE.DAT not valid") != std::string::npos, "only the size refusal leaves a file open");
+      close(free_fd);
+    }
+    Check(LowestFreeFd() == free_fd, "at most the node file was left open");
     return 0;
   }
+  Check(LowestFreeFd() == free_fd, "the node file is closed");
   Check(s.trailing_sep || refusal.empty(), "the check passes only on a good board");
   Check(DataPath == std::string(ScratchDir()) + (s.trailing_sep ? "\\" : ""), "DataPath is QMPATH");
   Check(UserDataPath.view().size() <= 255, "UserDataPath fits its capacity");

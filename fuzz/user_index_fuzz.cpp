@@ -28,10 +28,13 @@ bool PlainScan(std::string_view index, const std::string& name) {
   return false;
 }
 
-// Look a name up; the program must not end on a readable index.
+// Look a name up; the program must not end on a readable index, nor keep it open.
 bool Lookup(const std::string& name) {
+  int free_fd = LowestFreeFd();
   try {
-    return UserExists(name);
+    bool found = UserExists(name);
+    Check(LowestFreeFd() == free_fd, "the index is closed");
+    return found;
   } catch (const ProcessExit&) {
     Check(false, "a readable index never ends the program");
   }
