@@ -5,6 +5,7 @@
 #include "flags/file_check.h"
 #include "flags/flag_commands.h"
 #include "flags/flag_list.h"
+#include "groups/group_commands.h"
 #include "groups/group_file.h"
 #include "shell/console.h"
 
@@ -39,11 +40,7 @@ void AddGroupFlags() {
   ClearWindow();
   char group = AskGroupNumber("What Group Number Do You Wish to Send a File?\r\nEnter [1..5] ");
   TextReader reader;
-  if (OpenGroupFile(reader, group) != dos::kOk) {
-    Write(GroupFileName(group));
-    Write(" Not Found!");
-    WriteLine();
-  } else {
+  if (OpenGroupOrSayNotFound(reader, group)) {
     FlagGroupFile(reader);
     CloseTextFile(reader);
   }

@@ -29,14 +29,18 @@ void TypeNames(dos::File& file) {
 
 }  // namespace
 
+bool OpenGroupOrSayNotFound(TextReader& reader, char group) {
+  if (OpenGroupFile(reader, group) == dos::kOk) return true;
+  Write(GroupFileName(group));
+  Write(" Not Found!");
+  WriteLine();
+  return false;
+}
+
 void ListGroup() {
   char group = AskGroup("Enter the Group File You Wish to List: [1..5]? ");
   TextReader reader;
-  if (OpenGroupFile(reader, group) != dos::kOk) {
-    Write(GroupFileName(group));
-    Write(" Not Found!");
-    WriteLine();
-  } else {
+  if (OpenGroupOrSayNotFound(reader, group)) {
     ClearWindow();
     Write(std::string("Names in Group ") + group + ": ");
     WriteLine();
