@@ -7,6 +7,12 @@ enum class PendingSignal { None, Break, Terminate, Hangup, Resize };
 
 // Install the handlers (SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH).
 void InstallSignalHandlers();
+// A descriptor that becomes readable when a signal is noted, so a wait for a
+// key that began just after a check of the flags still wakes up; -1 before
+// the handlers are installed.
+int SignalWakeFd();
+// Empty the wake descriptor once its signals have been looked at.
+void DrainSignalWake();
 // The most urgent ending signal noted so far (Hangup over Terminate over
 // Break), or None. Resize is not reported here.
 PendingSignal EndingSignal();

@@ -191,9 +191,13 @@ std::optional<PcKey> Terminal::WaitKey() {
 bool Terminal::AwaitInput() {
   const int64_t deadline = decoder_.Deadline();
   const int timeout = deadline < 0 ? -1 : static_cast<int>(std::clamp<int64_t>(deadline - NowMs(), 0, INT_MAX));
-  pollfd pfd{fd_, POLLIN, 0};
-  const int ready = poll(&pfd, 1, timeout);
+  pollfd pfd[2] = {{fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+  const int ready = poll(pfd, pfd[1].fd >= 0 ? 2 : 1, timeout);
   if (ready < 0) return errno == EINTR;
+  if (ready > 0 && pfd[1].revents != 0) {
+    DrainSignalWake();  // the caller looks at the flags again
+    return true;
+  }
   std::vector<PcKey> decoded;
   if (ready == 0) {
     decoder_.Tick(NowMs(), decoded);
