@@ -15,17 +15,18 @@ bool g_cleanup_done = false;
 std::function<void(int)> g_exit_hook;
 std::function<void(std::string_view)> g_out_hook, g_err_hook;
 
-// Write all of text to fd, going on after partial writes and interruptions.
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 }  // namespace
+
+// Go on after partial writes and interruptions until all is out.
+bool WriteAllTo(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
 
 // Clean up, then end the process (or hand the status to the test hook).
 void ExitProgram(int status) {
@@ -53,13 +54,13 @@ void SetExitHook(std::function<void(int)> hook) { g_exit_hook = std::move(hook);
 // Standard output, straight to the OS unless a test captures it.
 void WriteStdout(std::string_view text) {
   if (g_out_hook) g_out_hook(text);
-  else WriteAll(1, text);
+  else WriteAllTo(1, text);
 }
 
 // Standard error, straight to the OS unless a test captures it.
 void WriteStderr(std::string_view text) {
   if (g_err_hook) g_err_hook(text);
-  else WriteAll(2, text);
+  else WriteAllTo(2, text);
 }
 
 // Tests: capture the standard streams (null to stop).

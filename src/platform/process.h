@@ -14,6 +14,9 @@ void RunExitCleanup();
 void SetExitCleanup(std::function<void()> cleanup);
 // Tests: called instead of ending the process; it must not return (throw).
 void SetExitHook(std::function<void(int)> hook);
+// Write all bytes to a descriptor, going on after partial writes and
+// interruptions; false when it takes no more.
+bool WriteAllTo(int fd, std::string_view bytes);
 // Write to the process's standard output / error through the OS, unbuffered.
 void WriteStdout(std::string_view text);
 void WriteStderr(std::string_view text);

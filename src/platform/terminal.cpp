@@ -79,17 +79,6 @@ int64_t NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Write all bytes; false when the terminal no longer takes them.
-bool WriteAllTo(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 class Terminal : public ConsoleDevice {
  public:
   Terminal(int fd, const termios& saved, TermCaps caps, const TerminfoKeys& keys)
