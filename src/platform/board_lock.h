@@ -1,0 +1,23 @@
+// The board lock: one exclusive advisory lock per board directory, taken by
+// every qmparcel process for each step that changes the program's own files
+// and released by the kernel however the process ends. Readers take none.
+#pragma once
+
+// Holds the lock of the current directory for its lifetime. Taking it waits
+// as long as another process holds it; after about a second of waiting the
+// wait notice is told, and told again when the lock has been taken.
+class BoardLock {
+ public:
+  BoardLock();
+  ~BoardLock();
+  BoardLock(const BoardLock&) = delete;
+  BoardLock& operator=(const BoardLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// How a long wait is shown: called with true once the wait has lasted about a
+// second, and with false once the lock is taken after such a wait. The screen
+// shows a line; the command line writes to standard error.
+void SetLockWaitNotice(void (*notice)(bool waiting));
