@@ -103,6 +103,9 @@ void Renderer::MarkAll(bool known) {
   if (known) shown_.cells.fill(Cell{' ', 0x07});
 }
 
+// Keypad transmit mode, so the key capabilities apply, and the alternate set enabled.
+std::string Renderer::Enter() const { return caps_.smkx + caps_.enacs; }
+
 // Reset the attributes, set 7 on 0 and clear; with bce the blanks are known.
 std::string Renderer::Clear() {
   std::string out;
@@ -142,6 +145,7 @@ std::string Renderer::Leave() {
   std::string out;
   ResetSgr(out);
   out += caps_.cnorm;
+  out += caps_.rmkx;
   if (term_cols_ > 0 && term_rows_ > 0) {
     const int c = std::clamp(last_col_, 0, term_cols_ - 1);
     const int r = std::clamp(last_row_, 0, term_rows_ - 1);

@@ -13,6 +13,7 @@
 struct TermCaps {
   std::string cup, clear, sgr0, setaf, setab, bold, civis, cnorm, bel;
   std::string smacs, rmacs, acsc, cr, cuf1, home;
+  std::string smkx, rmkx, enacs;  // keypad transmit on and off; enable the alternate set
   int colors = 8;
   bool bce = false;
   bool utf8 = true;  // the locale's character set is UTF-8
@@ -23,12 +24,16 @@ class Renderer {
   explicit Renderer(TermCaps caps);
   // The terminal is size cols x rows; everything it shows is unknown.
   void Resize(int cols, int rows);
+  // Bytes sent once at start: keypad transmit mode and, where the entry has
+  // it, the enabling of the alternate character set.
+  std::string Enter() const;
   // Bytes that clear the terminal and make the shown copy all blank.
   std::string Clear();
   // Bytes that make the terminal show grid with its cursor at 0-based
   // (col, row); cells beyond the terminal's size are left out.
   std::string Update(const CellGrid& grid, int col, int row);
-  // Bytes that reset colours and show the cursor (for leaving).
+  // Bytes that reset colours, show the cursor and end keypad transmit mode
+  // (for leaving).
   std::string Leave();
 
  private:

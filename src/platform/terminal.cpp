@@ -46,6 +46,9 @@ TermCaps AnsiCaps() {
                   .cr = "\r",
                   .cuf1 = "\x1b[C",
                   .home = "\x1b[H",
+                  .smkx = {},
+                  .rmkx = {},
+                  .enacs = {},
                   .colors = 8};
 }
 
@@ -120,6 +123,7 @@ void Terminal::Start() {
   tcsetattr(fd_, TCSADRAIN, &raw);
   SetExitCleanup([this] { Restore(); });
   InstallSignalHandlers();
+  Send(renderer_.Enter());
   ApplyResize();
 }
 

@@ -34,6 +34,9 @@ void ReadCaps(TermCaps& caps) {
   caps.cr = StringCap("cr");
   caps.cuf1 = StringCap("cuf1");
   caps.home = StringCap("home");
+  caps.smkx = StringCap("smkx");
+  caps.rmkx = StringCap("rmkx");
+  caps.enacs = StringCap("enacs");
   int colors = tigetnum("colors");
   caps.colors = colors > 0 ? colors : 0;  // absent: the terminal has no colours
   caps.bce = tigetflag("bce") > 0;
