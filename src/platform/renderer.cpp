@@ -34,20 +34,6 @@ bool LooksSame(const Cell& a, const Cell& b) {
   return a == b;
 }
 
-// Append a code point as UTF-8.
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // The VT100 alternate-set letter standing for a byte's line or block glyph,
 // or 0 when it has none. Double and mixed lines share the single-line shapes.
 char AcsLetter(uint8_t byte) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/key_decoder.h"
+#include "platform/locale.h"
 #include "platform/process.h"
 #include "platform/renderer.h"
 #include "platform/signals.h"
@@ -64,16 +65,6 @@ void LoadCaps(int fd, TermCaps& caps, TerminfoKeys& keys) {
   if (LoadTerminfo(TermName(), fd, caps, keys) && !caps.cup.empty()) return;
   caps = AnsiCaps();
   keys.clear();
-}
-
-// Whether the user's locale uses UTF-8; the process's own locale is left as it was.
-bool LocaleIsUtf8() {
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  const std::string saved = current ? current : "C";
-  std::setlocale(LC_CTYPE, "");
-  const bool utf8 = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
-  std::setlocale(LC_CTYPE, saved.c_str());
-  return utf8;
 }
 
 // Milliseconds on the monotonic clock.
