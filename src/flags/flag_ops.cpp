@@ -79,12 +79,15 @@ void SettleStep(int code, Site site) {
 
 }  // namespace
 
+// Only the program's own regular files count; anything else in their place
+// (a link, a directory) is no state a clear leaves, and is left alone.
 void SettleInterruptedClear() {
   BoardLock lock;
   if (!dos::OwnFileExists(kScratch)) return;
-  const bool list = dos::OwnFileExists(kList);
-  if (!list && dos::OwnFileExists(kBackup)) SettleStep(dos::Rename(kScratch, kList), Site{Subsystem::Flags, 0x50});
-  else if (list) SettleStep(dos::DeleteOwn(kScratch), Site{Subsystem::Flags, 0x51});
+  if (!dos::NameTaken(kList) && dos::OwnFileExists(kBackup))
+    SettleStep(dos::Rename(kScratch, kList), Site{Subsystem::Flags, 0x50});
+  else if (dos::OwnFileExists(kList))
+    SettleStep(dos::DeleteOwn(kScratch), Site{Subsystem::Flags, 0x51});
 }
 
 bool FileToSendOpens(std::string_view file_to_send) {

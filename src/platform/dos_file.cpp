@@ -118,6 +118,8 @@ int OpenHost(File& f, std::string_view name, int flags, bool truncate, Kind kind
     return Fail(kAccessDenied, operation, name, 0, internal::NotRegularWords(st.st_mode));
   bool write_protected = false;
   int fd = OpenFd(path, flags, kind, write_protected);
+  if (fd < 0 && kind == Kind::Own && errno == ELOOP)  // a link put there since the look above
+    return Fail(kAccessDenied, operation, name, ELOOP, internal::NotRegularWords(S_IFLNK));
   if (fd < 0) return FailErrno(errno, operation, name);
   const char* detail = "";
   int err = Vet(fd, kind, (flags & O_ACCMODE) == O_RDWR && !write_protected, truncate, detail);
