@@ -17,6 +17,7 @@
 #include "flags/flag_ops.h"
 #include "flags/view_flags.h"
 #include "groups/group_commands.h"
+#include "groups/group_file.h"
 #include "platform/operator_notes.h"
 
 namespace {
@@ -474,6 +475,42 @@ TEST_F(ReadOnlyMountTest, ViewWithoutAListShowsNoEntriesAndSaysWhyNoneWasMade) {
   EXPECT_NE(notes[0].find("could not create QMRL.LST: the disk is write-protected (error 150)"), std::string::npos)
       << notes[0];
   EXPECT_FALSE(fs::exists("QMRL.LST"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FlagCommandTest, TheCoreAnswersTheCommandLineWithoutAScreen) {
+  const std::string a = RawEntry("ALICE", "F1", "NO"), b = RawEntry("BOB", "F2", "YES");
+  // Reading touches nothing: no list is made.
+  EXPECT_EQ(OpenFlagListToRead(), dos::kFileNotFound);
+  EXPECT_FALSE(fs::exists("QMRL.LST"));
+  EXPECT_FALSE(AppendUserFlag("", "F.ZIP", 'y'));
+  EXPECT_FALSE(AppendUserFlag("ALICE", "", 'y'));
+  EXPECT_FALSE(fs::exists("QMRL.LST"));
+  EXPECT_TRUE(AppendUserFlag("ALICE", "F1", 'n'));
+  TextReader group;
+  OpenTextMemory(group, "bob\r\n");
+  EXPECT_EQ(AppendGroupFlags(group, "F2", 'Y'), 1);
+  EXPECT_EQ(ReadFile("QMRL.LST"), a + b);
+
+  // A clear that finds nothing may leave everything as it was, backup included.
+  WriteFile("QMRL.BAK", "old backup");
+  ClearOutcome none = ClearUser("CAROL", false);
+  EXPECT_EQ(none.removed, 0);
+  EXPECT_FALSE(none.rotated);
+  EXPECT_EQ(ReadFile("QMRL.LST"), a + b);
+  EXPECT_EQ(ReadFile("QMRL.BAK"), "old backup");
+  EXPECT_FALSE(fs::exists("QMRL.NEW"));
+  ClearOutcome one = ClearUser("ALICE", false);
+  EXPECT_EQ(one.removed, 1);
+  EXPECT_TRUE(one.rotated);
+  EXPECT_EQ(ReadFile("QMRL.LST"), b);
+  EXPECT_EQ(ReadFile("QMRL.BAK"), a + b);
+
+  EXPECT_EQ(DeleteFlagList(), dos::kOk);
+  EXPECT_EQ(DeleteFlagList(), dos::kFileNotFound);
 }
 
 }  // namespace
