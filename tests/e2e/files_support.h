@@ -148,9 +148,12 @@ struct ListModel {
   void DeleteAll() { lst.reset(); }
 };
 
-// A file's bytes, or nothing when it is not there.
+// A file's bytes, or nothing when it is not there. Anything but a regular
+// file is named instead of read, since a FIFO or a device may never end.
 inline std::optional<std::string> Contents(const fs::path& path) {
-  if (!fs::exists(fs::symlink_status(path))) return std::nullopt;
+  fs::file_status status = fs::symlink_status(path);
+  if (!fs::exists(status)) return std::nullopt;
+  if (!fs::is_regular_file(status)) return "<not a regular file>";
   return board::ReadBytes(path);
 }
 
