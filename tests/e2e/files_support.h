@@ -80,6 +80,23 @@ inline ::testing::AssertionResult RunSteps(PtyProgram& p, const Script& s, size_
   return ::testing::AssertionSuccess();
 }
 
+// Run a script's steps until one does not come because the program shows
+// the notice of a wait for the board instead; the index of the first step
+// not sent (the number of steps when all were sent), or -1 when neither came.
+inline long RunUntilWaiting(PtyProgram& p, const Script& s, const std::string& notice) {
+  for (size_t i = 0; i < s.steps.size(); ++i) {
+    bool reached = false;
+    bool came = p.WaitUntil([&] {
+      reached = static_cast<bool>(Reached(p, s.steps[i].wait, milliseconds{0}));
+      return reached || p.FindRow(notice) >= 0;
+    });
+    if (!came) return -1;
+    if (!reached) return static_cast<long>(i);
+    p.Send(s.steps[i].keys);
+  }
+  return static_cast<long>(s.steps.size());
+}
+
 // Wait for the end of a command whose keys have all been sent; a pause is answered.
 inline ::testing::AssertionResult Finished(PtyProgram& p, const Script& s, milliseconds timeout = kDefaultTimeout) {
   if (s.done.empty()) return Reached(p, "", timeout);

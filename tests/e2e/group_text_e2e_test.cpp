@@ -59,7 +59,7 @@ TEST_F(GroupText, LineEndsOfEveryKindGiveTheSameNames) {
 // name whose file must be there; the whole name's file does not count.
 TEST_F(GroupText, LongFileToSendIsLookedForAsTheListWillHoldIt) {
   const std::string kept = "FILES\\ABCDEFGHIJKLMNOPQRSTUVWXYZ012";  // 35 characters
-  const std::string typed = kept + "3";                              // 36
+  const std::string typed = "files\\abcdefghijklmnopqrstuvwxyz0123";  // 36, folded when stored
   struct Row {
     const char* name;
     std::string on_disk;
@@ -78,13 +78,16 @@ TEST_F(GroupText, LongFileToSendIsLookedForAsTheListWillHoldIt) {
     ASSERT_TRUE(AtMenu(p));
     const files::Script add = files::AddScript("alice cooper", typed, "y");
     ASSERT_TRUE(files::RunSteps(p, add, 0, add.steps.size()));
-    if (row.warned) {
-      ASSERT_TRUE(Shows(p, "Do you wish to proceed anyway? (y/N) "));
-      EXPECT_GE(p.FindRow(" can't be found."), 0);
+    const std::string proceed = "Do you wish to proceed anyway? (y/N) ";
+    ASSERT_TRUE(p.WaitUntil([&] { return p.FindRow(proceed) >= 0 || files::Reached(p, "", milliseconds{0}); }));
+    EXPECT_EQ(p.FindRow(proceed) >= 0, row.warned);
+    if (p.FindRow(proceed) >= 0) {
+      // The warning names the file as the list will hold it.
+      EXPECT_GE(p.FindRow(kept + " can't be found."), 0);
+      EXPECT_LT(p.FindRow(files::Upper(typed)), 0);
       p.Send("y");
+      ASSERT_TRUE(AtMenu(p));
     }
-    ASSERT_TRUE(AtMenu(p));
-    EXPECT_EQ(p.FindRow(" can't be found.") >= 0, row.warned);
     p.Send("q");
     EXPECT_EQ(p.WaitExit(), 0);
     EXPECT_EQ(board::ReadBytes(dir / "QMRL.LST"), Entry("ALICE COOPER", kept, "YES"));

@@ -23,7 +23,7 @@ using files::ListModel;
 using files::Script;
 
 // What a waiting copy shows while the other one works on the board.
-constexpr const char* kWaitNotice = "Another copy of QMPARCEL is working on this board";
+constexpr const char* kWaitNotice = "Another Copy of QMPARCEL is Working on This Board. Please Wait. . .";
 
 // The board's list and backup before each interleaving, and the files to send.
 const std::string kOldList = Entry("SYSOP", "FILES\\OLD1.ZIP", "NO") + Entry("BOB MARLEY", "FILES\\OLD2.ZIP", "YES") +
@@ -99,7 +99,7 @@ struct Interleaving {
   size_t pause_at;
   std::string stop_plan;
   Command second;
-  bool second_waits = true;
+  bool second_waits = true;  // false: it only reads, and may or may not wait
 };
 
 void PrintTo(const Interleaving& row, std::ostream* out) { *out << row.name; }
@@ -143,13 +143,19 @@ TEST_P(Interleaved, EveryEntryOnceAndTheBackupAsBeforeTheLastClear) {
   } else {
     ASSERT_TRUE(files::RunSteps(p1, first, 0, first.steps.size()));
     ASSERT_TRUE(files::Stopped(p1));
-    ASSERT_TRUE(files::RunSteps(p2, second, 0, second.steps.size()));
-    if (row.second_waits) {
-      // The second copy says why it waits, and has not gone on.
-      ASSERT_TRUE(Shows(p2, kWaitNotice));
-      EXPECT_EQ(files::ProcessState(p1.Pid()), 'T');
+    // The second copy runs until it waits for the board (at a prompt or after
+    // its last key) or, if it only reads, until its command is done.
+    const long sent = files::RunUntilWaiting(p2, second, kWaitNotice);
+    ASSERT_GE(sent, 0) << "the second copy neither went on nor said that it waits";
+    ASSERT_TRUE(p2.WaitUntil([&] {
+      return p2.FindRow(kWaitNotice) >= 0 || (!row.second_waits && files::Reached(p2, second.done, milliseconds{0}));
+    }));
+    const bool waited = p2.FindRow(kWaitNotice) >= 0;
+    EXPECT_EQ(files::ProcessState(p1.Pid()), 'T');
+    if (waited) {
       p1.Signal(SIGCONT);
       ASSERT_TRUE(files::Finished(p1, first));
+      ASSERT_TRUE(files::RunSteps(p2, second, static_cast<size_t>(sent), second.steps.size()));
       ASSERT_TRUE(files::Finished(p2, second));
       EXPECT_LT(p2.FindRow(kWaitNotice), 0) << "the notice stays after the wait";
     } else {
@@ -179,14 +185,16 @@ TEST_F(TwoPrograms, KillingTheHolderLetsTheWaiterGoOnAtOnceWithNothingLost) {
   Command clear = Clear("bob marley"), add = AddOne();
   ASSERT_TRUE(files::RunSteps(p1, clear.script, 0, clear.script.steps.size()));
   ASSERT_TRUE(files::Stopped(p1));
-  ASSERT_TRUE(files::RunSteps(p2, add.script, 0, add.script.steps.size()));
-  p2.Pump(milliseconds{300});
-  ASSERT_FALSE(AtMenu(p2)) << "the second copy did not wait for the board";
+  const long sent = files::RunUntilWaiting(p2, add.script, kWaitNotice);
+  ASSERT_GE(sent, 0) << "the second copy neither went on nor said that it waits";
+  ASSERT_TRUE(Shows(p2, kWaitNotice));
   p1.Signal(SIGKILL);
   ASSERT_EQ(p1.WaitExit(), 128 + SIGKILL);
   auto killed = std::chrono::steady_clock::now();
-  ASSERT_TRUE(files::Finished(p2, add.script, milliseconds{1000}));
+  ASSERT_TRUE(p2.WaitUntil([&] { return p2.FindRow(kWaitNotice) < 0; }, milliseconds{1000}));
   auto waited = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - killed);
+  ASSERT_TRUE(files::RunSteps(p2, add.script, static_cast<size_t>(sent), add.script.steps.size()));
+  ASSERT_TRUE(files::Finished(p2, add.script));
   std::printf("[ waiter   ] went on %ld ms after the holder was killed\n", static_cast<long>(waited.count()));
   Quit(p2);
   ListModel want = Before();
