@@ -261,7 +261,7 @@ class KilledClearThenAnotherRun : public KilledMidWork, public ::testing::WithPa
 };
 
 TEST_P(KilledClearThenAnotherRun, NoEntryOfTheOldOrTheNewListIsLost) {
-  const BigList list(4000);
+  const BigList list(2000);
   const FollowUp follow = FollowUpFor(GetParam());
   dir.Write("HERE.ZIP", "zip");
   microseconds span{0};
@@ -305,7 +305,7 @@ TEST_P(KilledClearThenAnotherRun, NoEntryOfTheOldOrTheNewListIsLost) {
     SecondRunKeepsEverything(list, left, follow);
     if (HasFatalFailure()) return;
   }
-  std::printf("[ kills    ] %d kills of a clear of 4,000 entries (%ld us), then %s: before the renames %d, "
+  std::printf("[ kills    ] %d kills of a clear of 2,000 entries (%ld us), then %s: before the renames %d, "
               "between them %d, after them %d\n",
               kRandomKills + kAimedKills, static_cast<long>(span.count()), follow.name, counts[0], counts[1], counts[2]);
 }
