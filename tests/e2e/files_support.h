@@ -174,6 +174,18 @@ inline std::optional<std::string> Contents(const fs::path& path) {
   return board::ReadBytes(path);
 }
 
+// A list's entries as "NAME/FILE" words, for failure messages; "absent" when there is none.
+inline std::string Names(const std::optional<std::string>& list) {
+  if (!list) return "absent";
+  std::string names = std::to_string(list->size() / 71) + " entries:";
+  for (size_t at = 0; at + 71 <= list->size() && at < 71 * 20; at += 71) {
+    const char* e = list->data() + at;
+    names += " " + std::string(e + 1, static_cast<unsigned char>(e[0]) % 31) + "/" +
+             std::string(e + 32, static_cast<unsigned char>(e[31]) % 36);
+  }
+  return names + (list->size() % 71 ? " and a partial entry" : "");
+}
+
 // A tmpfs of the given size mounted on a fresh directory for one test and
 // unmounted after it; Mounted() is false (with the reason) where mounting is refused.
 class Tmpfs {

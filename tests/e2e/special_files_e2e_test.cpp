@@ -11,6 +11,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 
 #include "files_support.h"
@@ -165,6 +166,7 @@ TEST_P(SpecialFile, IsRefusedAndNothingOutsideChanges) {
     status = Run(p, ScriptFor(c.use.command));
   }
   const std::string said = board::ReadBytes(outside / "stderr");
+  std::printf("[ outcome  ] status %d; %s", status, said.empty() ? "nothing said\n" : said.c_str());
   fs::remove(outside / "stdout");
   fs::remove(outside / "stderr");
   EXPECT_TRUE(Snapshot(outside.path()) == outside_before) << "something outside the board changed";

@@ -42,8 +42,9 @@ class TwoPrograms : public BoardSession {
   }
   ListModel Before() const { return {kOldList, kOldBackup}; }
   void ExpectList(const ListModel& want) const {
-    EXPECT_EQ(files::Contents(dir / "QMRL.LST"), want.lst) << "QMRL.LST";
-    EXPECT_EQ(files::Contents(dir / "QMRL.BAK"), want.bak) << "QMRL.BAK";
+    const auto lst = files::Contents(dir / "QMRL.LST"), bak = files::Contents(dir / "QMRL.BAK");
+    EXPECT_TRUE(lst == want.lst) << "QMRL.LST holds " << files::Names(lst) << "\nwanted " << files::Names(want.lst);
+    EXPECT_TRUE(bak == want.bak) << "QMRL.BAK holds " << files::Names(bak) << "\nwanted " << files::Names(want.bak);
     EXPECT_FALSE(fs::exists(dir / "QMRL.NEW"));
   }
   // Quit a copy that is at the menu.
@@ -175,17 +176,30 @@ std::string RowName(const ::testing::TestParamInfo<Interleaving>& row) { return 
 INSTANTIATE_TEST_SUITE_P(Table, Interleaved, ::testing::ValuesIn(Interleavings()), RowName);
 
 // The copy holding the board is killed between the two renames of its clear
-// while another waits to flag a file: the other goes on at once, and neither
-// the kept entries nor its own entry is lost, then or at the next start.
-TEST_F(TwoPrograms, KillingTheHolderLetsTheWaiterGoOnAtOnceWithNothingLost) {
+// while another waits to run a command: the other goes on at once, and its
+// command works on the list the clear left, so neither the kept entries nor
+// the waiter's change is lost, then or at the next start.
+class HolderKilled : public TwoPrograms, public ::testing::WithParamInterface<char> {};
+
+Command WaiterCommand(char command) {
+  switch (command) {
+    case 'A': return AddOne();
+    case 'G': return FlagGroup();
+    case 'C': return Clear("sysop");
+    case 'D': return DeleteAll();
+    default: return View();
+  }
+}
+
+TEST_P(HolderKilled, TheWaiterGoesOnAtOnceWithNothingLost) {
   PtyProgram p1(files::StopAt(Options(), "rename-to:QMRL.BAK"));
   PtyProgram p2(Options());
   ASSERT_TRUE(AtMenu(p1));
   ASSERT_TRUE(AtMenu(p2));
-  Command clear = Clear("bob marley"), add = AddOne();
+  Command clear = Clear("bob marley"), waiter = WaiterCommand(GetParam());
   ASSERT_TRUE(files::RunSteps(p1, clear.script, 0, clear.script.steps.size()));
   ASSERT_TRUE(files::Stopped(p1));
-  const long sent = files::RunUntilWaiting(p2, add.script, kWaitNotice);
+  const long sent = files::RunUntilWaiting(p2, waiter.script, kWaitNotice);
   ASSERT_GE(sent, 0) << "the second copy neither went on nor said that it waits";
   ASSERT_TRUE(Shows(p2, kWaitNotice));
   p1.Signal(SIGKILL);
@@ -193,19 +207,25 @@ TEST_F(TwoPrograms, KillingTheHolderLetsTheWaiterGoOnAtOnceWithNothingLost) {
   auto killed = std::chrono::steady_clock::now();
   ASSERT_TRUE(p2.WaitUntil([&] { return p2.FindRow(kWaitNotice) < 0; }, milliseconds{1000}));
   auto waited = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - killed);
-  ASSERT_TRUE(files::RunSteps(p2, add.script, static_cast<size_t>(sent), add.script.steps.size()));
-  ASSERT_TRUE(files::Finished(p2, add.script));
   std::printf("[ waiter   ] went on %ld ms after the holder was killed\n", static_cast<long>(waited.count()));
+  ASSERT_TRUE(files::RunSteps(p2, waiter.script, static_cast<size_t>(sent), waiter.script.steps.size()));
+  if (GetParam() == 'V') {
+    ASSERT_TRUE(Shows(p2, "Entries: 2"));  // the clear's kept entries
+  }
+  ASSERT_TRUE(files::Finished(p2, waiter.script));
   Quit(p2);
   ListModel want = Before();
   clear.effect(want);
-  add.effect(want);
+  waiter.effect(want);
   ExpectList(want);
   PtyProgram p3(Options());
   ASSERT_TRUE(AtMenu(p3));
   Quit(p3);
   ExpectList(want);
 }
+
+std::string WaiterName(const ::testing::TestParamInfo<char>& command) { return std::string("Waiting") + command.param; }
+INSTANTIATE_TEST_SUITE_P(Table, HolderKilled, ::testing::Values('A', 'G', 'C', 'D', 'V'), WaiterName);
 
 // N and P on one group, and N twice: the group ends as the last command left
 // it, and the second creation of a group that now exists is refused.
