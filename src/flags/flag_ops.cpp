@@ -24,8 +24,8 @@ constexpr size_t kBlockEntries = 512;
 // when it is not there, positioned after its last whole entry.
 void OpenListAtEnd(dos::File& list) {
   int code = dos::OpenOwn(list, kList, dos::Access::ReadWrite, sizeof(FlagEntry));
-  if (code == dos::kFileNotFound) code = dos::CreateOwn(list, kList, sizeof(FlagEntry));
-  Must(code, Site{Subsystem::Flags, 0x40});
+  if (code == dos::kFileNotFound) Must(dos::CreateOwn(list, kList, sizeof(FlagEntry)), Site{Subsystem::Flags, 0x45});
+  else Must(code, Site{Subsystem::Flags, 0x40});
   int64_t count = 0;
   Must(dos::RecordCount(list, count), Site{Subsystem::Flags, 0x41});
   Must(dos::SeekRecord(list, count), Site{Subsystem::Flags, 0x42});
