@@ -1,7 +1,7 @@
-// The modes of the files the program makes, and a board it may not write:
+// The modes of the files the program makes, and a list it may not write:
 // under every umask the program can still write what it created (V, A, N and
-// C, then a second run), a clear keeps the list's mode and owner, and on a
-// read-only mount V shows the list while A ends with the write-protect error.
+// C, then a second run), a clear keeps the list's mode and owner, and a list
+// on a read-only mount or marked read-only is viewed but never changed.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,34 +82,45 @@ TEST_F(BoardModes, ClearKeepsTheModeAndOwnerOfTheList) {
   }
 }
 
-// A board on a read-only mount: V only reads and shows the list; A is
-// refused at its write with the write-protect error and changes nothing.
-TEST_F(BoardModes, ReadOnlyMountViewsButCannotAdd) {
-  files::Tmpfs mount("size=256k");
-  if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.Reason();
+// A list the program may not write, on a read-only mount or marked
+// read-only: V only reads and shows it; A and C are refused with the error
+// of the case (write-protected, access denied) and change neither the list
+// nor its backup.
+TEST_F(BoardModes, UnwritableListIsViewedButNotChanged) {
   const std::string list = Entry("SYSOP", "A.ZIP", "NO") + Entry("BOB MARLEY", "B.ZIP", "YES");
-  board::WriteBytes(mount.path() / "QMRL.LST", list);
-  board::WriteBytes(mount.path() / "HERE.ZIP", "zip");
-  if (!mount.RemountReadOnly()) GTEST_SKIP() << "cannot make the mount read-only";
-  PtyOptions options = Options();
-  options.cwd = mount.path().string();
-  options.stdout_file = (dir / "stdout").string();
-  {
-    PtyProgram p(options);
-    ASSERT_TRUE(AtMenu(p));
-    p.Send("v");
-    ASSERT_TRUE(Shows(p, "Press Any Key to Continue. . ."));
-    EXPECT_GE(p.FindRow("Entries: 2"), 0);
-    EXPECT_GE(p.FindRow("2) BOB MARLEY"), 0);
-    p.Send(" ");
-    ASSERT_TRUE(AtMenu(p));
-    const files::Script add = files::AddScript("alice cooper", "here.zip", "n");
-    ASSERT_TRUE(files::RunSteps(p, add, 0, add.steps.size()));
-    EXPECT_EQ(p.WaitExit(), 150);
-    ExpectModesRestored(p);
+  const std::string backup = Entry("OLD", "OLD.ZIP", "NO");
+  for (bool on_mount : {false, true}) {  // the mount last: it may be skipped
+    SCOPED_TRACE(on_mount ? "read-only mount" : "read-only list");
+    files::Tmpfs mount("size=256k");
+    if (on_mount && !mount.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.Reason();
+    const fs::path board = on_mount ? mount.path() : dir.path() / "ro";
+    board::WriteBytes(board / "QMRL.LST", list);
+    board::WriteBytes(board / "QMRL.BAK", backup);
+    board::WriteBytes(board / "HERE.ZIP", "zip");
+    if (on_mount && !mount.RemountReadOnly()) GTEST_SKIP() << "cannot make the mount read-only";
+    if (!on_mount) chmod((board / "QMRL.LST").c_str(), 0444);
+    const int refused = on_mount ? 150 : 5;
+    PtyOptions options = Options();
+    options.cwd = board.string();
+    options.stdout_file = (dir / "stdout").string();
+    const files::Script changes[] = {files::AddScript("alice cooper", "here.zip", "n"), files::ClearScript("sysop")};
+    for (const files::Script& change : changes) {
+      PtyProgram p(options);
+      ASSERT_TRUE(AtMenu(p));
+      p.Send("v");
+      ASSERT_TRUE(Shows(p, "Press Any Key to Continue. . ."));
+      EXPECT_GE(p.FindRow("Entries: 2"), 0);
+      EXPECT_GE(p.FindRow("2) BOB MARLEY"), 0);
+      p.Send(" ");
+      ASSERT_TRUE(AtMenu(p));
+      ASSERT_TRUE(files::RunStepsUntilEnd(p, change));
+      EXPECT_EQ(p.WaitExit(), refused);
+      ExpectModesRestored(p);
+      EXPECT_EQ(board::ReadBytes(dir / "stdout").substr(0, 21), "Runtime error " + std::to_string(1000 + refused).substr(1) + " at ");
+      EXPECT_EQ(board::ReadBytes(board / "QMRL.LST"), list);
+      EXPECT_EQ(board::ReadBytes(board / "QMRL.BAK"), backup);
+    }
   }
-  EXPECT_EQ(board::ReadBytes(dir / "stdout").substr(0, 21), "Runtime error 150 at ");
-  EXPECT_EQ(board::ReadBytes(mount.path() / "QMRL.LST"), list);
 }
 
 }  // namespace

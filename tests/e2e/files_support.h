@@ -80,6 +80,23 @@ inline ::testing::AssertionResult RunSteps(PtyProgram& p, const Script& s, size_
   return ::testing::AssertionSuccess();
 }
 
+// Run a script's steps as long as the program lets it: a program that ends
+// before a step's prompt (a refusal at the command's start) stops the run.
+inline ::testing::AssertionResult RunStepsUntilEnd(PtyProgram& p, const Script& s) {
+  for (const Step& step : s.steps) {
+    bool reached = false;
+    if (auto r = p.WaitUntil([&] {
+          reached = static_cast<bool>(Reached(p, step.wait, milliseconds{0}));
+          return reached || !p.Running();
+        });
+        !r)
+      return r;
+    if (!reached) break;
+    p.Send(step.keys);
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Run a script's steps until one does not come because the program shows
 // the notice of a wait for the board instead; the index of the first step
 // not sent (the number of steps when all were sent), or -1 when neither came.
