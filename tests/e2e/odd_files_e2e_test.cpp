@@ -3,7 +3,7 @@
 // directory, in place of the list, its backup, its scratch copy or a group
 // file, through every command that touches that file. The command is refused
 // (or, for a stale scratch copy, the odd entry is cleared away), nothing
-// outside the board changes, the special file stays as it was, the other list
+// outside the board changes, the odd file stays as it was, the other list
 // files keep their bytes, the operator is told which file it was, and nothing
 // hangs: every wait is bounded.
 #include <fcntl.h>
@@ -75,7 +75,7 @@ std::map<std::string, std::pair<std::string, unsigned>> Snapshot(const fs::path&
   return all;
 }
 
-// How the special file stands, to see that it is still what the test put there.
+// How the odd file stands, to see that it is still what the test put there.
 std::string Describe(const fs::path& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return "absent";
@@ -86,7 +86,7 @@ std::string Describe(const fs::path& path) {
   return "regular file";
 }
 
-class SpecialFile : public BoardSession, public ::testing::WithParamInterface<Case> {
+class OddFile : public BoardSession, public ::testing::WithParamInterface<Case> {
  protected:
   void SetUp() override {
     BoardSession::SetUp();
@@ -100,7 +100,7 @@ class SpecialFile : public BoardSession, public ::testing::WithParamInterface<Ca
     if (writer_ >= 0) close(writer_);
   }
 
-  // Put the special file in place; false when this system does not allow it.
+  // Put the odd file in place; false when this system does not allow it.
   bool Place(Kind kind, const fs::path& at) {
     fs::remove(at);
     switch (kind) {
@@ -149,10 +149,10 @@ class SpecialFile : public BoardSession, public ::testing::WithParamInterface<Ca
   int writer_ = -1;
 };
 
-TEST_P(SpecialFile, IsRefusedAndNothingOutsideChanges) {
+TEST_P(OddFile, IsRefusedAndNothingOutsideChanges) {
   const Case& c = GetParam();
   const fs::path at = dir / c.use.file;
-  // Read before the special file is placed: reading a FIFO or a device could block or never end.
+  // Read before the odd file is placed: reading a FIFO or a device could block or never end.
   const auto list_before = files::Contents(dir / "QMRL.LST"), backup_before = files::Contents(dir / "QMRL.BAK");
   if (!Place(c.kind, at)) GTEST_SKIP() << "cannot make a " << KindName(c.kind) << " here: " << std::strerror(errno);
   const std::string placed = Describe(at);
@@ -182,7 +182,7 @@ TEST_P(SpecialFile, IsRefusedAndNothingOutsideChanges) {
       EXPECT_EQ(files::Contents(dir / "QMRL.BAK"), backup_before);
     }
   } else {
-    EXPECT_EQ(Describe(at), placed) << "the special file was replaced or removed";
+    EXPECT_EQ(Describe(at), placed) << "the odd file was replaced or removed";
     if (std::string(c.use.file) != "QMRL.LST") {
       EXPECT_EQ(files::Contents(dir / "QMRL.LST"), list_before);
     }
@@ -212,6 +212,6 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info_of) {
   return std::string(KindName(info_of.param.kind)) + "As" + file + "Through" + info_of.param.use.command;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SpecialFile, ::testing::ValuesIn(Cases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Table, OddFile, ::testing::ValuesIn(Cases()), CaseName);
 
 }  // namespace
