@@ -119,6 +119,9 @@ std::vector<Interleaving> Interleavings() {
   rows.push_back({"GroupClearAtDeleteAnswer", FlagGroup(), 3, "", Clear("bob marley")});
   rows.push_back({"GroupDuringClear", Clear("bob marley"), 0, "rename-to:QMRL.BAK", FlagGroup()});
   rows.push_back({"ViewDuringClear", Clear("bob marley"), 0, "rename-to:QMRL.BAK", View(), false});
+  rows.push_back({"AddDuringAdd", AddOne(), 0, "write-to:QMRL.LST", AddTwo()});
+  rows.push_back({"ClearDuringGroup", FlagGroup(), 0, "write-to:QMRL.LST", Clear("bob marley")});
+  rows.push_back({"DeleteAllDuringAdd", AddOne(), 0, "write-to:QMRL.LST", DeleteAll()});
   return rows;
 }
 

@@ -2,13 +2,13 @@
 // (SIGSTOP) at one chosen moment so a test can look at the files there, let a
 // second copy run against them, or kill it exactly at that point. The moment
 // comes from QMTEST_STOP: "rename-to:NAME" stops right after a rename whose
-// target is NAME, "lock:N" right after the N-th exclusive lock taken.
+// target is NAME, "write-to:NAME" right before the first write to a file
+// named NAME (the program writes its files only while it holds the board).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
-#include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -20,9 +20,9 @@ namespace {
 
 // The moment asked for, read once.
 struct StopPlan {
-  std::string event;  // "rename-to" or "lock"
+  std::string event;  // "rename-to" or "write-to"
   std::string arg;
-  int locks_seen = 0;
+  bool stopped = false;
   StopPlan() {
     const char* plan = std::getenv("QMTEST_STOP");
     if (plan == nullptr) return;
@@ -49,27 +49,22 @@ void AfterRename(long result, const char* target) {
     raise(SIGSTOP);
 }
 
-void AfterExclusiveLock(long result) {
-  if (result != 0 || Plan().event != "lock") return;
-  int wanted = Plan().arg.empty() ? 1 : std::atoi(Plan().arg.c_str());
-  if (++Plan().locks_seen == wanted) raise(SIGSTOP);
+// Before a write: stop once when the descriptor's file has the planned name.
+void BeforeWrite(int fd) {
+  if (Plan().event != "write-to" || Plan().stopped) return;
+  char link[64], path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t len = readlink(link, path, sizeof path - 1);
+  if (len <= 0) return;
+  path[len] = '\0';
+  if (Plan().arg != BaseName(path)) return;
+  Plan().stopped = true;
+  raise(SIGSTOP);
 }
 
 template <typename Fn>
 Fn Next(const char* name) {
   return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-}
-
-// One fcntl call forwarded to the real one named; record locks noted.
-int Fcntl(const char* name, int fd, int cmd, void* arg) {
-  auto real = Next<int (*)(int, int, ...)>(name);
-  int result = real(fd, cmd, arg);
-  bool locking = cmd == F_SETLK || cmd == F_SETLKW;
-#ifdef F_OFD_SETLK
-  locking = locking || cmd == F_OFD_SETLK || cmd == F_OFD_SETLKW;
-#endif
-  if (locking && static_cast<struct flock*>(arg)->l_type == F_WRLCK) AfterExclusiveLock(result);
-  return result;
 }
 
 }  // namespace
@@ -121,28 +116,10 @@ int link(const char* from, const char* to) {
   return result;
 }
 
-int flock(int fd, int operation) {
-  static auto real = Next<int (*)(int, int)>("flock");
-  int result = real(fd, operation);
-  if ((operation & LOCK_EX) != 0) AfterExclusiveLock(result);
-  return result;
-}
-
-// The third argument is an int or a pointer; both travel in one register.
-int fcntl(int fd, int cmd, ...) {
-  va_list ap;
-  va_start(ap, cmd);
-  void* arg = va_arg(ap, void*);
-  va_end(ap);
-  return Fcntl("fcntl", fd, cmd, arg);
-}
-
-int fcntl64(int fd, int cmd, ...) {
-  va_list ap;
-  va_start(ap, cmd);
-  void* arg = va_arg(ap, void*);
-  va_end(ap);
-  return Fcntl("fcntl64", fd, cmd, arg);
+ssize_t write(int fd, const void* buffer, size_t size) {
+  static auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  BeforeWrite(fd);
+  return real(fd, buffer, size);
 }
 
 }  // extern "C"
