@@ -93,36 +93,50 @@ TEST_F(FullDisk, DuringAGroupCreationTheLastCompleteLineStays) {
                               << group.substr(group.size() - std::min<size_t>(group.size(), 20)) << "\"";
 }
 
-// A file-size limit cutting the list at a record's end and inside a record.
-TEST_F(FullDisk, FileSizeLimitDuringAGroupFlagIsAFullDisk) {
+// A file-size limit cutting the list at a record's end and inside a record,
+// during G and during A (a list of 140 entries before it).
+TEST_F(FullDisk, FileSizeLimitIsAFullDisk) {
   std::string group, entries;
   for (int i = 0; i < 200; ++i) {
     group += "Member " + std::to_string(i) + "\r\n";
     entries += Entry("MEMBER " + std::to_string(i), "HERE.ZIP", "NO");
   }
-  for (long limit : {140L * 71, 140L * 71 + 60}) {
-    SCOPED_TRACE("limit " + std::to_string(limit) + " bytes");
-    dir.Write("QMRL.LST", "");
+  struct Row {
+    const char* name;
+    long limit;
+    size_t entries_before;
+    files::Script script;
+  };
+  const std::vector<Row> rows = {
+      {"G, limit at an entry's end", 140L * 71, 0, files::GroupFlagScript('1', "here.zip", "n")},
+      {"G, limit inside an entry", 140L * 71 + 60, 0, files::GroupFlagScript('1', "here.zip", "n")},
+      {"A, limit inside its entry", 140L * 71 + 60, 140, files::AddScript("sysop", "here.zip", "n")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string before = entries.substr(0, row.entries_before * 71);
+    dir.Write("QMRL.LST", before);
     dir.Write("QMRLGRP.1", group);
     dir.Write("HERE.ZIP", "zip");
     PtyOptions options = Options();
     options.stdout_file = (dir / "stdout").string();
-    options.file_size_limit = limit;
+    options.file_size_limit = row.limit;
     {
       PtyProgram p(options);
       ASSERT_TRUE(AtMenu(p));
-      const files::Script flag = files::GroupFlagScript('1', "here.zip", "n");
-      ASSERT_TRUE(files::RunSteps(p, flag, 0, flag.steps.size()));
+      ASSERT_TRUE(files::RunSteps(p, row.script, 0, row.script.steps.size()));
       EXPECT_EQ(p.WaitExit(), 101);
       EXPECT_FALSE(p.EndedBySignal());
       ExpectModesRestored(p);
     }
     EXPECT_EQ(board::ReadBytes(dir / "stdout").substr(0, 21), "Runtime error 101 at ");
-    const std::string lst = board::ReadBytes(dir / "QMRL.LST");
     // The whole entries written before the limit, then at most the start of the next.
+    const std::string lst = board::ReadBytes(dir / "QMRL.LST");
+    const std::string next = row.entries_before > 0 ? Entry("SYSOP", "HERE.ZIP", "NO") : entries.substr(140 * 71, 71);
     ASSERT_GE(lst.size(), 140u * 71);
     EXPECT_LT(lst.size(), 141u * 71);
-    EXPECT_EQ(entries.compare(0, lst.size(), lst), 0);
+    EXPECT_EQ(entries.compare(0, 140 * 71, lst, 0, 140 * 71), 0);
+    EXPECT_EQ(next.compare(0, lst.size() - 140 * 71, lst, 140 * 71), 0) << "the cut entry is not the next one's start";
   }
 }
 
