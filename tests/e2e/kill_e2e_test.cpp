@@ -1,6 +1,9 @@
 // The real binary killed (SIGKILL) at random moments while it clears a user
 // from a full list and while it flags a large group: whatever moment it dies,
-// the list as it was can be recovered and no record on disk is torn.
+// the list as it was can be recovered and no record on disk is torn. Then
+// more than a hundred kills of a clear, some aimed between its two renames,
+// each followed by a second run doing C, A or V: that run starts from the
+// old list or the new one, whole, and loses no entry of it.
 #include <signal.h>
 
 #include <chrono>
@@ -11,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "board_session.h"
+#include "files_support.h"
 
 namespace {
 
@@ -25,12 +28,12 @@ constexpr unsigned kSeed = 20240601;  // fixed, so a failing moment can be found
 
 using e2e::Entry;
 
-// A full list, 32,767 entries, every fourth one for the user being cleared.
+// A list (full by default: 32,767 entries), every fourth one for the user being cleared.
 struct BigList {
   std::string old_list, kept;
-  BigList() {
-    old_list.reserve(32767 * kRecord);
-    for (int i = 0; i < 32767; ++i) {
+  explicit BigList(int entries = 32767) {
+    old_list.reserve(static_cast<size_t>(entries) * kRecord);
+    for (int i = 0; i < entries; ++i) {
       std::string name = i % 4 == 0 ? "ALICE COOPER" : "USER " + std::to_string(i % 1000);
       std::string entry = Entry(name, "FILES\\F" + std::to_string(i) + ".ZIP", i % 3 ? "NO" : "YES");
       old_list += entry;
@@ -199,5 +202,142 @@ TEST_F(KilledMidWork, FlaggingALargeGroupAlwaysKeepsTheOldListAndWholeNewEntries
   std::printf("[ moments  ] 5,000 group entries took %ld us; killed with none written %d, some %d, all %d; "
               "a partial last record %d times\n", static_cast<long>(span.count()), none, some, all, torn);
 }
+
+// What the second run does after the kill, and what the list must then hold
+// given the list the settled board started from.
+struct FollowUp {
+  const char* name;
+  files::Script script;
+  std::function<void(files::ListModel&)> effect;
+  bool views = false;  // V: the entries are counted and every page is turned
+};
+
+FollowUp FollowUpFor(char command) {
+  switch (command) {
+    case 'C':
+      return {"Clear", files::ClearScript("user 7"), [](files::ListModel& m) { m.Clear("user 7"); }};
+    case 'A':
+      return {"Add", files::AddScript("sysop", "here.zip", "y"), [](files::ListModel& m) { m.Add("sysop", "here.zip", "y"); }};
+    default:
+      return {"View", {{{"", "v"}}, ""}, [](files::ListModel&) {}, true};
+  }
+}
+
+class KilledClearThenAnotherRun : public KilledMidWork, public ::testing::WithParamInterface<char> {
+ protected:
+  static constexpr int kRandomKills = 34;
+  static constexpr int kAimedKills = 4;
+
+  // Which of the clear's states the kill left, and the list the board holds once settled.
+  enum class Left { Before, Between, After };
+  Left Classify(const BigList& list) const {
+    if (!Has("QMRL.LST")) return Left::Between;
+    return Read("QMRL.LST") == list.old_list ? Left::Before : Left::After;
+  }
+
+  // Start a second run, let it do its command and quit; then the list holds
+  // the settled list with that command's change, and no scratch copy is left.
+  void SecondRunKeepsEverything(const BigList& list, Left left, const FollowUp& follow) {
+    files::ListModel want;
+    want.lst = left == Left::Before ? list.old_list : list.kept;
+    want.bak = files::Contents(dir / "QMRL.BAK");
+    if (left != Left::Before) want.bak = list.old_list;
+    follow.effect(want);
+    PtyProgram p(Options());
+    ASSERT_TRUE(AtMenu(p));
+    ASSERT_TRUE(files::RunSteps(p, follow.script, 0, follow.script.steps.size()));
+    if (follow.views) {
+      const size_t count = want.lst->size() / kRecord;
+      ASSERT_TRUE(Shows(p, "Entries: " + std::to_string(count)));
+      p.Send(std::string(count / 10 + 1, ' '));  // one key for each pause, the last one's included
+    }
+    ASSERT_TRUE(files::Finished(p, follow.script, milliseconds{20000}));
+    p.Send("q");
+    ASSERT_EQ(p.WaitExit(), 0);
+    EXPECT_TRUE(Read("QMRL.LST") == *want.lst) << "QMRL.LST of " << Read("QMRL.LST").size() << " bytes";
+    EXPECT_TRUE(files::Contents(dir / "QMRL.BAK") == want.bak) << "QMRL.BAK";
+    EXPECT_FALSE(Has("QMRL.NEW"));
+  }
+};
+
+TEST_P(KilledClearThenAnotherRun, NoEntryOfTheOldOrTheNewListIsLost) {
+  const BigList list(2000);
+  const FollowUp follow = FollowUpFor(GetParam());
+  dir.Write("HERE.ZIP", "zip");
+  microseconds span{0};
+  {
+    PrepareClear(dir, list);
+    PtyProgram p(Options());
+    ASSERT_TRUE(AtMenu(p));
+    StartClear(p);
+    p.Send("\r");
+    span = TimeTheWork(p, [&] { return AtMenu(p); });
+  }
+  std::mt19937 rng(kSeed + static_cast<unsigned>(GetParam()));
+  std::uniform_real_distribution<double> within(0.0, 1.5);
+  int counts[3] = {0, 0, 0};
+  for (int round = 0; round < kRandomKills + kAimedKills; ++round) {
+    const bool aimed = round >= kRandomKills;
+    const microseconds moment{static_cast<long>(static_cast<double>(span.count()) * within(rng))};
+    SCOPED_TRACE(aimed ? std::string("killed between the renames")
+                       : "killed " + std::to_string(moment.count()) + " us after Enter");
+    PrepareClear(dir, list);
+    {
+      PtyProgram p(files::StopAt(Options(), aimed ? "rename-to:QMRL.BAK" : ""));
+      ASSERT_TRUE(AtMenu(p));
+      StartClear(p);
+      p.Send("\r");
+      if (aimed) {
+        ASSERT_TRUE(files::Stopped(p));
+        p.Signal(SIGKILL);
+        ASSERT_EQ(p.WaitExit(), 128 + SIGKILL);
+      } else {
+        std::this_thread::sleep_for(moment);
+        p.Signal(SIGKILL);
+        p.WaitExit();  // the clear may have ended before the kill
+      }
+    }
+    const Left left = Classify(list);
+    if (aimed) {
+      EXPECT_EQ(left, Left::Between);
+    }
+    ++counts[static_cast<int>(left)];
+    SecondRunKeepsEverything(list, left, follow);
+    if (HasFatalFailure()) return;
+  }
+  std::printf("[ kills    ] %d kills of a clear of 2,000 entries (%ld us), then %s: before the renames %d, "
+              "between them %d, after them %d\n",
+              kRandomKills + kAimedKills, static_cast<long>(span.count()), follow.name, counts[0], counts[1], counts[2]);
+}
+
+// The states a kill can leave, made on disk directly, then the second run.
+TEST_P(KilledClearThenAnotherRun, StatesLeftOnDiskAreSettledAtStart) {
+  const BigList list(300);
+  const FollowUp follow = FollowUpFor(GetParam());
+  dir.Write("HERE.ZIP", "zip");
+  const std::string old_backup = Entry("OLD", "OLD.ZIP", "NO");
+  struct State {
+    const char* name;
+    std::optional<std::string> lst, bak, scratch;
+    Left left;
+  };
+  const std::vector<State> states = {
+      {"between the renames", std::nullopt, list.old_list, list.kept, Left::Between},
+      {"scratch copy half written", list.old_list, old_backup, list.kept.substr(0, 100 * kRecord + 17), Left::Before},
+      {"scratch copy whole, old backup deleted", list.old_list, std::nullopt, list.kept, Left::Before},
+      {"scratch copy empty", list.old_list, old_backup, "", Left::Before},
+  };
+  for (const State& state : states) {
+    SCOPED_TRACE(state.name);
+    for (const char* name : {"QMRL.LST", "QMRL.BAK", "QMRL.NEW"}) fs::remove(dir / name);
+    if (state.lst) dir.Write("QMRL.LST", *state.lst);
+    if (state.bak) dir.Write("QMRL.BAK", *state.bak);
+    if (state.scratch) dir.Write("QMRL.NEW", *state.scratch);
+    SecondRunKeepsEverything(list, state.left, follow);
+  }
+}
+
+std::string CommandName(const ::testing::TestParamInfo<char>& command) { return FollowUpFor(command.param).name; }
+INSTANTIATE_TEST_SUITE_P(Then, KilledClearThenAnotherRun, ::testing::Values('C', 'A', 'V'), CommandName);
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -159,6 +161,11 @@ void PtyProgram::StartChild(const PtyOptions& options) {
     out_fd = open(options.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out_fd < 0) Fail("open " + options.stdout_file);
   }
+  int err_fd = -1;
+  if (!options.stderr_file.empty()) {
+    err_fd = open(options.stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (err_fd < 0) Fail("open " + options.stderr_file);
+  }
   int report[2];
   if (pipe2(report, O_CLOEXEC) < 0) Fail("pipe2");
 
@@ -169,6 +176,12 @@ void PtyProgram::StartChild(const PtyOptions& options) {
     close(report[0]);
     if (login_tty(slave) < 0) ChildFail(report[1]);
     if (out_fd >= 0 && dup2(out_fd, STDOUT_FILENO) < 0) ChildFail(report[1]);
+    if (err_fd >= 0 && dup2(err_fd, STDERR_FILENO) < 0) ChildFail(report[1]);
+    if (options.umask >= 0) umask(static_cast<mode_t>(options.umask));
+    if (options.file_size_limit >= 0) {
+      rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) < 0) ChildFail(report[1]);
+    }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) < 0) ChildFail(report[1]);
     ResetSignals();
     execve(argv_p[0], argv_p, envp_p);
@@ -177,6 +190,7 @@ void PtyProgram::StartChild(const PtyOptions& options) {
 
   close(slave);
   if (out_fd >= 0) close(out_fd);
+  if (err_fd >= 0) close(err_fd);
   close(report[1]);
   int child_errno = 0;
   ssize_t got;

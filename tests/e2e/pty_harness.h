@@ -30,6 +30,9 @@ struct PtyOptions {
   int cols = 80;
   int rows = 25;
   std::string stdout_file;                    // empty: stdout stays on the pty
+  std::string stderr_file;                    // empty: stderr stays on the pty
+  int umask = -1;                             // the child's umask; -1: inherited
+  long file_size_limit = -1;                  // RLIMIT_FSIZE in bytes; -1: inherited
 };
 
 // The environment every run starts from: a UTF-8 xterm.
