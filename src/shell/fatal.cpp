@@ -52,7 +52,11 @@ std::string FailureSentence(int code) {
   return sentence + ErrorWords(code) + " (error " + std::to_string(code) + ").\n";
 }
 
+bool report_on_stderr = false;
+
 }  // namespace
+
+void ReportFatalOnStderr() { report_on_stderr = true; }
 
 std::string FatalReportLine(int code, Site site) {
   char line[64];
@@ -62,6 +66,11 @@ std::string FatalReportLine(int code, Site site) {
 }
 
 void FatalIo(int code, Site site) {
+  if (report_on_stderr) {  // no console here: the command line never opens one
+    std::string line = FatalReportLine(code, site);
+    WriteStderr(line.erase(line.size() - 2) + "\n" + FailureSentence(code));
+    ExitProgram(4);
+  }
   FlushConsole();
   RunExitCleanup();
   WriteStdout(FatalReportLine(code, site));

@@ -1,0 +1,103 @@
+// The command line's dispatch: -C, --help and --version first, then the
+// command and its arguments checked against its table entry before any file
+// is touched, so a usage error never changes the board.
+#include "cli/cli.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/cli_io.h"
+#include "cli/cli_text.h"
+#include "cli/commands.h"
+#include "cli/usage.h"
+#include "platform/board_lock.h"
+#include "platform/work_dir.h"
+#include "shell/fatal.h"
+
+namespace {
+
+constexpr OptionSpec kListOptions[] = {{"--user", true}, {"--format", true}};
+constexpr OptionSpec kAddOptions[] = {{"--group", true}, {"--delete", false}, {"--force", false}};
+constexpr OptionSpec kDeleteAllOptions[] = {{"--yes", false}};
+constexpr OptionSpec kFormatOption[] = {{"--format", true}};
+
+struct Command {
+  std::string_view name;
+  std::span<const OptionSpec> options;
+  size_t min_words, max_words;  // plain words after the command
+  int (*run)(const ParsedArgs&);
+};
+
+constexpr size_t kAny = SIZE_MAX;
+const Command kCommands[] = {
+    {"list", kListOptions, 0, 0, ListCommand},
+    {"add", kAddOptions, 1, 2, AddCommand},
+    {"clear", {}, 1, 1, ClearCommand},
+    {"delete-all", kDeleteAllOptions, 0, 0, DeleteAllCommand},
+    {"group list", kFormatOption, 1, 1, GroupListCommand},
+    {"group create", {}, 1, kAny, GroupCreateCommand},
+    {"group purge", {}, 1, 1, GroupPurgeCommand},
+    {"group check", {}, 1, 1, GroupCheckCommand},
+    {"check", {}, 0, 0, CheckCommand},
+};
+
+// True when -h or --help stands among the arguments before a "--".
+bool AsksForHelp(std::span<const std::string> args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == "-h" || arg == "--help") return true;
+  }
+  return false;
+}
+
+// The command named at args[i] ("group" takes the next word too), moving i past it.
+std::string CommandName(std::span<const std::string> args, size_t& i) {
+  std::string name = args[i++];
+  if (name == "group" && i < args.size() && !args[i].starts_with("-")) name += " " + args[i++];
+  return name;
+}
+
+// Check the arguments against the command's entry, then run it.
+int RunCommand(const Command& command, std::span<const std::string> rest) {
+  ParsedArgs parsed;
+  if (std::string error = ParseArgs(rest, command.options, parsed); !error.empty())
+    return UsageError(command.name, error);
+  if (parsed.words.size() < command.min_words) return UsageError(command.name, "an argument is missing");
+  if (parsed.words.size() > command.max_words) return UsageError(command.name, "too many arguments");
+  return command.run(parsed);
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  DecideLocale();
+  ReportFatalOnStderr();
+  SetLockWaitNotice(LockWaitNotice);
+  if (AsksForHelp(args)) {
+    PrintHelp();
+    return kDone;
+  }
+  size_t i = 0;
+  for (; i < args.size() && args[i] == "-C"; i += 2) {
+    if (i + 1 == args.size()) return UsageError("", "-C needs a directory");
+    Must(ChangeDirectory(args[i + 1]), Site{Subsystem::Shell, 0x40});
+  }
+  if (i == args.size()) return UsageError("", "no command given");
+  if (args[i] == "--version") {
+    PrintVersion();
+    return kDone;
+  }
+  if (args[i].starts_with("-")) return UsageError("", "unknown option '" + args[i] + "'");
+  const std::string name = CommandName(args, i);
+  for (const Command& command : kCommands)
+    if (command.name == name) {
+      const int status = RunCommand(command, std::span(args).subspan(i));
+      FlushOut();
+      return status;
+    }
+  if (name.starts_with("group")) return UsageError("group", "group takes list, create, purge or check");
+  return UsageError("", "unknown command '" + name + "'");
+}
