@@ -27,7 +27,8 @@ std::vector<std::string> ReadAll(std::string_view bytes, size_t capacity) {
 }
 
 // The lines must rebuild text: each line stands at its place, followed by the
-// rest of a cut line (only when it is full), then CR, CR LF, or the end.
+// rest of a cut line (only when it is full), then CR, CR LF, a bare LF, or
+// the end. No line holds a CR or an LF.
 void CheckRebuilds(std::string_view text, const std::vector<std::string>& lines, size_t capacity) {
   size_t pos = 0;
   bool at_end = false;
@@ -36,16 +37,18 @@ void CheckRebuilds(std::string_view text, const std::vector<std::string>& lines,
     size_t start = pos;
     Check(line.size() <= capacity, "a line fits the capacity");
     Check(line.find(kCR) == std::string::npos, "no CR inside a line");
+    Check(line.find(kLF) == std::string::npos, "no LF inside a line");
     Check(text.substr(pos, line.size()) == line, "a line is the text at its place");
     pos += line.size();
-    size_t end = text.find(kCR, pos);
+    size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) end = text.size();
     Check(end == pos || line.size() == capacity, "only a full line was cut");
     pos = end;
     at_end = pos == text.size();
-    if (!at_end) {  // the CR, and an LF right after it
+    if (!at_end) {  // a bare LF, or the CR and an LF right after it
+      const bool cr = text[pos] == kCR;
       ++pos;
-      if (pos < text.size() && text[pos] == kLF) ++pos;
+      if (cr && pos < text.size() && text[pos] == kLF) ++pos;
     }
     Check(pos > start, "every line takes at least one byte");
   }

@@ -5,20 +5,12 @@
 #include "flags/file_check.h"
 #include "flags/flag_commands.h"
 #include "flags/flag_list.h"
+#include "flags/flag_ops.h"
 #include "groups/group_commands.h"
 #include "groups/group_file.h"
 #include "shell/console.h"
 
 namespace {
-
-// One entry per line of the group, blank lines included, all with the same file and answer.
-void FlagEveryMember(TextReader& group, const std::string& file_name, uint8_t answer) {
-  while (!TextEnded(group)) {
-    std::string member = FoldUpper(ReadTextLine(group, 30));
-    FillFlag(member, file_name, answer);
-    WriteFlag(FlagList);
-  }
-}
 
 // Ask for the file and the delete answer, then flag the group; the group file is open.
 void FlagGroupFile(TextReader& group) {
@@ -29,7 +21,7 @@ void FlagGroupFile(TextReader& group) {
   Write("Delete File After Sending? [y/N] ");
   uint8_t answer = GetKey();
   WriteLine();
-  FlagEveryMember(group, file_name, answer);
+  AppendGroupFlags(group, file_name, answer);
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 #include "flags/file_check.h"
 #include "flags/flag_commands.h"
 #include "flags/flag_list.h"
+#include "flags/flag_ops.h"
 #include "host/user_index.h"
 #include "shell/console.h"
 
+// The list is opened (and made when missing) before the questions, as it
+// always was; the entry itself goes into the list as it is at the end of
+// them, since another copy of the program may have changed it meanwhile.
 void AddUserFlag() {
   OpenFlagList();
   SeekFlag(FlagCount());
@@ -29,9 +33,6 @@ void AddUserFlag() {
   uint8_t delete_answer = GetKey();
   WriteLine();
   bool abandon = !file_name.empty() && AbandonMissingFile(file_name);
-  if (!abandon) {
-    FillFlag(user_name, file_name, delete_answer);
-    if (!FlagRec.Name.empty() && !FlagRec.FileToSend.empty()) WriteFlag(FlagList);
-  }
+  if (!abandon) AppendUserFlag(user_name, file_name, delete_answer);
   CloseFlagList();
 }

@@ -1,20 +1,16 @@
-// The existence test of a file to send. It opens for reading and writing as
-// the sending software will need to delete it, so a read-only file counts as
-// not found.
+// The existence test of a file to send, with its warning. The file tested
+// is the one the entry will name (its first 35 characters), and the warning
+// shows that name, so what the operator is told about is what is stored.
 #include "flags/file_check.h"
 
-#include "platform/dos_file.h"
+#include "flags/flag_ops.h"
+#include "shell/bounded_text.h"
 #include "shell/console.h"
-#include "shell/fatal.h"
 
 bool AbandonMissingFile(std::string_view file_name) {
-  dos::File file;
-  if (dos::Open(file, file_name, dos::Access::ReadWrite, 1) == dos::kOk) {
-    Must(dos::Close(file), Site{Subsystem::Flags, 0x20});
-    return false;
-  }
+  if (FileToSendOpens(file_name)) return false;
   SetForeground(12);
-  Write(file_name);
+  Write(BoundedText<35>(file_name).view());
   Write(" can't be found.\a");
   WriteLine();
   Write("Do you wish to proceed anyway? (y/N) ");

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "flags/flag_ops.h"
+#include "platform/board_lock.h"
 #include "shell/fatal.h"
 
 dos::File FlagList;
@@ -31,25 +33,43 @@ ReadAhead ahead;
 void DropReadAhead() {
   const bool beyond = ahead.len > ahead.pos;
   ahead.pos = ahead.len = 0;
-  if (beyond) Must(dos::SeekRecord(FlagList, ahead.position), Site{Subsystem::Flags, 3});
+  if (beyond) Must(dos::SeekRecord(FlagList, ahead.position), Site{Subsystem::Flags, 0x0A});
 }
 
 // Read the next block of the list; what came may end inside an entry.
 void FillReadAhead() {
   ahead.pos = 0;
-  Must(dos::ReadBytes(FlagList, ahead.bytes, sizeof ahead.bytes, ahead.len), Site{Subsystem::Flags, 4});
+  Must(dos::ReadBytes(FlagList, ahead.bytes, sizeof ahead.bytes, ahead.len), Site{Subsystem::Flags, 0x0B});
 }
+
+// Open the list for reading and writing: 0 or the DOS error number.
+int OpenListReadWrite() { return dos::OpenOwn(FlagList, kListName, dos::Access::ReadWrite, sizeof(FlagEntry)); }
 
 }  // namespace
 
+// Only a list that is not there is created: creating over one that failed to
+// open for another reason (a device error, no handles left) would empty it.
+// The creation is a change to the board, so it is made under the lock, and
+// the list is looked for once more there: another copy may have made it.
 void OpenFlagList() {
   ahead = ReadAhead{};
-  int code = dos::Open(FlagList, kListName, dos::Access::ReadWrite, sizeof(FlagEntry));
+  int code = OpenListReadWrite();
   if (code == dos::kOk) return;
-  // Only a list that is not there is created: creating over one that failed
-  // to open for another reason (a device error, no handles left) would empty it.
   if (code != dos::kFileNotFound) FatalIo(code, Site{Subsystem::Flags, 8});
-  Must(dos::Create(FlagList, kListName, sizeof(FlagEntry)), Site{Subsystem::Flags, 1});
+  BoardLock lock;
+  code = OpenListReadWrite();
+  if (code == dos::kOk) return;
+  if (code != dos::kFileNotFound) FatalIo(code, Site{Subsystem::Flags, 9});
+  Must(dos::CreateOwn(FlagList, kListName, sizeof(FlagEntry)), Site{Subsystem::Flags, 1});
+}
+
+int OpenFlagListToRead() {
+  ahead = ReadAhead{};
+  return dos::OpenOwn(FlagList, kListName, dos::Access::ReadOnly, sizeof(FlagEntry));
+}
+
+void DropFlagReadAhead() {
+  if (FlagList.fd >= 0) DropReadAhead();
 }
 
 int64_t FlagCount() {

@@ -19,8 +19,11 @@ static_assert(sizeof(FlagEntry) == 71, "the entry is 71 bytes on disk");
 extern dos::File FlagList;
 extern FlagEntry FlagRec;
 
-// Open QMRL.LST at entry 0, creating it empty when it cannot be opened.
+// Open QMRL.LST at entry 0, creating it empty when it is not there.
 void OpenFlagList();
+// Forget the entries read ahead, so the next ReadFlag reads the file as it
+// is then (a reader does this before every wait for a key).
+void DropFlagReadAhead();
 // Whole entries in the list (a trailing partial entry is not counted).
 int64_t FlagCount();
 // Position before entry index (0-based).

@@ -3,6 +3,7 @@
 #include "groups/group_commands.h"
 
 #include "groups/group_file.h"
+#include "groups/group_ops.h"
 #include "platform/dos_file.h"
 #include "shell/console.h"
 #include "shell/fatal.h"
@@ -23,14 +24,16 @@ void TypeNames(dos::File& file) {
     Write(": ");
     std::string name = ReadLine(40);
     if (name.empty()) return;
-    WriteGroupLine(file, name);
+    AddGroupName(file, name);
   }
 }
 
 }  // namespace
 
 bool OpenGroupOrSayNotFound(TextReader& reader, char group) {
-  if (OpenGroupFile(reader, group) == dos::kOk) return true;
+  int code = OpenGroupFile(reader, group);
+  if (code == dos::kOk) return true;
+  NoteUntoldFailure(code);
   Write(GroupFileName(group));
   Write(" Not Found!");
   WriteLine();
@@ -56,33 +59,28 @@ void ListGroup() {
 
 void CreateGroup() {
   char group = AskGroup("Enter the Group File You Wish to Create: [1..5]? ");
-  TextReader probe;
-  int code = OpenGroupFile(probe, group);
-  // Only a group that is not there is created: creating over one that failed
-  // to open for another reason would empty it.
-  if (code != dos::kOk && code != dos::kFileNotFound) FatalIo(code, Site{Subsystem::Groups, 7});
-  if (code == dos::kOk) {
-    CloseTextFile(probe);
+  dos::File file;
+  if (StartGroup(file, group) == GroupStart::Exists) {
     Write(std::string("QMRLGRP") + group);
     WriteLine(" Already Exists!");
     WriteLine("If you wish to replace this file, Please Execute");
     WriteLine("<P>urge Group File List Before Attempting to Create.");
   } else {
-    dos::File file;
-    CreateGroupFile(file, group);
     WriteLine(std::string("Enter Each Name You Want to Add to QMRLGRP.") + group);
     WriteLine("Followed by a Carriage Return <CR>. Press <CR> on a");
     WriteLine("Blank Line When Finished. . .");
     WriteLine();
     TypeNames(file);
-    CloseGroupFile(file);
+    FinishGroup(file);
   }
   PressAnyKey();
 }
 
 void PurgeGroup() {
   char group = AskGroup("Enter the Group File You Wish to Purge: [1..5]? ");
-  bool purged = dos::Delete(GroupFileName(group)) == dos::kOk;
+  int code = PurgeGroupFile(group);
+  NoteUntoldFailure(code);
+  bool purged = code == dos::kOk;
   Write(GroupFileName(group));
   Write(purged ? " Purged. . ." : " Was Not Found. . .");
   WriteLine();

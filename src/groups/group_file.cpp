@@ -33,7 +33,7 @@ int OpenGroupFile(TextReader& reader, char group) {
   reader.pos = reader.len = 0;
   reader.physical_end = false;
   reader.memory = {};
-  return dos::Open(reader.file, GroupFileName(group), dos::Access::ReadOnly, 1);
+  return dos::OpenOwn(reader.file, GroupFileName(group), dos::Access::ReadOnly, 1);
 }
 
 void OpenTextMemory(TextReader& reader, std::string_view bytes) {
@@ -45,13 +45,17 @@ void OpenTextMemory(TextReader& reader, std::string_view bytes) {
 
 bool TextEnded(TextReader& reader) { return !Fill(reader) || reader.buffer[reader.pos] == kCtrlZ; }
 
+// A line ends at a CR (an LF right after it belongs to the line end) or at
+// a bare LF, as Linux editors write it: a name can never hold a line feed.
 std::string ReadTextLine(TextReader& reader, size_t capacity) {
   std::string line;
-  while (!TextEnded(reader) && reader.buffer[reader.pos] != kCR) {
+  while (!TextEnded(reader) && reader.buffer[reader.pos] != kCR && reader.buffer[reader.pos] != kLF) {
     if (line.size() < capacity) line += reader.buffer[reader.pos];
     ++reader.pos;
   }
-  if (Fill(reader) && reader.buffer[reader.pos] == kCR) {
+  if (Fill(reader) && reader.buffer[reader.pos] == kLF) {
+    ++reader.pos;
+  } else if (Fill(reader) && reader.buffer[reader.pos] == kCR) {
     ++reader.pos;
     if (Fill(reader) && reader.buffer[reader.pos] == kLF) ++reader.pos;
   }
@@ -61,15 +65,3 @@ std::string ReadTextLine(TextReader& reader, size_t capacity) {
 void CloseTextFile(TextReader& reader) {
   if (reader.file.fd >= 0) Must(dos::Close(reader.file), Site{Subsystem::Groups, 2});
 }
-
-void CreateGroupFile(dos::File& file, char group) {
-  Must(dos::Create(file, GroupFileName(group), 1), Site{Subsystem::Groups, 3});
-}
-
-void WriteGroupLine(dos::File& file, std::string_view line) {
-  std::string bytes = std::string(line) + "\r\n";
-  Must(dos::WriteBytes(file, bytes.data(), bytes.size()), Site{Subsystem::Groups, 4});
-  Must(dos::Sync(file), Site{Subsystem::Groups, 5});
-}
-
-void CloseGroupFile(dos::File& file) { Must(dos::Close(file), Site{Subsystem::Groups, 6}); }

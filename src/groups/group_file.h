@@ -1,6 +1,6 @@
 // Group files QMRLGRP.1 to QMRLGRP.5: plain text, one user name per line,
-// CR LF written; the reader takes what any editor may produce (bare CR, LF
-// inside a line, Ctrl-Z or the physical end closing the file).
+// CR LF written; the reader takes what any editor may produce (CR LF, a bare
+// CR or a bare LF ending a line, Ctrl-Z or the physical end closing the file).
 #pragma once
 #include <string>
 #include <string_view>
@@ -19,7 +19,8 @@ struct TextReader {
   bool physical_end = false;
 };
 
-// Open a group file for reading only; 0 or the DOS error number.
+// Open a group file for reading only; 0 or the DOS error number (5 for
+// anything but a regular file, which is never read as a group).
 int OpenGroupFile(TextReader& reader, char group);
 // Read from bytes in memory instead of a file.
 void OpenTextMemory(TextReader& reader, std::string_view bytes);
@@ -28,9 +29,3 @@ bool TextEnded(TextReader& reader);
 // The next line, its first capacity characters; the rest up to the line end is skipped.
 std::string ReadTextLine(TextReader& reader, size_t capacity);
 void CloseTextFile(TextReader& reader);
-
-// Create (or empty) a group file for writing.
-void CreateGroupFile(dos::File& file, char group);
-// Write one line with CR LF and put it on disk at once.
-void WriteGroupLine(dos::File& file, std::string_view line);
-void CloseGroupFile(dos::File& file);

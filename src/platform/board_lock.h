@@ -5,7 +5,10 @@
 
 // Holds the lock of the current directory for its lifetime. Taking it waits
 // as long as another process holds it; after about a second of waiting the
-// wait notice is told, and told again when the lock has been taken.
+// wait notice is told, and told again when the lock has been taken. A lock
+// taken while this process already holds it is the same lock (nested steps
+// share it). Ctrl-Break, SIGTERM or SIGHUP noted during the wait end the
+// program through the interrupt hook.
 class BoardLock {
  public:
   BoardLock();
@@ -21,3 +24,7 @@ class BoardLock {
 // second, and with false once the lock is taken after such a wait. The screen
 // shows a line; the command line writes to standard error.
 void SetLockWaitNotice(void (*notice)(bool waiting));
+
+// What a wait does when an ending signal is noted: the console's own way of
+// ending (it does not return). Without one the process ends with status 255.
+void SetLockWaitInterrupt(void (*interrupt)());

@@ -58,35 +58,58 @@ int SyncParentDir(const std::string& host_path) {
 
 }  // namespace internal
 
-// Delete a file; a read-only file or a directory is refused with 5.
-int Delete(std::string_view name) {
+namespace {
+
+// Delete by name; a directory, a read-only file and, for own files, anything
+// but a regular file are refused with 5.
+int DeleteEntry(std::string_view name, bool own) {
   if (int code = TakeInjectedFault("delete", name); code != kOk) return code;
   std::string path;
   if (int code = ResolveName(name, path); code != kOk) return Fail(code, "delete", name);
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return FailErrno(errno, "delete", name);
-  if (S_ISDIR(st.st_mode) || internal::IsReadOnlyMode(st.st_mode)) return Fail(kAccessDenied, "delete", name);
+  if (S_ISDIR(st.st_mode) || (own && !S_ISREG(st.st_mode)))
+    return Fail(kAccessDenied, "delete", name, 0, internal::NotRegularWords(st.st_mode));
+  if (internal::IsReadOnlyMode(st.st_mode)) return Fail(kAccessDenied, "delete", name, 0, "the file is read-only");
   if (unlink(path.c_str()) != 0) return FailErrno(errno, "delete", name);
   if (int err = internal::SyncParentDir(path); err != 0) return FailErrno(err, "delete", name);
   return kOk;
+}
+
+}  // namespace
+
+// Delete a file; a read-only file or a directory is refused with 5.
+int Delete(std::string_view name) { return DeleteEntry(name, false); }
+
+// Delete one of the program's own files: a regular file only.
+int DeleteOwn(std::string_view name) { return DeleteEntry(name, true); }
+
+// A regular file of that name, not reached through a link.
+bool OwnFileExists(std::string_view name) {
+  std::string path;
+  struct stat st;
+  return ResolveName(name, path) == kOk && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Rename; 5 when the target exists in any letter case (the target name
 // resolves to the existing spelling, so the no-replace move refuses it).
 // A read-only source may be renamed, as on DOS.
 int Rename(std::string_view from, std::string_view to) {
-  std::string names = std::string(from) + " to " + std::string(to);
-  if (int code = TakeInjectedFault("rename", names); code != kOk) return code;
+  auto failed = [&](int code) {
+    internal::SetFailureTarget(to);
+    return code;
+  };
+  if (int code = TakeInjectedFault("rename", from); code != kOk) return failed(code);
   std::string source, target;
-  if (int code = ResolveName(from, source); code != kOk) return Fail(code, "rename", names);
-  if (int code = ResolveName(to, target); code != kOk) return Fail(code, "rename", names);
+  if (int code = ResolveName(from, source); code != kOk) return failed(Fail(code, "rename", from));
+  if (int code = ResolveName(to, target); code != kOk) return failed(Fail(code, "rename", from));
   struct stat st;
-  if (lstat(source.c_str(), &st) != 0) return FailErrno(errno, "rename", names);
-  if (int err = MoveNoReplace(source, target); err != 0) return FailErrno(err, "rename", names);
+  if (lstat(source.c_str(), &st) != 0) return failed(FailErrno(errno, "rename", from));
+  if (int err = MoveNoReplace(source, target); err != 0) return failed(FailErrno(err, "rename", from));
   int err = internal::SyncParentDir(target);
   if (err == 0 && internal::ParentDir(source) != internal::ParentDir(target))
     err = internal::SyncParentDir(source);
-  return err != 0 ? FailErrno(err, "rename", names) : kOk;
+  return err != 0 ? failed(FailErrno(err, "rename", from)) : kOk;
 }
 
 // Size of a regular file; anything else of that name is not found.

@@ -45,13 +45,25 @@ int WriteFully(int fd, const char* buffer, size_t size, size_t& put) {
   return 0;
 }
 
+// How an open treats the file: the program's own files must be regular
+// files reached without a link; the board's files and the file to send may
+// be anything a name leads to.
+enum class Kind { Any, Own };
+
 // Refuse what DOS refused on a freshly opened fd (a directory; writing a
-// read-only file), empty it when asked, and make it blocking again.
-int Vet(int fd, bool for_writing, bool truncate) {
+// read-only file; for own files anything but a regular file), empty it when
+// asked, and make it blocking again. errno or 0; detail says why in words.
+int Vet(int fd, Kind kind, bool for_writing, bool truncate, const char*& detail) {
   struct stat st;
   if (fstat(fd, &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (for_writing && internal::IsReadOnlyMode(st.st_mode)) return EACCES;
+  if (S_ISDIR(st.st_mode) || (kind == Kind::Own && !S_ISREG(st.st_mode))) {
+    detail = internal::NotRegularWords(st.st_mode);
+    return EISDIR;
+  }
+  if (for_writing && internal::IsReadOnlyMode(st.st_mode)) {
+    detail = "the file is read-only";
+    return EACCES;
+  }
   if (truncate && S_ISREG(st.st_mode) && st.st_size > 0 && ftruncate(fd, 0) != 0) return errno;
   int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
@@ -67,26 +79,58 @@ int Finish(File& f) {
   if (close(f.fd) != 0 && err == 0) err = errno;
   f.fd = -1;
   f.written = false;
+  f.write_protected = false;
   return err;
 }
 
-// Open the resolved name with flags and vet it; binds f on success. The
-// O_NONBLOCK keeps a named pipe from hanging the open.
-int OpenHost(File& f, std::string_view name, int flags, bool truncate, std::string_view operation) {
+// The open(2) of a resolved name. O_NONBLOCK keeps a named pipe from hanging
+// the open; own files are never reached through a link. A read-write open of
+// an existing file on a read-only file system falls back to reading only.
+int OpenFd(const std::string& path, int flags, Kind kind, bool& write_protected) {
+  const int common = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (kind == Kind::Own ? O_NOFOLLOW : 0);
+  int fd = open(path.c_str(), flags | common, 0666);
+  write_protected = false;
+  if (fd < 0 && errno == EROFS && (flags & O_ACCMODE) == O_RDWR && (flags & O_CREAT) == 0) {
+    fd = open(path.c_str(), (flags & ~O_ACCMODE) | O_RDONLY | common);
+    write_protected = fd >= 0;
+  }
+  return fd;
+}
+
+// A file this process has just created is never read-only to it, whatever
+// the umask says: it keeps what the umask left and gains the owner's write bit.
+int GiveOwnerWrite(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return errno;
+  if ((st.st_mode & S_IWUSR) != 0) return 0;
+  return fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0 ? 0 : errno;
+}
+
+// Open the resolved name with flags and vet it; binds f on success.
+int OpenHost(File& f, std::string_view name, int flags, bool truncate, Kind kind, std::string_view operation) {
   if (f.fd >= 0) Finish(f);  // reopening a File lets go of the old file first
   f.name = std::string(name);
   if (int code = TakeInjectedFault(operation, name); code != kOk) return code;
   std::string path;
   if (int code = ResolveName(name, path); code != kOk) return Fail(code, operation, name);
-  int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  struct stat st;
+  if (kind == Kind::Own && lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return Fail(kAccessDenied, operation, name, 0, internal::NotRegularWords(st.st_mode));
+  bool write_protected = false;
+  int fd = OpenFd(path, flags, kind, write_protected);
   if (fd < 0) return FailErrno(errno, operation, name);
-  if (int err = Vet(fd, (flags & O_ACCMODE) == O_RDWR, truncate); err != 0) {
+  const char* detail = "";
+  int err = Vet(fd, kind, (flags & O_ACCMODE) == O_RDWR && !write_protected, truncate, detail);
+  if (err == 0 && (flags & O_EXCL) != 0) err = GiveOwnerWrite(fd);
+  if (err != 0) {
     close(fd);
-    return FailErrno(err, operation, name);
+    return *detail != '\0' ? Fail(internal::CodeFromErrno(err), operation, name, 0, detail)
+                           : FailErrno(err, operation, name);
   }
   f.fd = fd;
   f.host_path = std::move(path);
-  f.written = truncate;  // an emptied file is a change that must reach the disk
+  f.written = truncate || (flags & O_CREAT) != 0;  // a new or emptied file must reach the disk
+  f.write_protected = write_protected;
   return kOk;
 }
 
@@ -101,6 +145,7 @@ size_t RecordBytes(const File& f) { return f.record_size > 0 ? static_cast<size_
 
 // Write size bytes at the position; 101 when fewer were stored.
 int WriteAll(File& f, const void* buffer, size_t size) {
+  if (f.write_protected) return Fail(kWriteProtected, "write", f.name, EROFS);
   f.written = true;
   size_t put = 0;
   if (int err = WriteFully(f.fd, static_cast<const char*>(buffer), size, put); err != 0)
@@ -113,13 +158,27 @@ int WriteAll(File& f, const void* buffer, size_t size) {
 // Open an existing file; ReadWrite fails with 5 on a read-only file.
 int Open(File& f, std::string_view name, Access access, int32_t record_size) {
   f.record_size = record_size;
-  return OpenHost(f, name, access == Access::ReadWrite ? O_RDWR : O_RDONLY, false, "open");
+  return OpenHost(f, name, access == Access::ReadWrite ? O_RDWR : O_RDONLY, false, Kind::Any, "open");
 }
 
 // Create a file, or empty an existing one that may be written.
 int Create(File& f, std::string_view name, int32_t record_size) {
   f.record_size = record_size;
-  return OpenHost(f, name, O_RDWR | O_CREAT, true, "create");
+  int code = OpenHost(f, name, O_RDWR | O_CREAT | O_EXCL, false, Kind::Any, "create");
+  if (code != kAccessDenied || LastFailure().err != EEXIST) return code;
+  return OpenHost(f, name, O_RDWR, true, Kind::Any, "create");
+}
+
+// Open one of the program's own files: a regular file, not through a link.
+int OpenOwn(File& f, std::string_view name, Access access, int32_t record_size) {
+  f.record_size = record_size;
+  return OpenHost(f, name, access == Access::ReadWrite ? O_RDWR : O_RDONLY, false, Kind::Own, "open");
+}
+
+// Create an own file afresh; whatever has that name already is refused.
+int CreateOwn(File& f, std::string_view name, int32_t record_size) {
+  f.record_size = record_size;
+  return OpenHost(f, name, O_RDWR | O_CREAT | O_EXCL, false, Kind::Own, "create");
 }
 
 // Close, after putting what was written on disk.
@@ -174,6 +233,30 @@ int ReadBytes(File& f, void* buffer, size_t size, size_t& got) {
 int WriteBytes(File& f, const void* buffer, size_t size) {
   if (int code = CheckOpen(f, "write"); code != kOk) return code;
   return WriteAll(f, buffer, size);
+}
+
+// Cut the file to size bytes; the position is its new end.
+int Truncate(File& f, int64_t size) {
+  if (int code = CheckOpen(f, "cut back"); code != kOk) return code;
+  if (f.write_protected) return Fail(kWriteProtected, "cut back", f.name, EROFS);
+  f.written = true;
+  if (ftruncate(f.fd, static_cast<off_t>(size)) != 0) return FailErrno(errno, "cut back", f.name);
+  if (lseek(f.fd, static_cast<off_t>(size), SEEK_SET) < 0) return FailErrno(errno, "cut back", f.name);
+  return kOk;
+}
+
+// The owner and group where allowed (a plain user may not give a file
+// away), then the permission bits, which every owner may set.
+int CopyOwnerAndMode(const File& from, File& to) {
+  if (int code = CheckOpen(to, "set the permissions of"); code != kOk) return code;
+  struct stat st;
+  if (from.fd < 0) return Fail(kFileNotOpen, "set the permissions of", to.name);
+  if (fstat(from.fd, &st) != 0) return FailErrno(errno, "set the permissions of", to.name);
+  if (fchown(to.fd, st.st_uid, st.st_gid) != 0 && fchown(to.fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // neither may be given away: the file stays this user's, as a copy would
+  }
+  if (fchmod(to.fd, st.st_mode & 07777) != 0) return FailErrno(errno, "set the permissions of", to.name);
+  return kOk;
 }
 
 // Put what was written on disk: the file and its directory entry.

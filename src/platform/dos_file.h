@@ -34,6 +34,7 @@ struct File {
   std::string name;       // the name as the program gave it (for messages)
   std::string host_path;  // where it was found on this system
   bool written = false;   // something was written since the open
+  bool write_protected = false;  // opened for reading only because the disk is read-only
 };
 
 // Host path for a DOS name: cut to 79 characters, separators, drive letter,
@@ -42,10 +43,34 @@ struct File {
 // directory on the way is 3).
 int ResolveName(std::string_view name, std::string& host_path);
 
-// Open an existing file. ReadWrite fails with 5 on a read-only file.
+// Open an existing file. ReadWrite fails with 5 on a read-only file; on a
+// read-only file system it opens for reading only and the first write fails
+// with 150, as DOS opened a write-protected disk.
 int Open(File& f, std::string_view name, Access access, int32_t record_size);
-// Create a file, or empty an existing one, open for reading and writing.
+// Create a file, or empty an existing one, open for reading and writing. A
+// file that is created gets 0666 less the umask, and always the owner's
+// write bit, so the program can never lock itself out of its own file.
 int Create(File& f, std::string_view name, int32_t record_size);
+
+// The program's own files (the flag list, its backup and scratch copy, the
+// group files) are regular files of the board directory and nothing else: a
+// symbolic link, named pipe, device or directory in their place is refused
+// with 5 before anything is read or written through it.
+int OpenOwn(File& f, std::string_view name, Access access, int32_t record_size);
+// Create an own file that is not there yet (5 when anything of that name
+// exists), so nothing that was there before is ever written into.
+int CreateOwn(File& f, std::string_view name, int32_t record_size);
+// Delete an own file; anything but a regular file is refused with 5.
+int DeleteOwn(std::string_view name);
+// True when a regular file of that name is there (a link to one is not).
+bool OwnFileExists(std::string_view name);
+// Cut the file to size bytes and stand at its new end.
+int Truncate(File& f, int64_t size);
+// Give to the permission bits of from, and its owner and group where this
+// process may set them.
+int CopyOwnerAndMode(const File& from, File& to);
+// "QMPARCEL_DRIVE_C" for a name on a drive C: that no variable maps, else empty.
+std::string UnmappedDriveVariable(std::string_view name);
 // Close; a file that was written is on disk (file and directory) first.
 // Closing a file that is not open gives 103.
 int Close(File& f);
@@ -79,6 +104,9 @@ struct Failure {
   int code = 0;
   std::string operation;  // "open", "read", "write", "create", "rename" ...
   std::string name;       // the DOS name concerned
+  std::string target;     // the new name, for a rename
+  int err = 0;            // the system's errno, 0 when the layer itself refused
+  std::string detail;     // why the layer refused, in words ("it is a symbolic link")
 };
 const Failure& LastFailure();
 

@@ -10,9 +10,13 @@ namespace dos::internal {
 // DOS error number for a Linux errno value.
 int CodeFromErrno(int err);
 // Record a failure for the operator's sentence and return its code.
-int Fail(int code, std::string_view operation, std::string_view name);
+int Fail(int code, std::string_view operation, std::string_view name, int err = 0, std::string_view detail = {});
 // Fail with the DOS number for err.
 int FailErrno(int err, std::string_view operation, std::string_view name);
+// Name the new name of a failed rename in the failure just recorded.
+void SetFailureTarget(std::string_view target);
+// Why a file that is not a regular one cannot be one of the program's own.
+const char* NotRegularWords(unsigned mode);
 // Count one public operation; the injected code when it is the chosen one, else 0.
 int TakeInjectedFault(std::string_view operation, std::string_view name);
 // The directory that holds host_path ("." for a bare name).

@@ -88,6 +88,14 @@ bool IsDirectory(const std::string& path) {
 
 }  // namespace
 
+// The variable that would map the drive of name, when it maps nothing.
+std::string UnmappedDriveVariable(std::string_view name) {
+  std::string_view rest = name;
+  std::string base;
+  if (StartOf(rest, base) != kPathNotFound) return {};
+  return std::string("QMPARCEL_DRIVE_") + AsciiUpper(name[0]);
+}
+
 // Host path for a DOS name; 3 when a directory on the way is missing.
 int ResolveName(std::string_view name, std::string& host_path) {
   name = name.substr(0, std::min(name.size(), kMaxName));

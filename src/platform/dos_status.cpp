@@ -1,6 +1,8 @@
 // How the DOS file layer reports: Linux errno values turned into DOS error
 // numbers, the record of the last failure for the operator's sentence, and
 // the seam through which tests make a chosen operation fail.
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "platform/dos_file.h"
@@ -28,24 +30,36 @@ int CodeFromErrno(int err) {
     case EPERM:
     case EISDIR:
     case EEXIST: return kAccessDenied;
+    case ELOOP: return kAccessDenied;  // a link where a link is refused
     case ENOSPC:
-    case EDQUOT: return kShortWrite;
+    case EDQUOT:
+    case EFBIG: return kShortWrite;  // a file-size limit is a full disk
     case EROFS: return kWriteProtected;
     default: return kGeneralFailure;
   }
 }
 
 // Record a failure for the operator's sentence and return its code.
-int Fail(int code, std::string_view operation, std::string_view name) {
-  last_failure.code = code;
-  last_failure.operation = operation;
-  last_failure.name = name;
+int Fail(int code, std::string_view operation, std::string_view name, int err, std::string_view detail) {
+  last_failure = Failure{code, std::string(operation), std::string(name), {}, err, std::string(detail)};
   return code;
 }
 
 // Fail with the DOS number for err.
 int FailErrno(int err, std::string_view operation, std::string_view name) {
-  return Fail(CodeFromErrno(err), operation, name);
+  if (err == ELOOP) return Fail(kAccessDenied, operation, name, err, NotRegularWords(S_IFLNK));
+  return Fail(CodeFromErrno(err), operation, name, err);
+}
+
+void SetFailureTarget(std::string_view target) { last_failure.target = target; }
+
+// The kind of file, in words, for the operator's sentence.
+const char* NotRegularWords(unsigned mode) {
+  if (S_ISLNK(mode)) return "it is a symbolic link, not a regular file";
+  if (S_ISDIR(mode)) return "it is a directory, not a regular file";
+  if (S_ISFIFO(mode)) return "it is a named pipe, not a regular file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
+  return "it is a device, not a regular file";
 }
 
 // Count one public operation; the injected code when it is the chosen one.

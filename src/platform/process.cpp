@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/operator_notes.h"
+
 namespace {
 
 std::function<void()> g_cleanup;
@@ -31,6 +33,7 @@ bool WriteAllTo(int fd, std::string_view bytes) {
 // Clean up, then end the process (or hand the status to the test hook).
 void ExitProgram(int status) {
   RunExitCleanup();
+  WriteOperatorNotes();
   if (g_exit_hook) g_exit_hook(status);
   _exit(status);
 }

@@ -81,3 +81,8 @@ void ClearSignals() {
   g_hangup = 0;
   g_resize = 0;
 }
+
+void IgnoreFileSignals() {
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+}

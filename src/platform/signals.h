@@ -22,3 +22,7 @@ bool TakeResize();
 void NoteSignal(int signo);
 // Forget every noted signal (tests).
 void ClearSignals();
+// Ignore SIGXFSZ and SIGPIPE: a file-size limit then fails a write like a
+// full disk, and a closed standard stream fails a write, instead of either
+// killing the process with the terminal left raw.
+void IgnoreFileSignals();

@@ -200,3 +200,13 @@ int CursorColumn() { return con.window.left + con.col - 1; }
 int CursorRow() { return con.window.top + con.row - 1; }
 int TextColour() { return con.fg; }
 int BackgroundColour() { return con.bg; }
+
+void ShowNoticeRow(std::string_view text) {
+  for (int c = 0; c < kScreenCols; ++c) {
+    uint8_t ch = c < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[static_cast<size_t>(c)]) : ' ';
+    con.grid.at(c, kScreenRows - 1) = Cell{ch, Attr()};
+  }
+  FlushConsole();
+}
+
+void CheckEndingSignal() { CheckBreak(); }

@@ -40,3 +40,11 @@ int CursorColumn();  // absolute 1-based
 int CursorRow();     // absolute 1-based
 int TextColour();
 int BackgroundColour();
+
+// A notice on screen row 25, below the window, that is no part of a
+// command's dialogue (empty text clears the row); the window, its cursor and
+// the colours stay as they were.
+void ShowNoticeRow(std::string_view text);
+// Act on a noted Ctrl-Break, SIGTERM or SIGHUP as a key wait would (for
+// waits that are not key waits).
+void CheckEndingSignal();

@@ -3,8 +3,10 @@
 #include "shell/fatal.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/dos_file.h"
+#include "platform/operator_notes.h"
 #include "platform/process.h"
 #include "shell/console.h"
 
@@ -25,12 +27,13 @@ const char* ErrorWords(int code) {
   }
 }
 
-// A file name as it may be shown on the terminal: control bytes, which a
-// name built from the board's files could hold, are written as \xNN.
+// A file name as it was looked up (its first 79 characters), shown so that
+// it can never drive the terminal: every byte that is not printable ASCII
+// is written as \xNN.
 std::string Printable(std::string_view name) {
   std::string shown;
-  for (unsigned char c : name) {
-    if (c >= 32 && c != 127) {
+  for (unsigned char c : name.substr(0, 79)) {
+    if (c >= 32 && c < 127) {
       shown += static_cast<char>(c);
       continue;
     }
@@ -41,15 +44,22 @@ std::string Printable(std::string_view name) {
   return shown;
 }
 
-// The operator's sentence: which operation failed on which file, and why.
-std::string FailureSentence(int code) {
-  const dos::Failure& f = dos::LastFailure();
-  std::string sentence = "qmparcel: ";
-  if (f.code == code && !f.operation.empty())
-    sentence += "could not " + f.operation + " " + (f.name.empty() ? "a file" : Printable(f.name)) + ": ";
-  else
-    sentence += "a file operation failed: ";
-  return sentence + ErrorWords(code) + " (error " + std::to_string(code) + ").\n";
+// Why, beyond the DOS words: the layer's own reason, the system's, or the
+// variable that would map a drive the name is on.
+std::string Reason(const dos::Failure& f) {
+  if (!f.detail.empty()) return f.detail;
+  if (f.code == dos::kPathNotFound) {
+    std::string variable = dos::UnmappedDriveVariable(f.name);
+    if (!variable.empty()) return "its drive is not mapped: set " + variable + " to the directory that holds it";
+  }
+  return f.err != 0 ? std::strerror(f.err) : "";
+}
+
+// What was done to which file: "open QMRL.LST", "rename QMRL.LST to QMRL.BAK".
+std::string WhatFailed(const dos::Failure& f) {
+  std::string what = f.operation + " " + (f.name.empty() ? "a file" : Printable(f.name));
+  if (!f.target.empty()) what += " to " + Printable(f.target);
+  return what;
 }
 
 bool report_on_stderr = false;
@@ -57,6 +67,24 @@ bool report_on_stderr = false;
 }  // namespace
 
 void ReportFatalOnStderr() { report_on_stderr = true; }
+
+// The operator's sentence: which operation failed on which file, and why.
+std::string FailureSentence(int code) {
+  const dos::Failure& f = dos::LastFailure();
+  const bool known = f.code == code && !f.operation.empty();
+  std::string sentence = "qmparcel: ";
+  sentence += known ? "could not " + WhatFailed(f) + ": " : "a file operation failed: ";
+  sentence += std::string(ErrorWords(code)) + " (error " + std::to_string(code) + ")";
+  std::string reason = known ? Reason(f) : "";
+  return sentence + (reason.empty() ? "" : ": " + reason) + ".\n";
+}
+
+void NoteUntoldFailure(int code) {
+  if (code == dos::kOk || code == dos::kFileNotFound) return;
+  const dos::Failure& f = dos::LastFailure();
+  if (code == dos::kPathNotFound && dos::UnmappedDriveVariable(f.name).empty()) return;
+  AddOperatorNote(FailureSentence(code));
+}
 
 std::string FatalReportLine(int code, Site site) {
   char line[64];

@@ -22,6 +22,13 @@ std::string FatalReportLine(int code, Site site);
 void ReportFatalOnStderr();
 // End the program with the fatal report.
 [[noreturn]] void FatalIo(int code, Site site);
+// A tested failure whose cause is not simply a missing file (the read-only
+// attribute, no handles left, a link refused, an unmapped drive): the
+// command answers it as its rules say, and the operator's sentence for it is
+// kept and written on standard error once the program has ended.
+void NoteUntoldFailure(int code);
+// The operator's sentence for the last failure of the file layer, line end included.
+std::string FailureSentence(int code);
 // A file operation's result: anything but 0 ends the program.
 inline void Must(int code, Site site) {
   if (code != 0) FatalIo(code, site);

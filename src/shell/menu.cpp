@@ -4,8 +4,10 @@
 #include <string>
 
 #include "flags/flag_commands.h"
+#include "flags/flag_ops.h"
 #include "groups/group_commands.h"
 #include "host/host_setup.h"
+#include "platform/board_lock.h"
 #include "platform/process.h"
 #include "shell/console.h"
 
@@ -60,6 +62,12 @@ void DrawMenu() {
   Write("   Enter Selection [ A C D G L N P V Q ]? ");
 }
 
+// While another copy holds the board lock for more than a moment, say so
+// below the working window, and take the line away once the lock is ours.
+void LockWaitNotice(bool waiting) {
+  ShowNoticeRow(waiting ? " Another Copy of QMPARCEL is Working on This Board. Please Wait. . ." : "");
+}
+
 }  // namespace
 
 void ShowBanner() {
@@ -93,6 +101,9 @@ void RunProgram() {
   ClearWindow();
   ShowBanner();
   CheckHostSetup();
+  SetLockWaitNotice(LockWaitNotice);
+  SetLockWaitInterrupt(CheckEndingSignal);
+  SettleInterruptedClear();
   SetWindow(1, 7, 80, 23);
   ClearWindow();
   SetForeground(11);

@@ -95,10 +95,11 @@ TEST_F(BadInput, ListingAGroupShowsEveryByteAsItsGlyph) {
     EXPECT_EQ(p.TextAt(22, row, static_cast<int>(lines[i].size())), Glyphs(lines[i])) << "row " << row;
     EXPECT_EQ(p.TextAt(0, row, 22), std::string(22, ' ')) << "row " << row;
   }
-  // Bell, backspace and line feed act as the DOS console did; Ctrl-Z ends the file.
+  // Bell and backspace act as the DOS console did; a bare line feed ends a
+  // line as in a file from a Linux editor; Ctrl-Z ends the file.
   const int last = 8 + static_cast<int>(lines.size());
   EXPECT_EQ(p.TextAt(22, last, 3), "XZ ");
-  EXPECT_EQ(p.TextAt(24, last + 1, 1), "Q");
+  EXPECT_EQ(p.TextAt(0, last + 1, 23), std::string(22, ' ') + "Q");
   EXPECT_EQ(p.Bells(), 1);
   EXPECT_EQ(p.FindRow("after the end"), -1);
   EXPECT_TRUE(TerminalUntouched(p));

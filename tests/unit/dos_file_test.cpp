@@ -276,15 +276,25 @@ TEST_F(DosFileDiskTest, FullDiskKeepsThePartialRecordAndFreedSpaceOverwritesIt) 
   EXPECT_EQ(bytes.substr(bytes.size() - kRecord), Record('z'));
 }
 
-TEST_F(DosFileDiskTest, WriteProtectedDiskGives150) {
+TEST_F(DosFileDiskTest, WriteProtectedDiskOpensForReadingAndTheFirstWriteGives150) {
   dir_.Write("disk/QMRL.LST", Record('a'));
   ASSERT_EQ(mount("tmpfs", (dir_ / "disk").c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
   dos::File f;
   EXPECT_EQ(dos::Create(f, "DISK\\QMRL.NEW", kRecord), dos::kWriteProtected);
-  EXPECT_EQ(dos::Open(f, "DISK\\QMRL.LST", dos::Access::ReadWrite, kRecord), dos::kWriteProtected);
+  EXPECT_EQ(dos::CreateOwn(f, "DISK\\QMRL.NEW", kRecord), dos::kWriteProtected);
   EXPECT_EQ(dos::Delete("DISK\\QMRL.LST"), dos::kWriteProtected);
-  ASSERT_EQ(dos::Open(f, "DISK\\QMRL.LST", dos::Access::ReadOnly, kRecord), dos::kOk);
-  EXPECT_EQ(dos::Close(f), dos::kOk);
+  for (bool own : {false, true}) {
+    ASSERT_EQ(own ? dos::OpenOwn(f, "DISK\\QMRL.LST", dos::Access::ReadWrite, kRecord)
+                  : dos::Open(f, "DISK\\QMRL.LST", dos::Access::ReadWrite, kRecord),
+              dos::kOk);
+    std::string record(kRecord, '\0');
+    EXPECT_EQ(dos::ReadRecord(f, record.data()), dos::kOk);
+    EXPECT_EQ(record, Record('a'));
+    EXPECT_EQ(dos::WriteRecord(f, Record('b').data()), dos::kWriteProtected);
+    EXPECT_EQ(dos::Truncate(f, 0), dos::kWriteProtected);
+    EXPECT_EQ(dos::Close(f), dos::kOk);
+  }
+  EXPECT_EQ(dir_.Read("disk/QMRL.LST"), Record('a'));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "flags/flag_list.h"
 #include "groups/group_commands.h"
 #include "platform/dos_file.h"
+#include "platform/operator_notes.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ struct Outcome {
   dos::Failure last;           // the file layer's last failure
   std::string keys_used;       // the part of the script that was read
   int left_open = 0;           // descriptors still open on the board
+  std::vector<std::string> notes;  // sentences kept for the end of the program
 };
 
 struct Scenario;
@@ -85,13 +87,15 @@ int ReportNumber(const std::string& line) {
 }
 
 // The fatal report: one line on stdout whose number is the exit status, and
-// one sentence on stderr.
+// on stderr its sentence, then any sentence kept for the end, one per line.
 AssertionResult ReportIsWellFormed(const Outcome& o) {
   const int number = ReportNumber(o.out);
   if (number < 0) return AssertionFailure() << "stdout is \"" << o.out << "\"";
   if (number != o.status) return AssertionFailure() << "report " << number << ", status " << o.status;
-  if (o.err.empty() || o.err.find('\n') != o.err.size() - 1)
-    return AssertionFailure() << "stderr is not one sentence: \"" << o.err << "\"";
+  if (o.err.empty() || o.err.back() != '\n') return AssertionFailure() << "stderr is \"" << o.err << "\"";
+  for (size_t at = 0; at < o.err.size(); at = o.err.find('\n', at) + 1)
+    if (o.err.compare(at, 10, "qmparcel: ") != 0)
+      return AssertionFailure() << "stderr holds a line that is no sentence: \"" << o.err << "\"";
   return AssertionSuccess();
 }
 
@@ -133,7 +137,8 @@ AssertionResult JudgeAppend(const Scenario& s, const Outcome& o, int code) {
 }
 
 // C rotates: the old list is QMRL.LST until the first rename and QMRL.BAK
-// after it, and the kept entries are complete in QMRL.NEW before they move.
+// after it, the kept entries are complete in QMRL.NEW before they move, and
+// the old backup stays until just before the first rename.
 AssertionResult JudgeClear(const Scenario& s, const Outcome& o, int code) {
   const std::string old_list = At(s.board, "QMRL.LST"), kept = At(s.done, "QMRL.LST");
   const std::string stale_backup = At(s.board, "QMRL.BAK"), stale_scratch = At(s.board, "QMRL.NEW");
@@ -144,12 +149,14 @@ AssertionResult JudgeClear(const Scenario& s, const Outcome& o, int code) {
     return Unexpected(o, "returned with an unexpected rotation");
   }
   if (AssertionResult r = ReportIsWellFormed(o); !r) return r;
-  bool scratch_ok = scratch == stale_scratch ||
+  bool scratch_ok = !Has(o, "QMRL.NEW") || scratch == stale_scratch ||
                     (scratch.size() % sizeof(FlagEntry) == 0 && kept.compare(0, scratch.size(), scratch) == 0);
   if (Has(o, "QMRL.LST") && list == old_list && scratch_ok) {
-    if (!Has(o, "QMRL.BAK") && o.status == code) return AssertionSuccess();
-    // The unexamined delete failed, so the backup is still there and the rename refuses it.
-    if (backup == stale_backup && o.status == dos::kAccessDenied) return AssertionSuccess();
+    // A stale file the unexamined deletes could not remove makes the create
+    // or the rename refuse with 5.
+    if (Has(o, "QMRL.BAK") && backup == stale_backup && (o.status == code || o.status == dos::kAccessDenied))
+      return AssertionSuccess();
+    if (!Has(o, "QMRL.BAK") && scratch == kept && o.status == code) return AssertionSuccess();
   }
   if (!Has(o, "QMRL.LST") && backup == old_list && scratch == kept && o.status == code) return AssertionSuccess();
   return Unexpected(o, "ended in a state the rotation never passes through");
@@ -321,6 +328,7 @@ class FaultInjection : public BoardTest, public ::testing::WithParamInterface<Sc
     vc.out.clear();
     vc.err.clear();
     vc.Type(s.keys);
+    TakeOperatorNotes();
     Outcome o;
     dos::InjectFault(n, code);
     try {
@@ -336,6 +344,7 @@ class FaultInjection : public BoardTest, public ::testing::WithParamInterface<Sc
     o.seen = vc.Seen() + VirtualConsole::AllText();
     o.files = Snapshot(dir_);
     o.last = dos::LastFailure();
+    o.notes = TakeOperatorNotes();
     o.keys_used = s.keys.substr(0, s.keys.size() - vc.keys.size());
     return o;
   }
@@ -361,6 +370,17 @@ class FaultInjection : public BoardTest, public ::testing::WithParamInterface<Sc
     if (o.status >= 0 && o.last.code == o.status && tested)
       return AssertionFailure() << "the failed " << o.last.operation << " of " << o.last.name << " ended the program";
     return AssertionSuccess();
+  }
+
+  // A tested failure that the command answered is still told to the
+  // operator at the end, with the file's name, unless it was a plain "not found".
+  static AssertionResult AnsweredFailureTold(const Outcome& o, int code) {
+    bool tested = o.last.operation == "open" || o.last.operation == "delete";
+    if (o.status != kNormalReturn || !tested || o.last.code != code || code == dos::kFileNotFound)
+      return AssertionSuccess();
+    for (const std::string& note : o.notes)
+      if (note.find(o.last.name) != std::string::npos) return AssertionSuccess();
+    return AssertionFailure() << "the failed " << o.last.operation << " of " << o.last.name << " was not told";
   }
 
   // Files outside the judged ones are as they were, and none appeared.
@@ -391,6 +411,7 @@ TEST_P(FaultInjection, EachFileOperationFailingIsHandledOrReportedAndLosesNothin
       EXPECT_TRUE(s.judge(s, o, code)) << "operation " << n << " of " << operations << " failing with " << code;
       EXPECT_TRUE(OthersUntouched(s, o)) << "operation " << n << " failing with " << code;
       EXPECT_TRUE(TestedFailureNotFatal(s, o)) << "operation " << n << " failing with " << code;
+      EXPECT_TRUE(AnsweredFailureTold(o, code)) << "operation " << n << " failing with " << code;
     }
   }
 }

@@ -68,11 +68,12 @@ TEST_F(FlagCommandTest, AddUserFlagAnswers) {
   }
 }
 
-TEST_F(FlagCommandTest, MissingFileWarningIsLightRedWithBellAndShowsAll40Characters) {
+TEST_F(FlagCommandTest, MissingFileWarningIsLightRedWithBellAndNamesTheStoredFile) {
   std::string file(40, 'Z');
   vc.Type("sysop\r" + file + "\rnY");
   Run(AddUserFlag);
-  EXPECT_NE(vc.Seen().find(file + " can't be found.\nDo you wish to proceed anyway? (y/N)"), std::string::npos);
+  EXPECT_NE(vc.Seen().find(std::string(35, 'Z') + " can't be found.\nDo you wish to proceed anyway? (y/N)"),
+            std::string::npos);
   EXPECT_EQ(vc.bells, 1);
   EXPECT_EQ(vc.AttrAt(1, 5), MakeAttr(12, 0));  // the warning row; the window is the whole screen here
   EXPECT_EQ(TextColour(), 11);

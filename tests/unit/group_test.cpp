@@ -26,7 +26,10 @@ TEST(GroupReader, LinesFromAnyEditor) {
   } const cases[] = {
       {"CR LF", "Ann\r\nBob\r\n", 30, L{"Ann", "Bob"}},
       {"bare CR", "Ann\rBob\r", 30, L{"Ann", "Bob"}},
-      {"LF inside a line is text", "Ann\nBob\r\n", 30, L{"Ann\nBob"}},
+      {"bare LF, as Linux editors write", "Ann\nBob\n", 30, L{"Ann", "Bob"}},
+      {"bare LF beside CR LF", "Ann\nBob\r\nCid", 30, L{"Ann", "Bob", "Cid"}},
+      {"LF CR is two line ends", "Ann\n\rBob", 30, L{"Ann", "", "Bob"}},
+      {"45 at capacity 30, LF", l45 + "\nnext\n", 30, L{l45.substr(0, 30), "next"}},
       {"CR at the very end", "Ann\r", 30, L{"Ann"}},
       {"CR CR LF", "Ann\r\r\nBob", 30, L{"Ann", "", "Bob"}},
       {"Ctrl-Z in the middle", "Ann\r\nBo\x1a" "b\r\nCid\r\n", 30, L{"Ann", "Bo"}},
@@ -165,14 +168,14 @@ TEST_F(GroupCommandTest, AddGroupFlagsOneEntryPerLine) {
 
 TEST_F(GroupCommandTest, AddGroupFlagsPromptsAndMessages) {
   WriteFile("QMRLGRP.1", "Ann\r\n");
-  vc.Type("7" "1" + std::string(38, 'p') + ".z\r" "n" " ");
+  vc.Type("7" "1" + std::string(38, 'p') + ".z\r" "n" " ");  // 40 characters: 35 are stored
   Run(AddGroupFlags);
   std::string seen = vc.Seen();
   EXPECT_NE(seen.find("What Group Number Do You Wish to Send a File?\nEnter [1..5]\n"
                       "What Group Number Do You Wish to Send a File?\nEnter [1..5]\n"
                       "Enter FULL path of File To Send,\nor <ENTER> to Return to Menu: "),
             std::string::npos);
-  EXPECT_NE(seen.find(std::string(38, 'P') + ".Z can't be found.\nDo you wish to proceed anyway? (y/N)"),
+  EXPECT_NE(seen.find(std::string(35, 'P') + " can't be found.\nDo you wish to proceed anyway? (y/N)"),
             std::string::npos);
   EXPECT_EQ(seen.find("Delete File After Sending?"), std::string::npos);
   EXPECT_EQ(vc.bells, 1);
