@@ -40,7 +40,7 @@ std::optional<std::string> TypedText(const std::string& arg, size_t capacity, st
 // The file to send is looked for as the screen does; a missing one is refused without --force.
 bool FileRefused(const std::string& file, const ParsedArgs& args, int& refused) {
   if (args.Has("--force") || FileToSendOpens(file)) return false;
-  refused = Refuse("add refused: " + ShownText(file) + " can't be found (or is read-only); --force flags it all the same");
+  refused = Refuse("add refused: " + ShownText(file) + " can't be found; --force flags it all the same");
   return true;
 }
 
@@ -122,9 +122,14 @@ int ClearCommand(const ParsedArgs& args) {
   if (!given) return Refuse("clear refused: the user name holds a character that code page 437 does not have");
   const std::string target = FoldUpper(given->substr(0, 30));
   if (int status = OpenBoard(); status != kDone) return status;
-  const ClearOutcome outcome = ClearUser(target, false);
-  if (outcome.removed == 0) Out("No entries for " + ShownText(target) + ": nothing changed.\n");
-  else Out(Entries(outcome.removed) + " removed for " + ShownText(target) + "; the list before is QMRL.BAK.\n");
+  // With no list there is nothing to clear, and none is created for it.
+  const int code = OpenFlagListToRead();
+  if (code == dos::kOk) CloseFlagList();
+  else if (code != dos::kFileNotFound) FatalIo(code, Site{Subsystem::Shell, 0x48});
+  const ClearOutcome outcome = code == dos::kOk ? ClearUser(target, false) : ClearOutcome{};
+  const std::string who = target.empty() ? "the empty name" : ShownText(target);
+  if (outcome.removed == 0) Out("No entries for " + who + ": nothing changed.\n");
+  else Out(Entries(outcome.removed) + " removed for " + who + "; the list before is QMRL.BAK.\n");
   return kDone;
 }
 
