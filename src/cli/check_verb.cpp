@@ -21,10 +21,11 @@ using Findings = std::vector<std::string>;
 
 std::string DosError(int code) { return "(DOS error " + std::to_string(code) + ")"; }
 
-// Open a file and close it again: 0, or why it did not open.
+// Open one of the program's own files (a plain file only, as the commands
+// open them) and close it again: 0, or why it did not open.
 int Probe(std::string_view name, dos::Access access, int32_t record_size) {
   dos::File file;
-  const int code = dos::Open(file, name, access, record_size);
+  const int code = dos::OpenOwn(file, name, access, record_size);
   if (code == dos::kOk) Must(dos::Close(file), Site{Subsystem::Shell, 0x45});
   return code;
 }
@@ -45,11 +46,13 @@ bool DriveUnmapped(std::string_view path, std::string_view what, Findings& findi
 bool CheckUserIndex(Findings& findings) {
   if (DriveUnmapped(UserDataPath.view(), "QMNODE.DAT's user-file directory", findings)) return false;
   const std::string index = UserDataPath.str() + "QMUSERS.PTR";
-  if (const int code = Probe(index, dos::Access::ReadWrite, 31); code != dos::kOk) {
+  dos::File file;  // the board's file: opened as A opens it, a link allowed
+  if (const int code = dos::Open(file, index, dos::Access::ReadWrite, 31); code != dos::kOk) {
     findings.push_back(ShownText(index) + " does not open for reading and writing " + DosError(code) +
                        ": adding a flag for one user fails");
     return false;
   }
+  Must(dos::Close(file), Site{Subsystem::Shell, 0x49});
   int64_t size = 0;
   if (dos::FindFileSize(index, size) == dos::kOk && size % 31 != 0)
     findings.push_back(ShownText(index) + " ends with a partial record of " + std::to_string(size % 31) +
@@ -92,7 +95,8 @@ void CheckList(Findings& findings) {
 // The whole of a group file's bytes; 0 or why it did not open.
 int ReadGroupBytes(char group, std::string& bytes) {
   dos::File file;
-  if (const int code = dos::Open(file, GroupFileName(group), dos::Access::ReadOnly, 1); code != dos::kOk) return code;
+  if (const int code = dos::OpenOwn(file, GroupFileName(group), dos::Access::ReadOnly, 1); code != dos::kOk)
+    return code;
   char buffer[4096];
   for (size_t got = 1; got != 0;) {
     Must(dos::ReadBytes(file, buffer, sizeof buffer, got), Site{Subsystem::Shell, 0x46});
