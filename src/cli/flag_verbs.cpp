@@ -51,7 +51,10 @@ int AddGroup(const ParsedArgs& args, char group, uint8_t answer) {
   if (!file) return refused;
   if (int status = OpenBoard(); status != kDone) return status;
   TextReader reader;
-  if (OpenGroupFile(reader, group) != dos::kOk) return Refuse("add refused: " + GroupFileName(group) + " not found");
+  if (const int code = OpenGroupFile(reader, group); code != dos::kOk) {
+    NoteUntoldFailure(code);  // a cause other than a missing file is told at the end
+    return Refuse("add refused: " + GroupFileName(group) + " not found");
+  }
   if (FileRefused(*file, args, refused)) {
     CloseTextFile(reader);
     return refused;

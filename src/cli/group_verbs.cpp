@@ -59,7 +59,9 @@ std::optional<char> GroupWord(const ParsedArgs& args, std::string_view command, 
 
 // Open group n for reading, or refuse: the group is not there.
 bool OpenGroupOrRefuse(TextReader& reader, char group, std::string_view command, int& status) {
-  if (OpenGroupFile(reader, group) == dos::kOk) return true;
+  const int code = OpenGroupFile(reader, group);
+  if (code == dos::kOk) return true;
+  NoteUntoldFailure(code);  // a cause other than a missing file is told at the end
   status = Refuse(std::string(command) + " refused: " + GroupFileName(group) + " not found");
   return false;
 }

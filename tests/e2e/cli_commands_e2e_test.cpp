@@ -173,18 +173,21 @@ TEST_F(CliCommands, Check) {
   for (const Case& c : cases) Check(c);
 }
 
-TEST_F(CliCommands, CheckFindsReadOnlyFilesThatMakeCommandsFail) {
+TEST_F(CliCommands, CheckFindsReadOnlyFilesAndLinksThatMakeCommandsFail) {
   dir.Write("QMRL.LST", kAlice);
   dir.Write("QMRL.BAK", kAlice);
   dir.MakeReadOnly("QMRL.LST");
   dir.MakeReadOnly("QMRL.BAK");
   dir.MakeReadOnly("QMUSERS.PTR");
+  dir.Write("names.txt", "SYSOP\r\n");
+  std::filesystem::create_symlink(dir / "names.txt", dir / "QMRLGRP.3");
   cli::Result r = RunHere({"check"});
   EXPECT_EQ(r.status, 1);
   const std::string index = (dir / "QMUSERS.PTR").string();
   EXPECT_EQ(r.out, index + " does not open for reading and writing (DOS error 5): adding a flag for one user fails\n"
                    "QMRL.LST is read-only: adding and clearing fail\n"
-                   "QMRL.BAK is read-only: a clear fails, as it cannot replace the backup\n");
+                   "QMRL.BAK is read-only: a clear fails, as it cannot replace the backup\n"
+                   "QMRLGRP.3 does not open (DOS error 5): it must be a plain file\n");
 }
 
 TEST_F(CliCommands, BoardCheckRefusalsGiveStatus3AndOneLine) {
