@@ -24,8 +24,8 @@ constexpr size_t kBlockEntries = 512;
 // when it is not there, positioned after its last whole entry.
 void OpenListAtEnd(dos::File& list) {
   int code = dos::OpenOwn(list, kList, dos::Access::ReadWrite, sizeof(FlagEntry));
-  if (code == dos::kFileNotFound) code = dos::CreateOwn(list, kList, sizeof(FlagEntry));
-  Must(code, Site{Subsystem::Flags, 0x40});
+  if (code == dos::kFileNotFound) Must(dos::CreateOwn(list, kList, sizeof(FlagEntry)), Site{Subsystem::Flags, 0x45});
+  else Must(code, Site{Subsystem::Flags, 0x40});
   int64_t count = 0;
   Must(dos::RecordCount(list, count), Site{Subsystem::Flags, 0x41});
   Must(dos::SeekRecord(list, count), Site{Subsystem::Flags, 0x42});
@@ -79,12 +79,15 @@ void SettleStep(int code, Site site) {
 
 }  // namespace
 
+// Only the program's own regular files count; anything else in their place
+// (a link, a directory) is no state a clear leaves, and is left alone.
 void SettleInterruptedClear() {
   BoardLock lock;
   if (!dos::OwnFileExists(kScratch)) return;
-  const bool list = dos::OwnFileExists(kList);
-  if (!list && dos::OwnFileExists(kBackup)) SettleStep(dos::Rename(kScratch, kList), Site{Subsystem::Flags, 0x50});
-  else if (list) SettleStep(dos::DeleteOwn(kScratch), Site{Subsystem::Flags, 0x51});
+  if (!dos::NameTaken(kList) && dos::OwnFileExists(kBackup))
+    SettleStep(dos::Rename(kScratch, kList), Site{Subsystem::Flags, 0x50});
+  else if (dos::OwnFileExists(kList))
+    SettleStep(dos::DeleteOwn(kScratch), Site{Subsystem::Flags, 0x51});
 }
 
 bool FileToSendOpens(std::string_view file_to_send) {

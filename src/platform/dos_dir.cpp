@@ -91,6 +91,13 @@ bool OwnFileExists(std::string_view name) {
   return ResolveName(name, path) == kOk && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Any directory entry of that name.
+bool NameTaken(std::string_view name) {
+  std::string path;
+  struct stat st;
+  return ResolveName(name, path) == kOk && lstat(path.c_str(), &st) == 0;
+}
+
 // Rename; 5 when the target exists in any letter case (the target name
 // resolves to the existing spelling, so the no-replace move refuses it).
 // A read-only source may be renamed, as on DOS.

@@ -118,10 +118,12 @@ int OpenHost(File& f, std::string_view name, int flags, bool truncate, Kind kind
     return Fail(kAccessDenied, operation, name, 0, internal::NotRegularWords(st.st_mode));
   bool write_protected = false;
   int fd = OpenFd(path, flags, kind, write_protected);
+  if (fd < 0 && kind == Kind::Own && errno == ELOOP)  // a link put there since the look above
+    return Fail(kAccessDenied, operation, name, ELOOP, internal::NotRegularWords(S_IFLNK));
   if (fd < 0) return FailErrno(errno, operation, name);
   const char* detail = "";
-  int err = Vet(fd, kind, (flags & O_ACCMODE) == O_RDWR && !write_protected, truncate, detail);
-  if (err == 0 && (flags & O_EXCL) != 0) err = GiveOwnerWrite(fd);
+  int err = (flags & O_EXCL) != 0 ? GiveOwnerWrite(fd) : 0;
+  if (err == 0) err = Vet(fd, kind, (flags & O_ACCMODE) == O_RDWR && !write_protected, truncate, detail);
   if (err != 0) {
     close(fd);
     return *detail != '\0' ? Fail(internal::CodeFromErrno(err), operation, name, 0, detail)

@@ -64,6 +64,8 @@ int CreateOwn(File& f, std::string_view name, int32_t record_size);
 int DeleteOwn(std::string_view name);
 // True when a regular file of that name is there (a link to one is not).
 bool OwnFileExists(std::string_view name);
+// True when anything at all has that name (a dangling link included).
+bool NameTaken(std::string_view name);
 // Cut the file to size bytes and stand at its new end.
 int Truncate(File& f, int64_t size);
 // Give to the permission bits of from, and its owner and group where this

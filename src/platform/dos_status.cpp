@@ -30,7 +30,7 @@ int CodeFromErrno(int err) {
     case EPERM:
     case EISDIR:
     case EEXIST: return kAccessDenied;
-    case ELOOP: return kAccessDenied;  // a link where a link is refused
+    case ELOOP: return kAccessDenied;  // a link where none is followed, or a loop of links
     case ENOSPC:
     case EDQUOT:
     case EFBIG: return kShortWrite;  // a file-size limit is a full disk
@@ -47,7 +47,6 @@ int Fail(int code, std::string_view operation, std::string_view name, int err, s
 
 // Fail with the DOS number for err.
 int FailErrno(int err, std::string_view operation, std::string_view name) {
-  if (err == ELOOP) return Fail(kAccessDenied, operation, name, err, NotRegularWords(S_IFLNK));
   return Fail(CodeFromErrno(err), operation, name, err);
 }
 

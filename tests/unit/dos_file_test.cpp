@@ -4,7 +4,12 @@
 #include "platform/dos_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -228,6 +233,79 @@ TEST_F(DosFileTest, InjectedFaultHitsTheChosenOperationOnly) {
   EXPECT_EQ(dos::Delete("QMRL.LST"), dos::kAccessDenied);
   EXPECT_TRUE(dir_.Exists("QMRL.LST"));
   EXPECT_EQ(dos::Delete("QMRL.LST"), dos::kOk);
+}
+
+TEST_F(DosFileTest, OwnFilesAreRegularFilesOnlyAndTheBoardsMayBeLinks) {
+  TestDir outside;
+  outside.Write("victim", "outside");
+  ASSERT_EQ(symlink((outside / "victim").c_str(), "LINK.LST"), 0);
+  ASSERT_EQ(symlink((outside / "none").c_str(), "DANGLING.LST"), 0);
+  ASSERT_EQ(mkfifo("FIFO.LST", 0666), 0);
+  std::filesystem::create_directory("DIR.LST");
+  const struct {
+    const char* name;
+    const char* words;
+  } cases[] = {{"LINK.LST", "symbolic link"}, {"DANGLING.LST", "symbolic link"},
+               {"FIFO.LST", "named pipe"},    {"DIR.LST", "directory"}};
+  dos::File f;
+  for (const auto& c : cases) {
+    const std::vector<std::pair<const char*, std::function<int()>>> calls = {
+        {"open to read", [&] { return dos::OpenOwn(f, c.name, dos::Access::ReadOnly, 1); }},
+        {"open to write", [&] { return dos::OpenOwn(f, c.name, dos::Access::ReadWrite, 1); }},
+        {"create", [&] { return dos::CreateOwn(f, c.name, 1); }},
+        {"delete", [&] { return dos::DeleteOwn(c.name); }},
+    };
+    for (const auto& [what, call] : calls) {
+      EXPECT_EQ(call(), dos::kAccessDenied) << c.name << ", " << what;
+      EXPECT_NE(dos::LastFailure().detail.find(c.words), std::string::npos) << c.name << ", " << what;
+      EXPECT_EQ(f.fd, -1);
+    }
+    EXPECT_FALSE(dos::OwnFileExists(c.name)) << c.name;
+    EXPECT_TRUE(dos::NameTaken(c.name)) << c.name;
+  }
+  EXPECT_EQ(outside.Read("victim"), "outside");
+  EXPECT_FALSE(outside.Exists("none"));
+  // A board file or a file to send may be a link.
+  ASSERT_EQ(dos::Open(f, "LINK.LST", dos::Access::ReadWrite, 1), dos::kOk);
+  EXPECT_EQ(dos::Close(f), dos::kOk);
+}
+
+TEST_F(DosFileTest, CreatingOwnFilesNeverReusesOneAndFailuresCarryTheSystemsReason) {
+  dir_.Write("QMRL.NEW", "stale");
+  dos::File f;
+  EXPECT_EQ(dos::CreateOwn(f, "QMRL.NEW", kRecord), dos::kAccessDenied);
+  EXPECT_EQ(dos::LastFailure().err, EEXIST);
+  EXPECT_EQ(dir_.Read("QMRL.NEW"), "stale");
+  EXPECT_EQ(dos::Open(f, "NOPE\\A.DAT", dos::Access::ReadOnly, 1), dos::kPathNotFound);
+  EXPECT_EQ(dos::LastFailure().err, 0);  // the layer's own lookup found no directory
+  EXPECT_EQ(dos::Open(f, "MISSING.DAT", dos::Access::ReadOnly, 1), dos::kFileNotFound);
+  EXPECT_EQ(dos::LastFailure().err, ENOENT);
+  EXPECT_EQ(dos::Rename("MISSING.DAT", "OTHER.DAT"), dos::kFileNotFound);
+  EXPECT_EQ(dos::LastFailure().name, "MISSING.DAT");
+  EXPECT_EQ(dos::LastFailure().target, "OTHER.DAT");
+}
+
+TEST_F(DosFileTest, AFileSizeLimitIsAFullDisk) {
+  // In a child: the limit and the ignored signal would outlive the test.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    dos::File f;
+    if (dos::Create(f, "LIMITED.LST", kRecord) != dos::kOk) _exit(1);
+    int code = dos::kOk;
+    int written = 0;
+    for (; written < 20 && (code = dos::WriteRecord(f, Record('x').data())) == dos::kOk; ++written) {
+    }
+    _exit(code == dos::kShortWrite && written == 1000 / kRecord ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child was killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "LIMITED.LST"), 1000u);
 }
 
 // A 64 KiB tmpfs of its own, for a disk that really fills up.

@@ -2,14 +2,22 @@
 // temporary directories, checked byte for byte against raw fixtures.
 #include <sys/mount.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "board_test_fixture.h"
 #include "flags/flag_commands.h"
 #include "flags/flag_list.h"
+#include "flags/flag_ops.h"
 #include "flags/view_flags.h"
+#include "groups/group_commands.h"
+#include "platform/operator_notes.h"
 
 namespace {
 
@@ -277,6 +285,195 @@ TEST_F(FlagCommandTest, FullDiskEndsWith101KeepingThePartAndTheNextAppendWritesO
   EXPECT_EQ(after, list + entry.substr(0, after.size() - list.size()));
   EXPECT_EQ(second, -1);
   EXPECT_EQ(final_list, list + RawEntry("SYSOP", "../HERE.ZIP", "NO"));
+}
+
+}  // namespace
+
+namespace {
+
+mode_t ModeOf(const char* name) {
+  struct stat st;
+  return stat(name, &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Set the process's umask for one scope.
+struct Umask {
+  explicit Umask(mode_t mask) : old(umask(mask)) {}
+  ~Umask() { umask(old); }
+  mode_t old;
+};
+
+TEST_F(FlagCommandTest, FilesTheProgramCreatesAreNeverReadOnlyToItWhateverTheUmask) {
+  WriteFile("HERE.ZIP", "x");
+  const struct {
+    mode_t mask, mode;
+  } cases[] = {{0022, 0644}, {0077, 0600}, {0222, 0644}, {0277, 0600}};
+  for (const auto& c : cases) {
+    for (const char* name : {"QMRL.LST", "QMRL.BAK", "QMRLGRP.1"}) fs::remove(name);
+    Umask mask(c.mask);
+    VirtualConsole fresh;
+    fresh.Type("k" "alice cooper\rhere.zip\rn" "1Ann\r\rk" "bob\r");
+    EXPECT_EQ(Run(ViewFlags), -1) << c.mask;
+    EXPECT_EQ(ModeOf("QMRL.LST"), c.mode) << "V, umask " << c.mask;
+    EXPECT_EQ(Run(AddUserFlag), -1) << c.mask;
+    EXPECT_EQ(Run(CreateGroup), -1) << c.mask;
+    EXPECT_EQ(ModeOf("QMRLGRP.1"), c.mode) << "N, umask " << c.mask;
+    EXPECT_EQ(ReadFile("QMRLGRP.1"), "Ann\r\n") << c.mask;
+    EXPECT_EQ(Run(ClearUserFlags), -1) << c.mask;
+    EXPECT_EQ(ModeOf("QMRL.LST"), c.mode) << "C, umask " << c.mask;
+    EXPECT_EQ(ReadFile("QMRL.LST"), RawEntry("ALICE COOPER", "HERE.ZIP", "NO")) << c.mask;
+  }
+}
+
+TEST_F(FlagCommandTest, TheListAClearPutsInPlaceKeepsTheOldListsModeAndOwner) {
+  const std::string list = RawEntry("ALICE", "F1", "NO") + RawEntry("BOB", "F2", "NO");
+  WriteFile("QMRL.LST", list);
+  ASSERT_EQ(chmod("QMRL.LST", 0640), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown("QMRL.LST", 1234, 5678), 0);
+  }
+  Umask mask(0077);
+  vc.Type("alice\r");
+  EXPECT_EQ(Run(ClearUserFlags), -1);
+  EXPECT_EQ(ReadFile("QMRL.LST"), RawEntry("BOB", "F2", "NO"));
+  EXPECT_EQ(ModeOf("QMRL.LST"), 0640u);
+  struct stat st;
+  ASSERT_EQ(stat("QMRL.LST", &st), 0);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+  }
+}
+
+TEST_F(FlagCommandTest, AFileToSendOf36CharactersIsTestedAsTheEntryWillNameIt) {
+  const std::string stored(35, 'S'), typed = stored + "X";
+  struct {
+    const char* what;
+    const char* on_disk;  // the file that exists
+    std::string keys;
+    bool warned;
+    std::string list;
+  } const cases[] = {
+      {"only the stored name exists: no warning", "stored", "sysop\r" + typed + "\ry", false,
+       RawEntry("SYSOP", stored, "YES")},
+      {"only the typed name exists: warned, and about the stored name", "typed", "sysop\r" + typed + "\ryy", true,
+       RawEntry("SYSOP", stored, "YES")},
+  };
+  for (const auto& c : cases) {
+    fs::remove("QMRL.LST");
+    fs::remove(stored);
+    fs::remove(typed);
+    WriteFile(c.on_disk == std::string("stored") ? stored : typed, "x");
+    VirtualConsole fresh;
+    fresh.Type(c.keys);
+    EXPECT_EQ(Run(AddUserFlag), -1) << c.what;
+    EXPECT_EQ(fresh.bells, c.warned ? 1 : 0) << c.what;
+    EXPECT_EQ(fresh.Seen().find(typed + " can't"), std::string::npos) << c.what << ": warned about the typed name";
+    if (c.warned) {
+      EXPECT_NE(fresh.Seen().find(stored + " can't be found."), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(ReadFile("QMRL.LST"), c.list) << c.what;
+  }
+}
+
+TEST_F(FlagCommandTest, ViewShowsAReadOnlyListAndANotFoundFileToSendIsToldWhenNotMissing) {
+  const std::string list = RawEntry("ALICE", "F1", "NO") + RawEntry("BOB", "F2", "YES");
+  WriteFile("QMRL.LST", list);
+  MakeReadOnly("QMRL.LST");
+  vc.Type("k");
+  EXPECT_EQ(Run(ViewFlags), -1);
+  EXPECT_EQ(vc.Line(1), "Entries: 2");
+  EXPECT_EQ(vc.Line(5), "2) BOB" + std::string(28, ' ') + "YES       F2");
+  EXPECT_TRUE(TakeOperatorNotes().empty());
+
+  // A read-only file to send is "can't be found." on the screen, and why at the end.
+  WriteFile("LOCKED.ZIP", "x");
+  MakeReadOnly("LOCKED.ZIP");
+  EXPECT_FALSE(FileToSendOpens("LOCKED.ZIP"));
+  EXPECT_FALSE(FileToSendOpens("GONE.ZIP"));
+  const std::vector<std::string> notes = TakeOperatorNotes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], "qmparcel: could not open LOCKED.ZIP: access denied (error 5): the file is read-only.\n");
+}
+
+// A console that runs a step of the test at the first key wait.
+struct PausingConsole : VirtualConsole {
+  std::function<void()> at_first_wait;
+  std::optional<PcKey> WaitKey() override {
+    if (at_first_wait) std::exchange(at_first_wait, nullptr)();
+    return VirtualConsole::WaitKey();
+  }
+};
+
+TEST_F(FlagCommandTest, ViewAfterAPauseShowsWhatTheListHoldsThenNotWhatWasReadAhead) {
+  std::string list;
+  for (int i = 1; i <= 15; ++i) list += RawEntry("OLD" + std::to_string(i), "F", "NO");
+  WriteFile("QMRL.LST", list);
+  PausingConsole pausing;
+  pausing.at_first_wait = [&] {  // the list is cut to 12 and changed in place during the first pause
+    std::string cut = list.substr(0, 9 * 71);
+    for (int i = 10; i <= 12; ++i) cut += RawEntry("NEW" + std::to_string(i), "F", "NO");
+    std::ofstream(dir_ / "QMRL.LST", std::ios::binary | std::ios::trunc) << cut;
+  };
+  pausing.Type("kk");
+  EXPECT_EQ(Run(ViewFlags), -1);
+  ASSERT_EQ(pausing.screens.size(), 2u);
+  const std::string& second = pausing.screens[1];
+  EXPECT_EQ(second.substr(0, second.find("\n\nPress")), "10) NEW10" + std::string(26, ' ') + "NO        F\n" +
+                                                             "11) NEW11" + std::string(26, ' ') + "NO        F\n" +
+                                                             "12) NEW12" + std::string(26, ' ') + "NO        F");
+}
+
+// A tmpfs of its own for the board, mounted read-only once the files are in.
+class ReadOnlyMountTest : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    fs::create_directory("disk");
+    if (mount("tmpfs", "disk", "tmpfs", 0, "size=64k") != 0)
+      GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    mounted_ = true;
+  }
+  void TearDown() override {
+    fs::current_path(dir_);
+    if (mounted_) umount2("disk", MNT_DETACH);
+  }
+  void MountReadOnly() {
+    ASSERT_EQ(mount("tmpfs", "disk", "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+    fs::current_path("disk");
+  }
+  bool mounted_ = false;
+};
+
+TEST_F(ReadOnlyMountTest, ViewShowsTheListAndAnAppendEndsWith150AtItsWrite) {
+  const std::string list = RawEntry("ALICE", "F1", "NO") + RawEntry("BOB", "F2", "YES");
+  WriteFile("disk/QMRL.LST", list);
+  WriteFile("HERE.ZIP", "x");
+  MountReadOnly();
+  vc.Type("k");
+  EXPECT_EQ(Run(ViewFlags), -1);
+  EXPECT_EQ(vc.Line(1), "Entries: 2");
+  EXPECT_EQ(vc.Line(4), "1) ALICE" + std::string(26, ' ') + "NO        F1");
+
+  VirtualConsole append;
+  append.Type("alice cooper\r../here.zip\rn");
+  EXPECT_EQ(Run(AddUserFlag), 150);
+  EXPECT_NE(append.Seen().find("File To Send: "), std::string::npos);  // the questions came first
+  EXPECT_EQ(append.out.substr(0, 21), "Runtime error 150 at ");
+  EXPECT_EQ(ReadFile("QMRL.LST"), list);
+}
+
+TEST_F(ReadOnlyMountTest, ViewWithoutAListShowsNoEntriesAndSaysWhyNoneWasMade) {
+  MountReadOnly();
+  vc.Type("k");
+  EXPECT_EQ(Run(ViewFlags), -1);
+  EXPECT_EQ(vc.screens.at(0), "Entries: 0\n\nPress Any Key to Continue. . .\n" + std::string(22, '\n'));
+  const std::vector<std::string> notes = TakeOperatorNotes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("could not create QMRL.LST: the disk is write-protected (error 150)"), std::string::npos)
+      << notes[0];
+  EXPECT_FALSE(fs::exists("QMRL.LST"));
 }
 
 }  // namespace

@@ -1,5 +1,13 @@
 // Group files: the text reader against raw byte fixtures, the commands L, N,
 // P and G over the virtual console.
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
+
 #include "board_test_fixture.h"
 #include "flags/flag_commands.h"
 #include "groups/group_commands.h"
@@ -184,6 +192,73 @@ TEST_F(GroupCommandTest, AddGroupFlagsPromptsAndMessages) {
   missing.Type("3 ");
   Run(AddGroupFlags);
   EXPECT_NE(missing.Seen().find("QMRLGRP.3 Not Found!\n\nPress Any Key"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GroupCommandTest, GroupFilesFromAnyEditorListAndFlagTheSameNames) {
+  WriteFile("SEND.ZIP", "x");
+  const std::string expected_list =
+      RawEntry("ANN", "SEND.ZIP", "NO") + RawEntry("BOB LEE", "SEND.ZIP", "NO") + RawEntry("CID", "SEND.ZIP", "NO");
+  for (const char* end : {"\r\n", "\r", "\n"}) {
+    const std::string e = end;
+    WriteFile("QMRLGRP.1", "Ann" + e + "bob lee" + e + "Cid" + e);
+    fs::remove("QMRL.LST");
+    VirtualConsole fresh;
+    fresh.Type("1k" "1send.zip\rnk");
+    EXPECT_EQ(Run(ListGroup), -1);
+    const char* names[] = {"Ann", "bob lee", "Cid"};
+    for (int row = 2; row <= 4; ++row) {
+      EXPECT_EQ(VirtualConsole::Line(row), std::string(22, ' ') + names[row - 2]) << "line end " << int{e.back()};
+    }
+    EXPECT_EQ(VirtualConsole::Line(5), "") << "line end " << int{e.back()};
+    EXPECT_EQ(Run(AddGroupFlags), -1);
+    EXPECT_EQ(ReadFile("QMRL.LST"), expected_list) << "line end " << int{e.back()};
+  }
+}
+
+// A console that runs a check of the test at every key wait.
+struct WatchingConsole : VirtualConsole {
+  std::function<void()> at_wait;
+  std::optional<PcKey> WaitKey() override {
+    if (at_wait) at_wait();
+    return VirtualConsole::WaitKey();
+  }
+};
+
+TEST_F(GroupCommandTest, ANameThatDoesNotFitOnTheDiskIsTakenOutBeforeTheReport) {
+  fs::create_directory("disk");
+  if (mount("tmpfs", "disk", "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+  fs::current_path("disk");
+  const std::string name(40, 'n');  // 42 bytes a line: after 97 lines 22 bytes are left in the page
+  WatchingConsole watch;
+  bool filled = false;
+  watch.at_wait = [&] {
+    std::error_code ec;
+    const auto size = fs::file_size("QMRLGRP.1", ec);
+    if (filled || ec || size < 97 * 42) return;
+    std::ofstream out("filler", std::ios::binary);
+    const std::string block(512, 'f');
+    while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
+    }
+    filled = true;
+  };
+  std::string keys = "1";
+  for (int i = 0; i < 99; ++i) keys += name + "\r";
+  watch.Type(keys);
+  int status = Run(CreateGroup);
+  std::string group = ReadFile("QMRLGRP.1");
+  fs::current_path(dir_);
+  umount2("disk", MNT_DETACH);
+  ASSERT_TRUE(filled);
+  EXPECT_EQ(status, 101);
+  EXPECT_EQ(watch.out.substr(0, 21), "Runtime error 101 at ");
+  std::string whole;
+  for (int i = 0; i < 97; ++i) whole += name + "\r\n";
+  EXPECT_EQ(group, whole);
 }
 
 }  // namespace

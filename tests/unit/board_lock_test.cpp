@@ -1,0 +1,160 @@
+// The board lock and the settling of an interrupted clear: the states a
+// stopped clear can leave, a clear that another process is running, a wait
+// that is told on the screen and ends on a signal, and no command holding
+// the lock while it waits for a key.
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "board_test_fixture.h"
+#include "flags/flag_commands.h"
+#include "flags/flag_ops.h"
+#include "groups/group_commands.h"
+#include "lock_holder.h"
+#include "platform/board_lock.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using BoardLockTest = BoardTest;
+
+const std::string kOld = RawEntry("ALICE", "OLD.ZIP", "NO");
+const std::string kNew = RawEntry("BOB", "NEW.ZIP", "YES");
+
+TEST_F(BoardLockTest, SettlingFinishesAStoppedClearOrRemovesAStaleScratchCopyAndNothingElse) {
+  struct {
+    const char* what;
+    const char *list, *backup, *scratch;  // nullptr: absent
+    const char *list_after, *backup_after, *scratch_after;
+  } const cases[] = {
+      {"stopped between the renames", nullptr, "old", "new", "new", "old", nullptr},
+      {"stopped before the renames", "old", "older", "new", "old", "older", nullptr},
+      {"stale scratch, no backup", "old", nullptr, "new", "old", nullptr, nullptr},
+      {"scratch alone is no state a clear leaves", nullptr, nullptr, "new", nullptr, nullptr, "new"},
+      {"a finished clear", "new", "old", nullptr, "new", "old", nullptr},
+      {"nothing at all", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    for (const char* name : {"QMRL.LST", "QMRL.BAK", "QMRL.NEW"}) fs::remove(name);
+    if (c.list) WriteFile("QMRL.LST", c.list);
+    if (c.backup) WriteFile("QMRL.BAK", c.backup);
+    if (c.scratch) WriteFile("QMRL.NEW", c.scratch);
+    EXPECT_EQ(Run(SettleInterruptedClear), -1) << c.what;
+    const std::pair<const char*, const char*> expected[] = {
+        {"QMRL.LST", c.list_after}, {"QMRL.BAK", c.backup_after}, {"QMRL.NEW", c.scratch_after}};
+    for (const auto& [name, bytes] : expected) {
+      EXPECT_EQ(fs::exists(name), bytes != nullptr) << c.what << ": " << name;
+      if (bytes) {
+        EXPECT_EQ(ReadFile(name), bytes) << c.what << ": " << name;
+      }
+    }
+  }
+}
+
+TEST_F(BoardLockTest, AClearThatAnotherProcessIsRunningIsNotTakenForAStoppedOne) {
+  // The other copy stands between its two renames while it holds the lock.
+  LockHolder other(
+      300ms,
+      [] {
+        board::WriteBytes("QMRL.BAK", kOld);
+        board::WriteBytes("QMRL.NEW", kNew);
+        return true;
+      },
+      [] { return std::rename("QMRL.NEW", "QMRL.LST") == 0; });
+  ASSERT_TRUE(other.took());
+  EXPECT_EQ(Run(SettleInterruptedClear), -1);
+  EXPECT_EQ(other.Wait(), 0) << "the other copy's last rename failed";
+  EXPECT_EQ(ReadFile("QMRL.LST"), kNew);
+  EXPECT_EQ(ReadFile("QMRL.BAK"), kOld);
+  EXPECT_FALSE(fs::exists("QMRL.NEW"));
+}
+
+std::vector<bool> g_notices;
+void RecordNotice(bool waiting) { g_notices.push_back(waiting); }
+
+TEST_F(BoardLockTest, AWaitOfOverASecondIsToldAndGoesOnByItselfWhenTheLockIsFree) {
+  WriteFile("QMRL.LST", kOld);
+  g_notices.clear();
+  SetLockWaitNotice(RecordNotice);
+  const auto start = std::chrono::steady_clock::now();
+  {
+    LockHolder other(1300ms, [] { return true; }, [] {
+      std::ofstream("QMRL.LST", std::ios::binary | std::ios::app) << kNew;  // its own append
+      return true;
+    });
+    ASSERT_TRUE(other.took());
+    EXPECT_TRUE(AppendUserFlag("CAROL", "C.ZIP", 'y'));
+    EXPECT_EQ(other.Wait(), 0);
+  }
+  SetLockWaitNotice(nullptr);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 1300ms);
+  EXPECT_EQ(g_notices, (std::vector<bool>{true, false}));
+  EXPECT_EQ(ReadFile("QMRL.LST"), kOld + kNew + RawEntry("CAROL", "C.ZIP", "YES"));
+}
+
+TEST_F(BoardLockTest, ASignalDuringTheWaitEndsTheProgramAsAtAKeyWaitAndWritesNothing) {
+  WriteFile("QMRL.LST", kOld);
+  WriteFile("HERE.ZIP", "x");
+  SetLockWaitInterrupt(CheckEndingSignal);
+  LockHolder other(10s);
+  ASSERT_TRUE(other.took());
+  std::thread terminate([] {
+    std::this_thread::sleep_for(100ms);
+    NoteSignal(SIGTERM);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  vc.Type("alice cooper\rhere.zip\ry");
+  EXPECT_EQ(Run(AddUserFlag), 255);
+  terminate.join();
+  SetLockWaitInterrupt(nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_NE(VirtualConsole::AllText().find("^C"), std::string::npos);
+  EXPECT_EQ(ReadFile("QMRL.LST"), kOld);
+  EXPECT_FALSE(BoardLockIsFree());  // still the other's: the wait took nothing from it
+}
+
+// A console that looks at the lock at every key wait.
+struct LockWatchingConsole : VirtualConsole {
+  int waits = 0, held = 0;
+  std::optional<PcKey> WaitKey() override {
+    ++waits;
+    if (!BoardLockIsFree()) ++held;
+    return VirtualConsole::WaitKey();
+  }
+};
+
+TEST_F(BoardLockTest, NoCommandHoldsTheLockWhileItWaitsForAKey) {
+  std::string list;
+  for (int i = 0; i < 12; ++i) list += RawEntry("ALICE COOPER", "F" + std::to_string(i), "NO");
+  struct {
+    const char* what;
+    void (*command)();
+    std::string keys;
+  } const cases[] = {
+      {"A, missing file, proceed", AddUserFlag, "alice cooper\rgone.zip\ryy"},
+      {"G, missing file, proceed", AddGroupFlags, "1gone.zip\ryyk"},
+      {"C", ClearUserFlags, "bob marley\r"},
+      {"D", DeleteAllFlags, "yk"},
+      {"N", CreateGroup, "2Ann\rBob\r\rk"},
+      {"P", PurgeGroup, "2k"},
+      {"V, two pages", ViewFlags, "kk"},
+      {"L", ListGroup, "1k"},
+  };
+  for (const auto& c : cases) {
+    WriteFile("QMRL.LST", list);
+    WriteFile("QMRLGRP.1", "Ann\r\nBob\r\n");
+    LockWatchingConsole watch;
+    watch.Type(c.keys);
+    EXPECT_EQ(Run(c.command), -1) << c.what;
+    EXPECT_GT(watch.waits, 0) << c.what;
+    EXPECT_EQ(watch.held, 0) << c.what << ": the lock was held at a key wait";
+    EXPECT_TRUE(BoardLockIsFree()) << c.what;
+  }
+}
+
+}  // namespace
