@@ -10,6 +10,7 @@ namespace {
 
 constexpr size_t kFlushAt = 64 * 1024;
 std::string pending;
+bool output_failed = false;
 
 }  // namespace
 
@@ -19,9 +20,11 @@ void Out(std::string_view text) {
 }
 
 void FlushOut() {
-  WriteStdout(pending);
+  if (!output_failed && !pending.empty() && !WriteAllTo(1, pending)) output_failed = true;
   pending.clear();
 }
+
+bool OutputFailed() { return output_failed; }
 
 int Refuse(std::string_view what) {
   WriteStderr("qmparcel: " + std::string(what) + "\n");

@@ -15,8 +15,11 @@ enum CliStatus : int {
 
 // Add text to standard output (written once enough has gathered).
 void Out(std::string_view text);
-// Write what standard output still holds.
+// Write what standard output still holds. Once a write has failed (a full
+// disk, a closed pipe) the rest is dropped.
 void FlushOut();
+// True when some output could not be written.
+bool OutputFailed();
 // Write "qmparcel: what" as one line on standard error; kRefused.
 int Refuse(std::string_view what);
 // Tell on standard error that the board lock is being waited for, and when

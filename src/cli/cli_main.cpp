@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/usage.h"
 #include "platform/board_lock.h"
+#include "platform/process.h"
 #include "platform/work_dir.h"
 #include "shell/fatal.h"
 
@@ -69,13 +70,8 @@ int RunCommand(const Command& command, std::span<const std::string> rest) {
   return command.run(parsed);
 }
 
-}  // namespace
-
-int RunCommandLine(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  DecideLocale();
-  ReportFatalOnStderr();
-  SetLockWaitNotice(LockWaitNotice);
+// Everything but the end: the status of the command the arguments name.
+int Dispatch(const std::vector<std::string>& args) {
   if (AsksForHelp(args)) {
     PrintHelp();
     return kDone;
@@ -93,11 +89,21 @@ int RunCommandLine(int argc, char** argv) {
   if (args[i].starts_with("-")) return UsageError("", "unknown option '" + args[i] + "'");
   const std::string name = CommandName(args, i);
   for (const Command& command : kCommands)
-    if (command.name == name) {
-      const int status = RunCommand(command, std::span(args).subspan(i));
-      FlushOut();
-      return status;
-    }
+    if (command.name == name) return RunCommand(command, std::span(args).subspan(i));
   if (name.starts_with("group")) return UsageError("group", "group takes list, create, purge or check");
   return UsageError("", "unknown command '" + name + "'");
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+  DecideLocale();
+  ReportFatalOnStderr();
+  SetLockWaitNotice(LockWaitNotice);
+  const int status = Dispatch(std::vector<std::string>(argv + 1, argv + argc));
+  FlushOut();
+  // Results that did not reach their reader are a failure, not a success.
+  if (!OutputFailed()) return status;
+  WriteStderr("qmparcel: the output could not be written: standard output is closed or full.\n");
+  return kFileError;
 }

@@ -60,12 +60,10 @@ void PrintHelp() {
   std::string text = "Usage:\n";
   for (const Form& form : kForms) text += "  " + std::string(form.line) + "\n";
   Out(text + std::string(kAfterForms));
-  FlushOut();
 }
 
 void PrintVersion() {
   Out("qmparcel 1.5\nKeeps the file flags and user groups of a Quillmar bulletin board.\n");
-  FlushOut();
 }
 
 int UsageError(std::string_view command, std::string_view what) {

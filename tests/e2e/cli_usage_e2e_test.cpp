@@ -114,3 +114,37 @@ TEST_F(CliUsage, HelpHasOneLinePerFormOfTheInterface) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shell line run as cron runs one: no environment but what the line sets,
+// no terminal, standard input and output redirected by the line itself.
+cli::Result Shell(const std::string& line) {
+  cli::Invocation run;
+  run.program = "/bin/sh";
+  run.args = {"-c", line};
+  return cli::Execute(run);
+}
+
+TEST_F(CliUsage, WorksFromACronLineWithStandardInputAFile) {
+  const std::string board = dir.path().string();
+  const std::string program = cli::Invocation{}.program;
+  dir.Write("names.txt", "SYSOP\nCarol King\n");
+  cli::Result created = Shell("cd " + board + " && QMPATH=" + board + " " + program + " group create 4 < names.txt");
+  EXPECT_EQ(created.status, 0) << created.err;
+  cli::Result cron = Shell("QMPATH=" + board + " " + program + " -C " + board +
+                           " add --group 4 FILES/NEWS.TXT --delete >/dev/null");
+  EXPECT_EQ(cron.status, 0) << cron.err;
+  EXPECT_EQ(cron.err, "");
+  EXPECT_EQ(dir.Read("QMRL.LST"), E("SYSOP", "FILES/NEWS.TXT", "YES") + E("CAROL KING", "FILES/NEWS.TXT", "YES"));
+}
+
+TEST_F(CliUsage, OutputThatCannotBeWrittenIsAFileErrorNotSuccess) {
+  dir.Write("QMRL.LST", E("SYSOP", "A.ZIP", "NO"));
+  cli::Result r = Shell("QMPATH=" + dir.path().string() + " " + cli::Invocation{}.program + " -C " +
+                        dir.path().string() + " list --format csv > /dev/full");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "qmparcel: the output could not be written: standard output is closed or full.\n");
+}
+
+}  // namespace
