@@ -22,42 +22,39 @@ namespace {
 std::string Entries(int64_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
 
 // A name or file argument as the screen's line input would give it: code
-// page 437, its first capacity characters, folded to upper case. Refused
-// (empty result, status in refused) when it cannot be typed at the screen.
-std::optional<std::string> TypedText(const std::string& arg, size_t capacity, std::string_view command,
-                                     std::string_view what, int& refused) {
+// page 437, its first capacity characters, folded to upper case. None, and
+// the refusal written, when it could not be typed at the screen.
+std::optional<std::string> TypedText(const std::string& arg, size_t capacity, const std::string& what) {
   std::optional<std::string> text = ArgumentText(arg);
-  if (!text) refused = Refuse(std::string(command) + " refused: the " + std::string(what) +
-                              " holds a character that code page 437 does not have");
-  else if (HasControl(*text))
-    refused = Refuse(std::string(command) + " refused: the " + std::string(what) + " holds a control character");
-  else if (text->empty())
-    refused = Refuse(std::string(command) + " refused: the " + std::string(what) + " is empty");
-  if (refused != kDone) return std::nullopt;
-  return FoldUpper(text->substr(0, capacity));
+  const std::string refused = "add refused: the " + what;
+  if (!text) Refuse(refused + " holds a character that code page 437 does not have");
+  else if (HasControl(*text)) Refuse(refused + " holds a control character");
+  else if (text->empty()) Refuse(refused + " is empty");
+  else return FoldUpper(text->substr(0, capacity));
+  return std::nullopt;
 }
 
-// The file to send is looked for as the screen does; a missing one is refused without --force.
-bool FileRefused(const std::string& file, const ParsedArgs& args, int& refused) {
+// The file to send is looked for as the screen does; a missing one is
+// refused (true, the refusal written) unless --force is given.
+bool FileRefused(const std::string& file, const ParsedArgs& args) {
   if (args.Has("--force") || FileToSendOpens(file)) return false;
-  refused = Refuse("add refused: " + ShownText(file) + " can't be found; --force flags it all the same");
+  Refuse("add refused: " + ShownText(file) + " can't be found; --force flags it all the same");
   return true;
 }
 
 // add --group N FILE: one entry per line of the group file.
 int AddGroup(const ParsedArgs& args, char group, uint8_t answer) {
-  int refused = kDone;
-  std::optional<std::string> file = TypedText(args.words[0], 40, "add", "file name", refused);
-  if (!file) return refused;
+  std::optional<std::string> file = TypedText(args.words[0], 40, "file name");
+  if (!file) return kRefused;
   if (int status = OpenBoard(); status != kDone) return status;
   TextReader reader;
   if (const int code = OpenGroupFile(reader, group); code != dos::kOk) {
     NoteUntoldFailure(code);  // a cause other than a missing file is told at the end
     return Refuse("add refused: " + GroupFileName(group) + " not found");
   }
-  if (FileRefused(*file, args, refused)) {
+  if (FileRefused(*file, args)) {
     CloseTextFile(reader);
-    return refused;
+    return kRefused;
   }
   const int64_t written = AppendGroupFlags(reader, *file, answer);
   CloseTextFile(reader);
@@ -67,14 +64,13 @@ int AddGroup(const ParsedArgs& args, char group, uint8_t answer) {
 
 // add USER FILE: one entry, the user looked up in the board's index first.
 int AddUser(const ParsedArgs& args, uint8_t answer) {
-  int refused = kDone;
-  std::optional<std::string> user = TypedText(args.words[0], 40, "add", "user name", refused);
-  if (!user) return refused;
-  std::optional<std::string> file = TypedText(args.words[1], 40, "add", "file name", refused);
-  if (!file) return refused;
+  std::optional<std::string> user = TypedText(args.words[0], 40, "user name");
+  if (!user) return kRefused;
+  std::optional<std::string> file = TypedText(args.words[1], 40, "file name");
+  if (!file) return kRefused;
   if (int status = OpenBoard(); status != kDone) return status;
   if (!UserExists(*user)) return Refuse("add refused: " + ShownText(*user) + " is not in the board's user index");
-  if (FileRefused(*file, args, refused)) return refused;
+  if (FileRefused(*file, args)) return kRefused;
   AppendUserFlag(*user, *file, answer);
   Out(Entries(1) + " written for " + ShownText(user->substr(0, 30)) + ".\n");
   return kDone;

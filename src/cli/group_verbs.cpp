@@ -37,46 +37,50 @@ std::vector<std::string> GivenNames(const ParsedArgs& args) {
   return lines;
 }
 
-// The names in code page 437, or a refusal naming the first that cannot be stored.
-bool ConvertNames(std::vector<std::string>& names, int& refused) {
+// The names in code page 437; false, and the refusal written, for the
+// first that cannot be stored.
+bool ConvertNames(std::vector<std::string>& names) {
   for (size_t i = 0; i < names.size(); ++i) {
     std::optional<std::string> text = ArgumentText(names[i]);
     const std::string which = "group create refused: name " + std::to_string(i + 1);
-    if (!text) refused = Refuse(which + " holds a character that code page 437 does not have");
-    else if (HasControl(*text)) refused = Refuse(which + " holds a control character");
-    if (refused != kDone) return false;
-    names[i] = *text;
+    if (text && !HasControl(*text)) {
+      names[i] = *text;
+      continue;
+    }
+    Refuse(which + (text ? " holds a control character" : " holds a character that code page 437 does not have"));
+    return false;
   }
   return true;
 }
 
-// The group number that is the command's first word, or a usage error.
-std::optional<char> GroupWord(const ParsedArgs& args, std::string_view command, int& status) {
+// The group number that is the command's first word; none, and the usage
+// error written, for anything but 1 to 5.
+std::optional<char> GroupWord(const ParsedArgs& args, std::string_view command) {
   std::optional<char> group = GroupNumber(args.words[0]);
-  if (!group) status = UsageError(command, "the group number must be 1 to 5");
+  if (!group) UsageError(command, "the group number must be 1 to 5");
   return group;
 }
 
-// Open group n for reading, or refuse: the group is not there.
-bool OpenGroupOrRefuse(TextReader& reader, char group, std::string_view command, int& status) {
+// Open group n for reading; false, and the refusal written, when it does
+// not open (a cause other than its absence is told at the end).
+bool OpenGroupOrRefuse(TextReader& reader, char group, std::string_view command) {
   const int code = OpenGroupFile(reader, group);
   if (code == dos::kOk) return true;
-  NoteUntoldFailure(code);  // a cause other than a missing file is told at the end
-  status = Refuse(std::string(command) + " refused: " + GroupFileName(group) + " not found");
+  NoteUntoldFailure(code);
+  Refuse(std::string(command) + " refused: " + GroupFileName(group) + " not found");
   return false;
 }
 
 }  // namespace
 
 int GroupListCommand(const ParsedArgs& args) {
-  int status = kDone;
-  std::optional<char> group = GroupWord(args, "group list", status);
-  if (!group) return status;
+  std::optional<char> group = GroupWord(args, "group list");
+  if (!group) return kUsage;
   std::optional<Format> format = FormatNamed(args.Value("--format").value_or("text"));
   if (!format) return UsageError("group list", "--format takes text, csv or json");
-  if (status = OpenBoard(); status != kDone) return status;
+  if (int status = OpenBoard(); status != kDone) return status;
   TextReader reader;
-  if (!OpenGroupOrRefuse(reader, *group, "group list", status)) return status;
+  if (!OpenGroupOrRefuse(reader, *group, "group list")) return kRefused;
   Listing listing{*format};
   BeginNames(listing);
   for (int64_t number = 1; !TextEnded(reader); ++number) NameRow(listing, number, ReadTextLine(reader, 255));
@@ -86,10 +90,9 @@ int GroupListCommand(const ParsedArgs& args) {
 }
 
 int GroupCreateCommand(const ParsedArgs& args) {
-  int status = kDone;
-  std::optional<char> group = GroupWord(args, "group create", status);
-  if (!group) return status;
-  if (status = OpenBoard(); status != kDone) return status;
+  std::optional<char> group = GroupWord(args, "group create");
+  if (!group) return kUsage;
+  if (int status = OpenBoard(); status != kDone) return status;
   const std::string exists = "group create refused: " + GroupFileName(*group) + " already exists; purge it first";
   TextReader probe;  // looked at first, so names are not typed in for nothing
   if (OpenGroupFile(probe, *group) == dos::kOk) {
@@ -97,7 +100,7 @@ int GroupCreateCommand(const ParsedArgs& args) {
     return Refuse(exists);
   }
   std::vector<std::string> names = GivenNames(args);
-  if (!ConvertNames(names, status)) return status;
+  if (!ConvertNames(names)) return kRefused;
   dos::File file;
   if (StartGroup(file, *group) == GroupStart::Exists) return Refuse(exists);
   for (const std::string& name : names) AddGroupName(file, name);
@@ -108,10 +111,9 @@ int GroupCreateCommand(const ParsedArgs& args) {
 }
 
 int GroupPurgeCommand(const ParsedArgs& args) {
-  int status = kDone;
-  std::optional<char> group = GroupWord(args, "group purge", status);
-  if (!group) return status;
-  if (status = OpenBoard(); status != kDone) return status;
+  std::optional<char> group = GroupWord(args, "group purge");
+  if (!group) return kUsage;
+  if (int status = OpenBoard(); status != kDone) return status;
   const int code = PurgeGroupFile(*group);
   if (code == dos::kFileNotFound) Out(GroupFileName(*group) + " not found: nothing to purge.\n");
   else if (code != dos::kOk) FatalIo(code, Site{Subsystem::Shell, 0x44});
@@ -120,12 +122,12 @@ int GroupPurgeCommand(const ParsedArgs& args) {
 }
 
 int GroupCheckCommand(const ParsedArgs& args) {
-  int status = kDone;
-  std::optional<char> group = GroupWord(args, "group check", status);
-  if (!group) return status;
-  if (status = OpenBoard(); status != kDone) return status;
+  std::optional<char> group = GroupWord(args, "group check");
+  if (!group) return kUsage;
+  if (int status = OpenBoard(); status != kDone) return status;
   TextReader reader;
-  if (!OpenGroupOrRefuse(reader, *group, "group check", status)) return status;
+  if (!OpenGroupOrRefuse(reader, *group, "group check")) return kRefused;
+  int status = kDone;
   while (!TextEnded(reader)) {
     const std::string line = ReadTextLine(reader, 255);
     const bool found = MemberOnBoard(line);
