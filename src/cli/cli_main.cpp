@@ -60,13 +60,15 @@ std::string CommandName(std::span<const std::string> args, size_t& i) {
   return name;
 }
 
-// Check the arguments against the command's entry, then run it.
-int RunCommand(const Command& command, std::span<const std::string> rest) {
+// Check the arguments against the command's entry, then go to the -C
+// directories in turn and run it.
+int RunCommand(const Command& command, std::span<const std::string> rest, const std::vector<std::string>& dirs) {
   ParsedArgs parsed;
   if (std::string error = ParseArgs(rest, command.options, parsed); !error.empty())
     return UsageError(command.name, error);
   if (parsed.words.size() < command.min_words) return UsageError(command.name, "an argument is missing");
   if (parsed.words.size() > command.max_words) return UsageError(command.name, "too many arguments");
+  for (const std::string& dir : dirs) Must(ChangeDirectory(dir), Site{Subsystem::Shell, 0x40});
   return command.run(parsed);
 }
 
@@ -77,9 +79,10 @@ int Dispatch(const std::vector<std::string>& args) {
     return kDone;
   }
   size_t i = 0;
+  std::vector<std::string> dirs;  // each relative to the one before, as given
   for (; i < args.size() && args[i] == "-C"; i += 2) {
     if (i + 1 == args.size()) return UsageError("", "-C needs a directory");
-    Must(ChangeDirectory(args[i + 1]), Site{Subsystem::Shell, 0x40});
+    dirs.push_back(args[i + 1]);
   }
   if (i == args.size()) return UsageError("", "no command given");
   if (args[i] == "--version") {
@@ -89,7 +92,7 @@ int Dispatch(const std::vector<std::string>& args) {
   if (args[i].starts_with("-")) return UsageError("", "unknown option '" + args[i] + "'");
   const std::string name = CommandName(args, i);
   for (const Command& command : kCommands)
-    if (command.name == name) return RunCommand(command, std::span(args).subspan(i));
+    if (command.name == name) return RunCommand(command, std::span(args).subspan(i), dirs);
   if (name.starts_with("group")) return UsageError("group", "group takes list, create, purge or check");
   return UsageError("", "unknown command '" + name + "'");
 }

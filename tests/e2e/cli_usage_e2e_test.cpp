@@ -20,6 +20,7 @@ TEST_F(CliUsage, EveryUsageErrorGivesStatus2AndAUsageLine) {
       {"--bogus"},
       {"-C"},
       {"-C", "."},
+      {"-C", "/nonexistent/board", "list", "--bogus"},
       {"list", "extra"},
       {"list", "--bogus"},
       {"list", "--format"},
