@@ -3,22 +3,22 @@
 
 namespace {
 
-const OptionSpec* FindOption(std::span<const OptionSpec> allowed, std::string_view name) {
-  for (const OptionSpec& spec : allowed)
-    if (spec.name == name) return &spec;
+const OptionRule* FindOption(std::span<const OptionRule> allowed, std::string_view name) {
+  for (const OptionRule& rule : allowed)
+    if (rule.name == name) return &rule;
   return nullptr;
 }
 
 // Take the option at args[i] (and its value), moving i past what it used.
-std::string TakeOption(std::span<const std::string> args, size_t& i, std::span<const OptionSpec> allowed,
+std::string TakeOption(std::span<const std::string> args, size_t& i, std::span<const OptionRule> allowed,
                        ParsedArgs& out) {
   const std::string& arg = args[i++];
   const size_t equals = arg.find('=');
   const bool long_form = arg.rfind("--", 0) == 0;
   const std::string name = long_form && equals != std::string::npos ? arg.substr(0, equals) : arg;
-  const OptionSpec* spec = FindOption(allowed, name);
-  if (spec == nullptr) return "unknown option '" + name + "'";
-  if (!spec->takes_value) {
+  const OptionRule* rule = FindOption(allowed, name);
+  if (rule == nullptr) return "unknown option '" + name + "'";
+  if (!rule->takes_value) {
     if (name.size() != arg.size()) return "option '" + name + "' takes no value";
     out.options.emplace_back(name, "");
   } else if (name.size() != arg.size()) {
@@ -41,7 +41,7 @@ std::optional<std::string> ParsedArgs::Value(std::string_view name) const {
   return value;
 }
 
-std::string ParseArgs(std::span<const std::string> args, std::span<const OptionSpec> allowed, ParsedArgs& out) {
+std::string ParseArgs(std::span<const std::string> args, std::span<const OptionRule> allowed, ParsedArgs& out) {
   bool options_ended = false;
   for (size_t i = 0; i < args.size();) {
     const std::string& arg = args[i];

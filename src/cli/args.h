@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;  // "--format"
   bool takes_value;
 };
@@ -26,7 +26,7 @@ struct ParsedArgs {
 
 // Sort args into options and words. An empty result means success; else the
 // usage error in words ("unknown option '--x'").
-std::string ParseArgs(std::span<const std::string> args, std::span<const OptionSpec> allowed, ParsedArgs& out);
+std::string ParseArgs(std::span<const std::string> args, std::span<const OptionRule> allowed, ParsedArgs& out);
 
 // The group digit '1' to '5' of a group argument; none for anything else.
 std::optional<char> GroupNumber(std::string_view arg);

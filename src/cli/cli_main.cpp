@@ -19,14 +19,14 @@
 
 namespace {
 
-constexpr OptionSpec kListOptions[] = {{"--user", true}, {"--format", true}};
-constexpr OptionSpec kAddOptions[] = {{"--group", true}, {"--delete", false}, {"--force", false}};
-constexpr OptionSpec kDeleteAllOptions[] = {{"--yes", false}};
-constexpr OptionSpec kFormatOption[] = {{"--format", true}};
+constexpr OptionRule kListOptions[] = {{"--user", true}, {"--format", true}};
+constexpr OptionRule kAddOptions[] = {{"--group", true}, {"--delete", false}, {"--force", false}};
+constexpr OptionRule kDeleteAllOptions[] = {{"--yes", false}};
+constexpr OptionRule kFormatOption[] = {{"--format", true}};
 
 struct Command {
   std::string_view name;
-  std::span<const OptionSpec> options;
+  std::span<const OptionRule> options;
   size_t min_words, max_words;  // plain words after the command
   int (*run)(const ParsedArgs&);
 };
