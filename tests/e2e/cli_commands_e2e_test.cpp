@@ -245,3 +245,23 @@ TEST_F(CliCommands, DashCRunsInTheBoardDirectoryFromElsewhere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CliCommands, CheckNamesTheDriveVariableTheUserDirectoryNeeds) {
+  board::WriteBytes(dir / "QMNODE.DAT", board::NodeRecord("C:\\BBS\\"));
+  board::WriteBytes(dir / "BBS" / "QMUSERS.PTR", board::UserIndex({"SYSOP"}));
+  cli::Result unmapped = RunHere({"check"});
+  EXPECT_EQ(unmapped.status, 1);
+  EXPECT_EQ(unmapped.out,
+            "QMNODE.DAT's user-file directory names drive C:, but QMPARCEL_DRIVE_C is not set: set it to the "
+            "directory that holds that drive's root\n");
+  auto env = Env();
+  env["QMPARCEL_DRIVE_C"] = dir.path().string();
+  cli::Result mapped = cli::Execute({"check"}, env, dir.path().string());
+  EXPECT_EQ(mapped.status, 0) << mapped.out;
+  EXPECT_EQ(cli::Execute({"add", "sysop", "files/news.txt"}, env, dir.path().string()).status, 0);
+  EXPECT_EQ(dir.Read("QMRL.LST"), E("SYSOP", "FILES/NEWS.TXT", "NO"));
+}
+
+}  // namespace
