@@ -43,18 +43,33 @@ std::vector<std::string_view> Components(std::string_view name) {
   return parts;
 }
 
+// The variable that maps the drive a name begins with ("QMPARCEL_DRIVE_C"
+// for "C:..."); empty for a name without a drive letter.
+std::string DriveVariable(std::string_view name) {
+  if (name.size() < 2 || name[1] != ':' || AsciiUpper(name[0]) < 'A' || AsciiUpper(name[0]) > 'Z') return {};
+  std::string variable = "QMPARCEL_DRIVE_";
+  variable.push_back(AsciiUpper(name[0]));
+  return variable;
+}
+
+// The directory a drive variable names; null when it is unset or empty.
+const char* DriveRoot(const std::string& variable) {
+  const char* root = std::getenv(variable.c_str());
+  return root != nullptr && *root != '\0' ? root : nullptr;
+}
+
 // Where the name starts (a drive's root, "/" or "" for the current
 // directory); the drive prefix is taken off name. 3 for an unmapped drive.
 int StartOf(std::string_view& name, std::string& base) {
-  bool letter = !name.empty() && AsciiUpper(name[0]) >= 'A' && AsciiUpper(name[0]) <= 'Z';
-  if (letter && name.size() >= 2 && name[1] == ':') {
-    std::string variable = std::string("QMPARCEL_DRIVE_") + AsciiUpper(name[0]);
-    const char* root = std::getenv(variable.c_str());
-    if (root == nullptr || *root == '\0') return kPathNotFound;
+  const std::string variable = DriveVariable(name);
+  if (!variable.empty()) {
+    const char* root = DriveRoot(variable);
+    if (root == nullptr) return kPathNotFound;
     base = root;
     name.remove_prefix(2);
   } else {
-    base = !name.empty() && IsSeparator(name[0]) ? "/" : "";
+    base.clear();
+    if (!name.empty() && IsSeparator(name[0])) base.push_back('/');
   }
   return kOk;
 }
@@ -90,10 +105,8 @@ bool IsDirectory(const std::string& path) {
 
 // The variable that would map the drive of name, when it maps nothing.
 std::string UnmappedDriveVariable(std::string_view name) {
-  std::string_view rest = name;
-  std::string base;
-  if (StartOf(rest, base) != kPathNotFound) return {};
-  return std::string("QMPARCEL_DRIVE_") + AsciiUpper(name[0]);
+  const std::string variable = DriveVariable(name);
+  return variable.empty() || DriveRoot(variable) != nullptr ? std::string() : variable;
 }
 
 // Host path for a DOS name; 3 when a directory on the way is missing.

@@ -11,6 +11,7 @@
 #include "board_test_fixture.h"
 #include "flags/flag_commands.h"
 #include "flags/flag_list.h"
+#include "flags/flag_ops.h"
 #include "groups/group_commands.h"
 #include "platform/dos_file.h"
 #include "platform/operator_notes.h"
@@ -173,6 +174,16 @@ AssertionResult JudgeDelete(const Scenario& s, const Outcome& o, int) {
   return Unexpected(o, "the list and the message disagree");
 }
 
+// Settling a clear stopped between its renames: done, or nothing moved.
+AssertionResult JudgeSettle(const Scenario& s, const Outcome& o, int code) {
+  if (o.status == kNormalReturn) {
+    if (AssertionResult r = ReturnedCleanly(o); !r) return r;
+    return o.files == s.done ? AssertionSuccess() : Unexpected(o, "returned with the clear unfinished");
+  }
+  if (AssertionResult r = ReportIsWellFormed(o); !r) return r;
+  return o.status == code && o.files == s.board ? AssertionSuccess() : Unexpected(o, "a failed settling moved a file");
+}
+
 // Names whose Enter the program had read, up to the empty line that ends the input.
 int NamesTyped(const std::string& keys_used) {
   int names = 0;
@@ -260,7 +271,7 @@ std::string ToHere(std::initializer_list<const char*> names) {
   return entries;
 }
 
-// The seven runs: each writing command on a board that has something to lose.
+// The runs: each writing command, and the settling, on a board that has something to lose.
 std::vector<Scenario> Scenarios() {
   const std::string partial = "tornrecord";  // a list that does not end on a record
   const std::string stale_backup = RawEntry("OLD", "OLD.ZIP", "NO");
@@ -284,6 +295,9 @@ std::vector<Scenario> Scenarios() {
        With(BaseBoard(), {{"QMRLGRP.3", "Ann\r\nbob smith\r\nCarol\r\n"}}), {"QMRLGRP.3"}, JudgeCreateNew},
       {"CreateGroupExisting", CreateGroup, group2, "2\r\r", group2, {"QMRLGRP.2"}, JudgeCreateExisting},
       {"PurgeGroup", PurgeGroup, With(list, {{"QMRLGRP.4", "Zed\r\n"}}), "4k", list, {"QMRLGRP.4"}, JudgePurge},
+      {"SettleInterruptedClear", SettleInterruptedClear,
+       With(BaseBoard(), {{"QMRL.BAK", kOldList}, {"QMRL.NEW", kBob + kSysop}}), "",
+       With(BaseBoard(), {{"QMRL.BAK", kOldList}, {"QMRL.LST", kBob + kSysop}}), flag_files, JudgeSettle},
   };
 }
 
