@@ -11,8 +11,6 @@
 #include "cli/commands.h"
 #include "groups/group_file.h"
 #include "platform/dos_file.h"
-#include "platform/env.h"
-#include "shell/console.h"
 #include "shell/fatal.h"
 
 namespace {
@@ -30,14 +28,11 @@ int Probe(std::string_view name, dos::Access access, int32_t record_size) {
   return code;
 }
 
-// A finding when path begins with a drive letter whose QMPARCEL_DRIVE_ variable is unset.
+// A finding when path is on a drive that no QMPARCEL_DRIVE_ variable maps.
 bool DriveUnmapped(std::string_view path, std::string_view what, Findings& findings) {
-  if (path.size() < 2 || path[1] != ':') return false;
-  const char letter = FoldUpper(path[0]);
-  if (letter < 'A' || letter > 'Z') return false;
-  const std::string variable = std::string("QMPARCEL_DRIVE_") + letter;
-  if (!FindEnvEntry(variable).value_or("").empty()) return false;
-  findings.push_back(std::string(what) + " names drive " + letter + ":, but " + variable +
+  const std::string variable = dos::UnmappedDriveVariable(path);
+  if (variable.empty()) return false;
+  findings.push_back(std::string(what) + " names drive " + variable.back() + ":, but " + variable +
                      " is not set: set it to the directory that holds that drive's root");
   return true;
 }
