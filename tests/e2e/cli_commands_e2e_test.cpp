@@ -265,3 +265,22 @@ TEST_F(CliCommands, CheckNamesTheDriveVariableTheUserDirectoryNeeds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CliCommands, InAUtf8LocaleArgumentsAreStoredAsCodePage437AndShownBack) {
+  auto utf8 = Env();
+  utf8["LC_ALL"] = "C.UTF-8";
+  const std::string here = dir.path().string();
+  cli::Result created = cli::Execute({"group", "create", "3", "\u00C5sa \u00D6berg"}, utf8, here);
+  EXPECT_EQ(created.status, 0) << created.err;
+  EXPECT_EQ(dir.Read("QMRLGRP.3"), "\x8Fsa \x99" "berg\r\n");
+  EXPECT_EQ(cli::Execute({"group", "list", "3"}, utf8, here).out, "\u00C5sa \u00D6berg\n");
+  EXPECT_EQ(RunHere({"group", "list", "3"}).out, "\x8Fsa \x99" "berg\n");
+  cli::Result euro = cli::Execute({"add", "sysop", "files/\u20AC.zip", "--force"}, utf8, here);
+  EXPECT_EQ(euro.status, 1);
+  EXPECT_EQ(euro.err, "qmparcel: add refused: the file name holds a character that code page 437 does not have\n");
+  EXPECT_FALSE(dir.Exists("QMRL.LST"));
+}
+
+}  // namespace
