@@ -81,7 +81,9 @@ void SettleStep(int code, Site site) {
 
 // Only the program's own regular files count; anything else in their place
 // (a link, a directory) is no state a clear leaves, and is left alone.
+// Without a scratch copy there is nothing to settle, and no lock to wait for.
 void SettleInterruptedClear() {
+  if (!dos::OwnFileExists(kScratch)) return;
   BoardLock lock;
   if (!dos::OwnFileExists(kScratch)) return;
   if (!dos::NameTaken(kList) && dos::OwnFileExists(kBackup))

@@ -106,6 +106,22 @@ int GiveOwnerWrite(int fd) {
   return fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0 ? 0 : errno;
 }
 
+// Something other than a regular file in an own file's place is refused
+// before anything is opened: a named pipe or a device is never even opened.
+int RefuseNotRegular(const std::string& path, std::string_view operation, std::string_view name) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return Fail(kAccessDenied, operation, name, 0, internal::NotRegularWords(st.st_mode));
+  return kOk;
+}
+
+// The failure of an open: in the layer's own words where it refused the
+// file itself, else with the system's reason.
+int FailOpen(int err, const char* detail, std::string_view operation, std::string_view name) {
+  if (*detail != '\0') return Fail(internal::CodeFromErrno(err), operation, name, 0, detail);
+  return FailErrno(err, operation, name);
+}
+
 // Open the resolved name with flags and vet it; binds f on success.
 int OpenHost(File& f, std::string_view name, int flags, bool truncate, Kind kind, std::string_view operation) {
   if (f.fd >= 0) Finish(f);  // reopening a File lets go of the old file first
@@ -113,21 +129,16 @@ int OpenHost(File& f, std::string_view name, int flags, bool truncate, Kind kind
   if (int code = TakeInjectedFault(operation, name); code != kOk) return code;
   std::string path;
   if (int code = ResolveName(name, path); code != kOk) return Fail(code, operation, name);
-  struct stat st;
-  if (kind == Kind::Own && lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    return Fail(kAccessDenied, operation, name, 0, internal::NotRegularWords(st.st_mode));
+  if (int code = kind == Kind::Own ? RefuseNotRegular(path, operation, name) : kOk; code != kOk) return code;
   bool write_protected = false;
   int fd = OpenFd(path, flags, kind, write_protected);
-  if (fd < 0 && kind == Kind::Own && errno == ELOOP)  // a link put there since the look above
-    return Fail(kAccessDenied, operation, name, ELOOP, internal::NotRegularWords(S_IFLNK));
-  if (fd < 0) return FailErrno(errno, operation, name);
-  const char* detail = "";
+  const char* detail = fd < 0 && kind == Kind::Own && errno == ELOOP ? internal::NotRegularWords(S_IFLNK) : "";
+  if (fd < 0) return FailOpen(errno, detail, operation, name);  // ELOOP: a link put there since the look above
   int err = (flags & O_EXCL) != 0 ? GiveOwnerWrite(fd) : 0;
   if (err == 0) err = Vet(fd, kind, (flags & O_ACCMODE) == O_RDWR && !write_protected, truncate, detail);
   if (err != 0) {
     close(fd);
-    return *detail != '\0' ? Fail(internal::CodeFromErrno(err), operation, name, 0, detail)
-                           : FailErrno(err, operation, name);
+    return FailOpen(err, detail, operation, name);
   }
   f.fd = fd;
   f.host_path = std::move(path);
