@@ -6,7 +6,6 @@
 #include "cli/cli_text.h"
 #include "flags/flag_ops.h"
 #include "host/user_index.h"
-#include "platform/dos_file.h"
 #include "shell/console.h"
 
 std::string HostRefusalText(HostRefusal refusal) {
@@ -25,9 +24,7 @@ int OpenBoard() {
     Refuse("board check failed: " + HostRefusalText(refusal));
     return kBoardCheck;
   }
-  // Only a scratch copy can mean a clear that stopped or one under way; a
-  // board without one is read at once instead of waiting for the lock.
-  if (dos::OwnFileExists("QMRL.NEW")) SettleInterruptedClear();
+  SettleInterruptedClear();  // waits for the lock only when a scratch copy is there
   return kDone;
 }
 
