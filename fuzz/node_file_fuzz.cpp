@@ -1,7 +1,9 @@
 // Runs the start-up check of the board installation on a node file made from
 // the input, with QMPATH and the file's name, attribute and size varied by
 // the first byte: the check either returns with the user-file directory read
-// from the record, or ends with status 0 after the refusal that fits.
+// from the record, or ends with status 0 after the refusal that fits. The
+// check without the screen (the command line's) names that same refusal and
+// leaves no file open.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +47,14 @@ void MakeBoard(const Setup& s, const std::string& node) {
   else setenv("QMPATH", s.empty_qmpath ? "" : qmpath.c_str(), 1);
 }
 
+// The refusal the setup calls for, as the check without the screen names it.
+HostRefusal ExpectedKind(const Setup& s, size_t node_size) {
+  if (s.no_qmpath || s.empty_qmpath) return HostRefusal::NoQmPath;
+  if (s.read_only) return HostRefusal::NoNodeFile;
+  if (node_size != kRecord) return HostRefusal::OldBoard;
+  return HostRefusal::None;
+}
+
 // The refusal the setup calls for, or empty when the check must pass.
 std::string ExpectedRefusal(const Setup& s, size_t node_size) {
   if (s.no_qmpath || s.empty_qmpath) return "Can't find QMPATH environment variable!!!";
@@ -65,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VirtualConsole vc;
   std::string refusal = ExpectedRefusal(s, node.size());
   int free_fd = LowestFreeFd();
+  const HostRefusal kind = CheckHost();
+  Check(s.trailing_sep || kind == ExpectedKind(s, node.size()), "the check without the screen names the refusal");
+  Check(LowestFreeFd() == free_fd, "the check without the screen leaves no file open");
   try {
     CheckHostSetup();
   } catch (const ProcessExit& e) {

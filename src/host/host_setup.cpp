@@ -50,22 +50,34 @@ constexpr int kDirLengthOffset = 18;
 
 }  // namespace
 
-void CheckHostSetup() {
+HostRefusal CheckHost() {
   DataPath.Assign("");
   UserDataPath.Assign("");
   DataPath.Assign(FindEnvEntry("QMPATH").value_or(""));
-  if (DataPath.empty()) RefuseNoQmPath();
+  if (DataPath.empty()) return HostRefusal::NoQmPath;
 
   std::string node_name = DataPath.str() + "\\QMNODE.DAT";
   dos::File node;
-  if (dos::Open(node, node_name, dos::Access::ReadWrite, kNodeRecord) != dos::kOk) RefuseNoNodeFile();
+  if (dos::Open(node, node_name, dos::Access::ReadWrite, kNodeRecord) != dos::kOk) return HostRefusal::NoNodeFile;
   int64_t size = 0;
   dos::FindFileSize(node_name, size);  // its outcome is not examined: no size is not 512
-  if (size != kNodeRecord) RefuseOldBoard();
-
+  if (size != kNodeRecord) {
+    Must(dos::Close(node), Site{Subsystem::Host, 3});
+    return HostRefusal::OldBoard;
+  }
   uint8_t record[kNodeRecord];
   Must(dos::ReadRecord(node, record), Site{Subsystem::Host, 1});
   UserDataPath.Assign(std::string_view(reinterpret_cast<const char*>(record + kDirLengthOffset + 1),
                                        record[kDirLengthOffset]));
   Must(dos::Close(node), Site{Subsystem::Host, 2});
+  return HostRefusal::None;
+}
+
+void CheckHostSetup() {
+  switch (CheckHost()) {
+    case HostRefusal::None: return;
+    case HostRefusal::NoQmPath: RefuseNoQmPath();
+    case HostRefusal::NoNodeFile: RefuseNoNodeFile();
+    case HostRefusal::OldBoard: RefuseOldBoard();
+  }
 }

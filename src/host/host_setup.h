@@ -8,6 +8,13 @@
 extern BoundedText<255> DataPath;
 extern BoundedText<255> UserDataPath;
 
-// Set DataPath and UserDataPath, or end the program with status 0 after one
-// of the three refusals.
+// Why the board check refused, if it did.
+enum class HostRefusal { None, NoQmPath, NoNodeFile, OldBoard };
+
+// Set DataPath and UserDataPath from QMPATH and the node file, writing
+// nothing, and say which refusal applies. The node file is closed again.
+HostRefusal CheckHost();
+
+// The screen's start-up check: set DataPath and UserDataPath, or end the
+// program with status 0 after writing one of the three refusals.
 void CheckHostSetup();

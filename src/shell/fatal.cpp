@@ -62,7 +62,11 @@ std::string WhatFailed(const dos::Failure& f) {
   return what;
 }
 
+bool report_on_stderr = false;
+
 }  // namespace
+
+void ReportFatalOnStderr() { report_on_stderr = true; }
 
 // The operator's sentence: which operation failed on which file, and why.
 std::string FailureSentence(int code) {
@@ -90,6 +94,11 @@ std::string FatalReportLine(int code, Site site) {
 }
 
 void FatalIo(int code, Site site) {
+  if (report_on_stderr) {  // no console here: the command line never opens one
+    std::string line = FatalReportLine(code, site);
+    WriteStderr(line.erase(line.size() - 2) + "\n" + FailureSentence(code));
+    ExitProgram(4);
+  }
   FlushConsole();
   RunExitCleanup();
   WriteStdout(FatalReportLine(code, site));

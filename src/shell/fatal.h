@@ -16,6 +16,10 @@ struct Site {
 
 // The report line for an error at a site, with its CR LF.
 std::string FatalReportLine(int code, Site site);
+// The command line's way to end on a file error: the report line (ended by
+// a bare LF) goes to standard error before the sentence, as standard output
+// carries the command's results, and the exit status is 4 whatever the number.
+void ReportFatalOnStderr();
 // End the program with the fatal report.
 [[noreturn]] void FatalIo(int code, Site site);
 // A tested failure whose cause is not simply a missing file (the read-only

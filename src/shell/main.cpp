@@ -1,13 +1,15 @@
-// The program's entry: the console on the controlling terminal, then the
-// program itself. Command-line arguments are ignored.
+// The program's entry: with arguments, the command line; without, the
+// console on the controlling terminal, then the full-screen program.
+#include "cli/cli.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "shell/console.h"
 #include "shell/menu.h"
 
-int main() {
+int main(int argc, char** argv) {
   IgnoreFileSignals();
+  if (argc > 1) ExitProgram(RunCommandLine(argc, argv));  // ExitProgram also tells the kept notes
   std::unique_ptr<ConsoleDevice> terminal = OpenTerminal();
   if (!terminal) {
     WriteStderr("qmparcel: no controlling terminal: it needs a terminal to run in.\n");

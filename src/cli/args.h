@@ -1,0 +1,32 @@
+// The words after a command: options (--name, --name value, --name=value)
+// checked against the command's own list, and the plain words in order.
+// "--" ends the options, so a name that begins with "-" can be given.
+#pragma once
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct OptionRule {
+  std::string_view name;  // "--format"
+  bool takes_value;
+};
+
+struct ParsedArgs {
+  std::vector<std::string> words;
+  std::vector<std::pair<std::string, std::string>> options;  // in the order given
+
+  // Whether the option was given.
+  bool Has(std::string_view name) const;
+  // The value of the option given last under that name.
+  std::optional<std::string> Value(std::string_view name) const;
+};
+
+// Sort args into options and words. An empty result means success; else the
+// usage error in words ("unknown option '--x'").
+std::string ParseArgs(std::span<const std::string> args, std::span<const OptionRule> allowed, ParsedArgs& out);
+
+// The group digit '1' to '5' of a group argument; none for anything else.
+std::optional<char> GroupNumber(std::string_view arg);

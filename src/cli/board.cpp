@@ -1,0 +1,31 @@
+// The host check and the settling of an interrupted clear for the command
+// line: the screen's three start-up refusals become one line and status 3.
+#include "cli/board.h"
+
+#include "cli/cli_io.h"
+#include "cli/cli_text.h"
+#include "flags/flag_ops.h"
+#include "host/user_index.h"
+#include "shell/console.h"
+
+std::string HostRefusalText(HostRefusal refusal) {
+  const std::string node = ShownText(DataPath.str() + "\\QMNODE.DAT");
+  switch (refusal) {
+    case HostRefusal::None: break;
+    case HostRefusal::NoQmPath: return "QMPATH is not set: set it to the board's main directory";
+    case HostRefusal::NoNodeFile: return node + " not found (or read-only): QMPATH must name the board's QM directory";
+    case HostRefusal::OldBoard: return node + " is not 512 bytes: only Quillmar 3.5 or later is supported";
+  }
+  return {};
+}
+
+int OpenBoard() {
+  if (HostRefusal refusal = CheckHost(); refusal != HostRefusal::None) {
+    Refuse("board check failed: " + HostRefusalText(refusal));
+    return kBoardCheck;
+  }
+  SettleInterruptedClear();  // waits for the lock only when a scratch copy is there
+  return kDone;
+}
+
+bool MemberOnBoard(std::string_view group_line) { return UserExists(FoldUpper(group_line.substr(0, 30))); }

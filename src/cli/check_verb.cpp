@@ -1,0 +1,166 @@
+// The check command: looks the board over without changing anything and
+// writes one finding a line, for what would make a command fail or give a
+// wrong result: the board's settings and files, the list, the group files.
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "cli/board.h"
+#include "cli/cli_io.h"
+#include "cli/cli_text.h"
+#include "cli/commands.h"
+#include "groups/group_file.h"
+#include "platform/dos_file.h"
+#include "shell/fatal.h"
+
+namespace {
+
+using Findings = std::vector<std::string>;
+
+std::string DosError(int code) { return "(DOS error " + std::to_string(code) + ")"; }
+
+// Open one of the program's own files (a plain file only, as the commands
+// open them) and close it again: 0, or why it did not open.
+int Probe(std::string_view name, dos::Access access, int32_t record_size) {
+  dos::File file;
+  const int code = dos::OpenOwn(file, name, access, record_size);
+  if (code == dos::kOk) Must(dos::Close(file), Site{Subsystem::Shell, 0x45});
+  return code;
+}
+
+// A finding when path is on a drive that no QMPARCEL_DRIVE_ variable maps.
+bool DriveUnmapped(std::string_view path, std::string_view what, Findings& findings) {
+  const std::string variable = dos::UnmappedDriveVariable(path);
+  if (variable.empty()) return false;
+  findings.push_back(std::string(what) + " names drive " + variable.back() + ":, but " + variable +
+                     " is not set: set it to the directory that holds that drive's root");
+  return true;
+}
+
+// The user index as A reads it; true when it can be read, so names can be checked.
+bool CheckUserIndex(Findings& findings) {
+  if (DriveUnmapped(UserDataPath.view(), "QMNODE.DAT's user-file directory", findings)) return false;
+  const std::string index = UserDataPath.str() + "QMUSERS.PTR";
+  dos::File file;  // the board's file: opened as A opens it, a link allowed
+  if (const int code = dos::Open(file, index, dos::Access::ReadWrite, 31); code != dos::kOk) {
+    findings.push_back(ShownText(index) + " does not open for reading and writing " + DosError(code) +
+                       ": adding a flag for one user fails");
+    return false;
+  }
+  Must(dos::Close(file), Site{Subsystem::Shell, 0x49});
+  int64_t size = 0;
+  if (dos::FindFileSize(index, size) == dos::kOk && size % 31 != 0)
+    findings.push_back(ShownText(index) + " ends with a partial record of " + std::to_string(size % 31) +
+                       " bytes, which is ignored");
+  return true;
+}
+
+// QMPATH, the node file and the user index; true when names can be checked.
+bool CheckBoardFiles(Findings& findings) {
+  const HostRefusal refusal = CheckHost();
+  if (refusal == HostRefusal::None) return CheckUserIndex(findings);
+  if (refusal == HostRefusal::NoQmPath || !DriveUnmapped(DataPath.view(), "QMPATH", findings))
+    findings.push_back(HostRefusalText(refusal));
+  return false;
+}
+
+// The list and the two files of a clear: what a stopped clear left, a
+// partial entry, and files that would make a command fail.
+void CheckList(Findings& findings) {
+  const int list = Probe("QMRL.LST", dos::Access::ReadOnly, 71);
+  const bool scratch = Probe("QMRL.NEW", dos::Access::ReadOnly, 71) == dos::kOk;
+  const bool backup = Probe("QMRL.BAK", dos::Access::ReadOnly, 71) == dos::kOk;
+  if (list == dos::kFileNotFound && scratch && backup)
+    findings.push_back("QMRL.LST is missing beside QMRL.BAK and QMRL.NEW: a clear stopped between its renames; "
+                       "the next command puts QMRL.NEW in place as QMRL.LST");
+  else if (list == dos::kOk && scratch)
+    findings.push_back("QMRL.NEW beside QMRL.LST: the scratch copy of a clear that stopped; the next command removes it");
+  if (list != dos::kOk && list != dos::kFileNotFound)
+    findings.push_back("QMRL.LST does not open " + DosError(list) + ": it must be a plain file");
+  if (list == dos::kOk && Probe("QMRL.LST", dos::Access::ReadWrite, 71) == dos::kAccessDenied)
+    findings.push_back("QMRL.LST is read-only: adding and clearing fail");
+  int64_t size = 0;
+  if (list == dos::kOk && dos::FindFileSize("QMRL.LST", size) == dos::kOk && size % 71 != 0)
+    findings.push_back("QMRL.LST ends with a partial entry of " + std::to_string(size % 71) +
+                       " bytes: it is ignored, and the next entry added is written over it");
+  if (backup && Probe("QMRL.BAK", dos::Access::ReadWrite, 71) == dos::kAccessDenied)
+    findings.push_back("QMRL.BAK is read-only: a clear fails, as it cannot replace the backup");
+}
+
+// The whole of a group file's bytes; 0 or why it did not open.
+int ReadGroupBytes(char group, std::string& bytes) {
+  dos::File file;
+  if (const int code = dos::OpenOwn(file, GroupFileName(group), dos::Access::ReadOnly, 1); code != dos::kOk)
+    return code;
+  char buffer[4096];
+  for (size_t got = 1; got != 0;) {
+    Must(dos::ReadBytes(file, buffer, sizeof buffer, got), Site{Subsystem::Shell, 0x46});
+    bytes.append(buffer, got);
+  }
+  Must(dos::Close(file), Site{Subsystem::Shell, 0x47});
+  return dos::kOk;
+}
+
+// One finding for each kind of line end other than CR LF, and for bytes a Ctrl-Z hides.
+void CheckLineEnds(const std::string& name, std::string_view bytes, Findings& findings) {
+  const size_t end = bytes.find('\x1A');
+  if (end != std::string_view::npos && end + 1 < bytes.size())
+    findings.push_back(name + ": a Ctrl-Z at offset " + std::to_string(end) + " ends the file; the " +
+                       std::to_string(bytes.size() - end - 1) + " bytes after it are never read");
+  bytes = bytes.substr(0, end);
+  int64_t line = 1, bare_lf = 0, bare_cr = 0, first_lf = 0, first_cr = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c != '\r' && c != '\n') continue;
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      ++i;
+    } else if (c == '\r') {
+      if (bare_cr++ == 0) first_cr = line;
+    } else if (bare_lf++ == 0) {
+      first_lf = line;
+    }
+    ++line;
+  }
+  for (auto [count, first, what] : {std::tuple{bare_lf, first_lf, "LF"}, std::tuple{bare_cr, first_cr, "CR"}})
+    if (count > 0)
+      findings.push_back(name + ": " + std::to_string(count) + (count == 1 ? " line ends" : " lines end") +
+                         " with a bare " + what + ", not CR LF (the first is line " + std::to_string(first) + ")");
+}
+
+// A finding for each line that G would flag for a name the board does not know.
+void CheckMembers(char group, Findings& findings) {
+  TextReader reader;
+  if (OpenGroupFile(reader, group) != dos::kOk) return;
+  for (int64_t line = 1; !TextEnded(reader); ++line) {
+    const std::string text = ReadTextLine(reader, 255);
+    const std::string where = GroupFileName(group) + " line " + std::to_string(line);
+    if (text.empty()) findings.push_back(where + " is blank: G flags it for an empty name");
+    else if (!MemberOnBoard(text)) findings.push_back(where + ": " + ShownText(text) + " is not on the board");
+  }
+  CloseTextFile(reader);
+}
+
+void CheckGroups(bool names_checkable, Findings& findings) {
+  for (char group = '1'; group <= '5'; ++group) {
+    std::string bytes;
+    const int code = ReadGroupBytes(group, bytes);
+    if (code == dos::kFileNotFound) continue;
+    if (code != dos::kOk) {
+      findings.push_back(GroupFileName(group) + " does not open " + DosError(code) + ": it must be a plain file");
+      continue;
+    }
+    CheckLineEnds(GroupFileName(group), bytes, findings);
+    if (names_checkable) CheckMembers(group, findings);
+  }
+}
+
+}  // namespace
+
+int CheckCommand(const ParsedArgs&) {
+  Findings findings;
+  const bool names_checkable = CheckBoardFiles(findings);
+  CheckList(findings);
+  CheckGroups(names_checkable, findings);
+  for (const std::string& finding : findings) Out(finding + "\n");
+  return findings.empty() ? kDone : kRefused;
+}

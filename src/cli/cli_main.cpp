@@ -1,0 +1,112 @@
+// The command line's dispatch: -C, --help and --version first, then the
+// command and its arguments checked against its table entry before any file
+// is touched, so a usage error never changes the board.
+#include "cli/cli.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/cli_io.h"
+#include "cli/cli_text.h"
+#include "cli/commands.h"
+#include "cli/usage.h"
+#include "platform/board_lock.h"
+#include "platform/process.h"
+#include "platform/work_dir.h"
+#include "shell/fatal.h"
+
+namespace {
+
+constexpr OptionRule kListOptions[] = {{"--user", true}, {"--format", true}};
+constexpr OptionRule kAddOptions[] = {{"--group", true}, {"--delete", false}, {"--force", false}};
+constexpr OptionRule kDeleteAllOptions[] = {{"--yes", false}};
+constexpr OptionRule kFormatOption[] = {{"--format", true}};
+
+struct Command {
+  std::string_view name;
+  std::span<const OptionRule> options;
+  size_t min_words, max_words;  // plain words after the command
+  int (*run)(const ParsedArgs&);
+};
+
+constexpr size_t kAny = SIZE_MAX;
+const Command kCommands[] = {
+    {"list", kListOptions, 0, 0, ListCommand},
+    {"add", kAddOptions, 1, 2, AddCommand},
+    {"clear", {}, 1, 1, ClearCommand},
+    {"delete-all", kDeleteAllOptions, 0, 0, DeleteAllCommand},
+    {"group list", kFormatOption, 1, 1, GroupListCommand},
+    {"group create", {}, 1, kAny, GroupCreateCommand},
+    {"group purge", {}, 1, 1, GroupPurgeCommand},
+    {"group check", {}, 1, 1, GroupCheckCommand},
+    {"check", {}, 0, 0, CheckCommand},
+};
+
+// True when -h or --help stands among the arguments before a "--".
+bool AsksForHelp(std::span<const std::string> args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == "-h" || arg == "--help") return true;
+  }
+  return false;
+}
+
+// The command named at args[i] ("group" takes the next word too), moving i past it.
+std::string CommandName(std::span<const std::string> args, size_t& i) {
+  std::string name = args[i++];
+  if (name == "group" && i < args.size() && !args[i].starts_with("-")) name += " " + args[i++];
+  return name;
+}
+
+// Check the arguments against the command's entry, then go to the -C
+// directories in turn and run it.
+int RunCommand(const Command& command, std::span<const std::string> rest, const std::vector<std::string>& dirs) {
+  ParsedArgs parsed;
+  if (std::string error = ParseArgs(rest, command.options, parsed); !error.empty())
+    return UsageError(command.name, error);
+  if (parsed.words.size() < command.min_words) return UsageError(command.name, "an argument is missing");
+  if (parsed.words.size() > command.max_words) return UsageError(command.name, "too many arguments");
+  for (const std::string& dir : dirs) Must(ChangeDirectory(dir), Site{Subsystem::Shell, 0x40});
+  return command.run(parsed);
+}
+
+// Everything but the end: the status of the command the arguments name.
+int Dispatch(const std::vector<std::string>& args) {
+  if (AsksForHelp(args)) {
+    PrintHelp();
+    return kDone;
+  }
+  size_t i = 0;
+  std::vector<std::string> dirs;  // each relative to the one before, as given
+  for (; i < args.size() && args[i] == "-C"; i += 2) {
+    if (i + 1 == args.size()) return UsageError("", "-C needs a directory");
+    dirs.push_back(args[i + 1]);
+  }
+  if (i == args.size()) return UsageError("", "no command given");
+  if (args[i] == "--version") {
+    PrintVersion();
+    return kDone;
+  }
+  if (args[i].starts_with("-")) return UsageError("", "unknown option '" + args[i] + "'");
+  const std::string name = CommandName(args, i);
+  for (const Command& command : kCommands)
+    if (command.name == name) return RunCommand(command, std::span(args).subspan(i), dirs);
+  if (name.starts_with("group")) return UsageError("group", "group takes list, create, purge or check");
+  return UsageError("", "unknown command '" + name + "'");
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+  DecideLocale();
+  ReportFatalOnStderr();
+  SetLockWaitNotice(LockWaitNotice);
+  const int status = Dispatch(std::vector<std::string>(argv + 1, argv + argc));
+  FlushOut();
+  // Results that did not reach their reader are a failure, not a success.
+  if (!OutputFailed()) return status;
+  WriteStderr("qmparcel: the output could not be written: standard output is closed or full.\n");
+  return kFileError;
+}

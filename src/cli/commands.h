@@ -1,0 +1,15 @@
+// One function per command of the command line, each given its parsed
+// arguments and returning the exit status. They call the same file work as
+// the menu's procedures (flags/flag_ops.h, groups/group_ops.h).
+#pragma once
+#include "cli/args.h"
+
+int ListCommand(const ParsedArgs& args);       // list [--user NAME] [--format F]
+int AddCommand(const ParsedArgs& args);        // add USER FILE, add --group N FILE
+int ClearCommand(const ParsedArgs& args);      // clear USER
+int DeleteAllCommand(const ParsedArgs& args);  // delete-all --yes
+int GroupListCommand(const ParsedArgs& args);    // group list N [--format F]
+int GroupCreateCommand(const ParsedArgs& args);  // group create N [NAME ...]
+int GroupPurgeCommand(const ParsedArgs& args);   // group purge N
+int GroupCheckCommand(const ParsedArgs& args);   // group check N
+int CheckCommand(const ParsedArgs& args);        // check

@@ -1,0 +1,29 @@
+// The three forms of the command line's listings: text like the screen's
+// rows, CSV with a header row, and one JSON array of objects.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "flags/flag_list.h"
+
+enum class Format { Text, Csv, Json };
+
+// The format of that name ("text", "csv", "json"); none for another.
+std::optional<Format> FormatNamed(std::string_view name);
+
+// Writes one listing to standard output, row by row.
+struct Listing {
+  Format format;
+  bool any_row = false;
+};
+
+// The flag list: text rows as the screen's V shows them; CSV and JSON with
+// number, user, file and delete.
+void BeginFlags(Listing& listing);
+void FlagRow(Listing& listing, int64_t number, const FlagEntry& entry);
+// A group file's names: text one a line; CSV and JSON with number and name.
+void BeginNames(Listing& listing);
+void NameRow(Listing& listing, int64_t number, std::string_view name);
+// Close the listing (the JSON array's end).
+void EndListing(Listing& listing);

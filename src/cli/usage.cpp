@@ -1,0 +1,80 @@
+// The usage text. Each form is one line, so the help, the usage errors and
+// the manual page can all be checked against the same list.
+#include "cli/usage.h"
+
+#include <string>
+
+#include "cli/cli_io.h"
+#include "platform/process.h"
+
+namespace {
+
+struct Form {
+  std::string_view command;  // the command it belongs to
+  std::string_view line;
+};
+
+constexpr Form kForms[] = {
+    {"", "qmparcel"},
+    {"", "qmparcel --help | -h"},
+    {"", "qmparcel --version"},
+    {"list", "qmparcel [-C DIR] list [--user NAME] [--format text|csv|json]"},
+    {"add", "qmparcel [-C DIR] add USER FILE [--delete] [--force]"},
+    {"add", "qmparcel [-C DIR] add --group N FILE [--delete] [--force]"},
+    {"clear", "qmparcel [-C DIR] clear USER"},
+    {"delete-all", "qmparcel [-C DIR] delete-all --yes"},
+    {"group list", "qmparcel [-C DIR] group list N [--format text|csv|json]"},
+    {"group create", "qmparcel [-C DIR] group create N [NAME ...]"},
+    {"group purge", "qmparcel [-C DIR] group purge N"},
+    {"group check", "qmparcel [-C DIR] group check N"},
+    {"check", "qmparcel [-C DIR] check"},
+};
+
+constexpr std::string_view kAfterForms =
+    "\n"
+    "With no arguments qmparcel is the full-screen program. A command works on\n"
+    "the board without a terminal: from scripts, cron and the sending software.\n"
+    "\n"
+    "Options:\n"
+    "  -C DIR           run as if started in DIR, the board directory that holds\n"
+    "                   QMRL.LST and the group files QMRLGRP.1 to QMRLGRP.5\n"
+    "  --user NAME      only the entries of that user\n"
+    "  --format FORMAT  text (the default), csv (RFC 4180 with a header row) or json\n"
+    "  --group N        flag the file for every name of group file N (1 to 5)\n"
+    "  --delete         the file is deleted once sent (the entry says YES, else NO)\n"
+    "  --force          flag a file that cannot be found all the same\n"
+    "  --yes            confirm that the whole flag list is deleted\n"
+    "  -h, --help       this text\n"
+    "  --version        the version\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done (check and group check: nothing wrong found)\n"
+    "  1  refused, or check or group check found something\n"
+    "  2  usage error\n"
+    "  3  the board check failed (QMPATH or QMNODE.DAT)\n"
+    "  4  a file error (the report and its reason on standard error)\n";
+
+}  // namespace
+
+void PrintHelp() {
+  std::string text = "Usage:\n";
+  for (const Form& form : kForms) text += "  " + std::string(form.line) + "\n";
+  Out(text + std::string(kAfterForms));
+}
+
+void PrintVersion() {
+  Out("qmparcel 1.5\nKeeps the file flags and user groups of a Quillmar bulletin board.\n");
+}
+
+int UsageError(std::string_view command, std::string_view what) {
+  std::string text = "qmparcel: " + std::string(what) + "\n";
+  bool any = false;
+  for (const Form& form : kForms)
+    if (!command.empty() && (form.command == command || (command == "group" && form.command.starts_with("group ")))) {
+      text += "usage: " + std::string(form.line) + "\n";
+      any = true;
+    }
+  if (!any) text += "usage: qmparcel [-C DIR] COMMAND [ARGS]; 'qmparcel --help' lists the commands\n";
+  WriteStderr(text);
+  return kUsage;
+}

@@ -1,0 +1,8 @@
+// The process's current directory, changed for the command line's -C, so
+// that everything after it runs as if the program had been started there.
+#pragma once
+#include <string_view>
+
+// Make dir (a host path, used as given) the current directory: 0, or the DOS
+// error number with the failure recorded for the operator's sentence.
+int ChangeDirectory(std::string_view dir);

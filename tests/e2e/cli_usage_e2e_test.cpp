@@ -1,0 +1,151 @@
+// The command line's usage: every usage error gives status 2 and a usage
+// line and touches no file; --help and --version need neither a board nor a
+// terminal nor any environment at all.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_board.h"
+
+namespace {
+
+class CliUsage : public cli::Board {};
+
+TEST_F(CliUsage, EveryUsageErrorGivesStatus2AndAUsageLine) {
+  const std::vector<std::vector<std::string>> errors = {
+      {"frobnicate"},
+      {"--bogus"},
+      {"-C"},
+      {"-C", "."},
+      {"-C", "/nonexistent/board", "list", "--bogus"},
+      {"list", "extra"},
+      {"list", "--bogus"},
+      {"list", "--format"},
+      {"list", "--format", "xml"},
+      {"list", "--user"},
+      {"add", "onlyuser"},
+      {"add", "a", "b", "c"},
+      {"add", "--group", "6", "f"},
+      {"add", "--group", "1"},
+      {"add", "--group", "1", "a", "b"},
+      {"add", "sysop", "f", "--delete=yes"},
+      {"clear"},
+      {"clear", "a", "b"},
+      {"clear", "--force", "a"},
+      {"delete-all", "--yes=1"},
+      {"delete-all", "extra", "--yes"},
+      {"group"},
+      {"group", "frob", "1"},
+      {"group", "list"},
+      {"group", "list", "0"},
+      {"group", "list", "x"},
+      {"group", "list", "12"},
+      {"group", "list", "1", "--format", "yaml"},
+      {"group", "create"},
+      {"group", "create", "6", "name"},
+      {"group", "purge", "1", "2"},
+      {"group", "check"},
+      {"check", "extra"},
+      {"check", "--yes"},
+  };
+  dir.Write("QMRL.LST", E("SYSOP", "A.ZIP", "NO"));
+  for (const std::vector<std::string>& args : errors) {
+    std::string shown;
+    for (const std::string& a : args) shown += " " + a;
+    SCOPED_TRACE("qmparcel" + shown);
+    cli::Result r = RunHere(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, 10), "qmparcel: ");
+    EXPECT_NE(r.err.find("\nusage: qmparcel "), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(dir.Read("QMRL.LST"), E("SYSOP", "A.ZIP", "NO"));
+  EXPECT_FALSE(dir.Exists("QMRLGRP.1"));
+}
+
+TEST_F(CliUsage, AUsageErrorShowsTheFormsOfItsCommand) {
+  cli::Result r = RunHere({"add", "onlyuser"});
+  EXPECT_EQ(r.err,
+            "qmparcel: add takes a USER and a FILE\n"
+            "usage: qmparcel [-C DIR] add USER FILE [--delete] [--force]\n"
+            "usage: qmparcel [-C DIR] add --group N FILE [--delete] [--force]\n");
+}
+
+TEST_F(CliUsage, HelpAndVersionNeedNoBoardNoTerminalNoEnvironment) {
+  TestDir empty;
+  for (const char* flag : {"--help", "-h"}) {
+    cli::Result r = cli::Execute({flag}, {}, empty.path().string());
+    EXPECT_EQ(r.status, 0) << flag;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.substr(0, 7), "Usage:\n");
+  }
+  cli::Result help = cli::Execute({"list", "--help"}, {}, empty.path().string());
+  EXPECT_EQ(help.status, 0) << "--help after a command still helps";
+  cli::Result version = cli::Execute({"--version"}, {}, empty.path().string());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.substr(0, 13), "qmparcel 1.5\n");
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 2);
+  EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
+}
+
+TEST_F(CliUsage, HelpHasOneLinePerFormOfTheInterface) {
+  const std::vector<std::string> forms = {
+      "  qmparcel",
+      "  qmparcel --help | -h",
+      "  qmparcel --version",
+      "  qmparcel [-C DIR] list [--user NAME] [--format text|csv|json]",
+      "  qmparcel [-C DIR] add USER FILE [--delete] [--force]",
+      "  qmparcel [-C DIR] add --group N FILE [--delete] [--force]",
+      "  qmparcel [-C DIR] clear USER",
+      "  qmparcel [-C DIR] delete-all --yes",
+      "  qmparcel [-C DIR] group list N [--format text|csv|json]",
+      "  qmparcel [-C DIR] group create N [NAME ...]",
+      "  qmparcel [-C DIR] group purge N",
+      "  qmparcel [-C DIR] group check N",
+      "  qmparcel [-C DIR] check",
+  };
+  std::istringstream help(RunHere({"--help"}).out);
+  std::vector<std::string> given;
+  for (std::string line; std::getline(help, line);)
+    if (line.starts_with("  qmparcel")) given.push_back(line);
+  EXPECT_EQ(given, forms);
+}
+
+}  // namespace
+
+namespace {
+
+// A shell line run as cron runs one: no environment but what the line sets,
+// no terminal, standard input and output redirected by the line itself.
+cli::Result Shell(const std::string& line) {
+  cli::Invocation run;
+  run.program = "/bin/sh";
+  run.args = {"-c", line};
+  return cli::Execute(run);
+}
+
+TEST_F(CliUsage, WorksFromACronLineWithStandardInputAFile) {
+  const std::string board = dir.path().string();
+  const std::string program = cli::Invocation{}.program;
+  dir.Write("names.txt", "SYSOP\nCarol King\n");
+  cli::Result created = Shell("cd " + board + " && QMPATH=" + board + " " + program + " group create 4 < names.txt");
+  EXPECT_EQ(created.status, 0) << created.err;
+  cli::Result cron = Shell("QMPATH=" + board + " " + program + " -C " + board +
+                           " add --group 4 FILES/NEWS.TXT --delete >/dev/null");
+  EXPECT_EQ(cron.status, 0) << cron.err;
+  EXPECT_EQ(cron.err, "");
+  EXPECT_EQ(dir.Read("QMRL.LST"), E("SYSOP", "FILES/NEWS.TXT", "YES") + E("CAROL KING", "FILES/NEWS.TXT", "YES"));
+}
+
+TEST_F(CliUsage, OutputThatCannotBeWrittenIsAFileErrorNotSuccess) {
+  dir.Write("QMRL.LST", E("SYSOP", "A.ZIP", "NO"));
+  cli::Result r = Shell("QMPATH=" + dir.path().string() + " " + cli::Invocation{}.program + " -C " +
+                        dir.path().string() + " list --format csv > /dev/full");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "qmparcel: the output could not be written: standard output is closed or full.\n");
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// The command line's text conversions: arguments from the locale into code
+// page 437 (bad UTF-8 and characters the code page lacks refused), stored
+// text shown without ever passing a control byte, and JSON strings.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "cli/cli_text.h"
+
+namespace {
+
+// Run the body in the locale named, deciding the conversions afresh.
+class InLocale {
+ public:
+  explicit InLocale(const char* locale) {
+    const char* old = std::getenv("LC_ALL");
+    if (old != nullptr) saved_ = old;
+    setenv("LC_ALL", locale, 1);
+    DecideLocale();
+  }
+  ~InLocale() {
+    if (saved_) setenv("LC_ALL", saved_->c_str(), 1);
+    else unsetenv("LC_ALL");
+    DecideLocale();
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST(CliText, Utf8ArgumentsBecomeCodePage437OrAreRefused) {
+  InLocale utf8("C.UTF-8");
+  const struct {
+    const char* arg;
+    std::optional<std::string> cp437;
+  } cases[] = {
+      {"Alice Cooper", "Alice Cooper"},
+      {"caf\u00E9 \u2550\u00A0", "caf\x82 \xCD\xFF"},
+      {"a\tb\x7F", "a\tb\x7F"},  // controls pass, for the commands' own test
+      {"\u20AC", std::nullopt},  // the euro sign: not in code page 437
+      {"\xC3", std::nullopt},    // cut short
+      {"\xC0\xAF", std::nullopt},  // overlong
+      {"\xED\xA0\x80", std::nullopt},  // a surrogate
+      {"\x82", std::nullopt},  // a code page 437 byte is no UTF-8
+  };
+  for (const auto& c : cases) EXPECT_EQ(ArgumentText(c.arg), c.cp437) << c.arg;
+}
+
+TEST(CliText, OutsideUtf8TheBytesPassAsTheyAre) {
+  InLocale plain("C");
+  EXPECT_EQ(ArgumentText("\x82\xC3"), "\x82\xC3");
+  EXPECT_EQ(ShownText("A\x01\x1B[2J\x7F\x82"), "A\\x01\\x1B[2J\\x7F\x82");
+}
+
+TEST(CliText, ShownTextInUtf8IsTheScreensGlyphs) {
+  InLocale utf8("C.UTF-8");
+  EXPECT_EQ(ShownText("\x01\x1B\x82\xCD"), "\u263A\u2190\u00E9\u2550");
+}
+
+TEST(CliText, JsonStringsAreUtf8WithEveryControlEscaped) {
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    InLocale in(locale);
+    EXPECT_EQ(JsonString("\x01\x1F\x7F\"\\/\x82"), "\"\\u0001\\u001f\\u007f\\\"\\\\/\u00E9\"") << locale;
+  }
+}
+
+TEST(CliText, ControlBytesAreFound) {
+  EXPECT_FALSE(HasControl("Plain name \x82\xFF"));
+  for (const char* text : {"a\tb", "\x1A", "x\x7F", "\r"}) EXPECT_TRUE(HasControl(text)) << text;
+  EXPECT_TRUE(HasControl(std::string("a\0b", 3)));
+}
+
+}  // namespace
