@@ -25,7 +25,7 @@ int AnsiColour(int pc) {
 
 bool IsBlank(uint8_t ch) { return ch == ' ' || ch == 0; }
 
-int Len(const std::string& s) { return s.empty() ? kFar : static_cast<int>(s.size()); }
+int Len(std::string_view s) { return s.empty() ? kFar : static_cast<int>(s.size()); }
 
 // The VT100 alternate-set letter standing for a byte's line or block glyph,
 // or 0 when it has none. Double and mixed lines share the single-line shapes.
@@ -82,7 +82,7 @@ Renderer::Renderer(TermCaps caps) : caps_(std::move(caps)) {
                                    {&vpa_, &caps_.vpa, kScreenRows}})
     *cache = CapCache(*cap, count);
   rep_ = CapCache(caps_.rep, 1, kScreenCols + 1, 'A');
-  const std::string& probe = rep_.Get(0, 5);
+  const std::string_view probe = rep_.Get(0, 5);
   if (probe.size() < 2 || probe[0] != 'A' || probe.find('A', 1) != std::string::npos) rep_ = CapCache();
   can_erase_ = caps_.bce || caps_.colors < 8;
   for (int b = 0; b < 256; ++b) glyphs_[b] = MakeGlyph(static_cast<uint8_t>(b));
@@ -229,10 +229,10 @@ int Renderer::DrawRun(const CellGrid& grid, int col, int row, int cols, std::str
     }
   }
   if (n > 2 && rep_.Has() && !g.acs) {
-    const std::string& rep = rep_.Get(0, n);  // the character, then n - 1 repeats
+    const std::string_view rep = rep_.Get(0, n);  // the character, then n - 1 repeats
     if (g.len + static_cast<int>(rep.size()) - 1 < n * g.len) {
       DrawCell(cell, col, row, out);
-      out.append(rep, 1);
+      out += rep.substr(1);
       Remember(cell, col, row, n);
       Advance(col + n, row);
       return n;

@@ -26,8 +26,6 @@ size_t PaddingLength(std::string_view s) {
   return i < s.size() && s[i] == '>' ? i + 1 : 0;
 }
 
-const std::string kNone;
-
 }  // namespace
 
 // Copy cap, leaving out every well-formed padding mark.
@@ -47,17 +45,19 @@ std::string WithoutPadding(std::string_view cap) {
 // Keep the capability; nothing is formatted yet.
 CapCache::CapCache(std::string cap, int firsts, int seconds, int base)
     : cap_(WithoutPadding(cap)), firsts_(firsts), seconds_(seconds), base_(base),
-      text_(cap_.empty() ? 0 : static_cast<size_t>(firsts * seconds)),
-      ready_(text_.size(), false) {}
+      slot_(cap_.empty() ? 0 : static_cast<size_t>(firsts * seconds), 0) {}
 
-// Format the value once through tparm and keep the result.
-const std::string& CapCache::Get(int first, int second) const {
-  if (cap_.empty() || first < 0 || second < 0 || first >= firsts_ || second >= seconds_) return kNone;
-  const auto at = static_cast<size_t>(first * seconds_ + second);
-  if (!ready_[at]) {
+// Format the value once through tparm and keep the result. A result longer
+// than 255 bytes is not kept (no terminal sends one) and counts as absent.
+std::string_view CapCache::Get(int first, int second) const {
+  if (cap_.empty() || first < 0 || second < 0 || first >= firsts_ || second >= seconds_) return {};
+  uint32_t& slot = slot_[static_cast<size_t>(first * seconds_ + second)];
+  if (slot == 0) {
     const char* s = tiparm(cap_.c_str(), first + base_, second);
-    text_[at] = s ? WithoutPadding(s) : std::string();
-    ready_[at] = true;
+    const std::string text = s ? WithoutPadding(s) : std::string();
+    if (text.empty() || text.size() > 255) return {};
+    slot = static_cast<uint32_t>(pool_.size()) << 8 | static_cast<uint32_t>(text.size());
+    pool_ += text;
   }
-  return text_[at];
+  return std::string_view(pool_).substr(slot >> 8, slot & 0xFF);
 }

@@ -467,14 +467,14 @@ TEST(Renderer, RandomFramesReplayExactlyOnRealEntries) {
         }
         if (caps.bce || caps.colors < 8) {
           // ech's final byte is left off: the count varies.
-          const std::string ech = CapCache(caps.ech, 4).Get(3);
+          const std::string ech(CapCache(caps.ech, 4).Get(3));
           for (const std::string& cap : {caps.el, caps.ed, ech.substr(0, ech.size() - 2)})
             if (!cap.empty()) {
               EXPECT_NE(all.find(cap), std::string::npos) << testing::PrintToString(cap);
             }
         }
         if (!caps.rep.empty()) {
-          const std::string rep = CapCache(caps.rep, 1, 4, 'A').Get(0, 3);
+          const std::string rep(CapCache(caps.rep, 1, 4, 'A').Get(0, 3));
           EXPECT_NE(all.find(rep.substr(1, rep.size() - 3)), std::string::npos) << "rep";
         }
       }
