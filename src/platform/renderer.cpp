@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <tuple>
 
@@ -133,19 +134,16 @@ std::string Renderer::Update(const CellGrid& grid, int col, int row) {
   return out;
 }
 
-// Whether a cell of the grid differs from what the terminal shows.
-bool Renderer::Changed(const CellGrid& grid, int col, int row) const {
-  return !known_[row][col] || !LooksSame(shown_.at(col, row), grid.at(col, row));
-}
-
-// Whether two cells look alike on this terminal: a blank shows only its
-// background, and without colours only bold (the bright half) shows.
-bool Renderer::LooksSame(const Cell& a, const Cell& b) const {
-  const bool colours = caps_.colors >= 8;
-  if (IsBlank(a.ch) && IsBlank(b.ch)) return !colours || AttrBg(a.attr) == AttrBg(b.attr);
-  if (a.ch != b.ch) return false;
-  if (!colours) return (AttrFg(a.attr) >= 8) == (AttrFg(b.attr) >= 8);
-  return a.attr == b.attr;
+// Whether a row of the grid differs from what the terminal shows: at once
+// when every cell is known and the bytes are the same, cell by cell otherwise.
+bool Renderer::RowDiffers(const CellGrid& grid, int row, int cols) const {
+  const auto width = static_cast<size_t>(cols);
+  if (std::memchr(known_[row], 0, width) == nullptr &&
+      std::memcmp(&shown_.at(0, row), &grid.at(0, row), width * sizeof(Cell)) == 0)
+    return false;
+  for (int c = 0; c < cols; ++c)
+    if (Changed(grid, c, row)) return true;
+  return false;
 }
 
 // For each row, where its closing run of blanks of one background starts,
@@ -159,8 +157,7 @@ void Renderer::FindTails(const CellGrid& grid, int rows, int cols) {
       while (t > 0 && LooksSame(grid.at(t - 1, r), last)) --t;
     }
     tail_[r] = t;
-    dirty_[r] = false;
-    for (int c = 0; c < cols && !dirty_[r]; ++c) dirty_[r] = Changed(grid, c, r);
+    dirty_[r] = RowDiffers(grid, r, cols);
   }
   for (int r = rows - 1; r >= 0; --r) {
     const bool last = r == rows - 1;
@@ -239,7 +236,17 @@ int Renderer::DrawRun(const CellGrid& grid, int col, int row, int cols, std::str
     }
   }
   for (int i = 0; i < n; ++i) DrawCell(cell, col + i, row, out);
-  return n;
+  if (n > 1) return n;
+  // Plain text: go on while the cells differ, up to the row's closing blanks
+  // and to the start of the next run of one glyph, where the choices above
+  // are made again.
+  const int stop = can_erase_ ? std::min(tail_[row], cols) : cols;
+  int c = col + 1;
+  for (; c < stop && Changed(grid, c, row); ++c) {
+    if (c + 1 < cols && grid.at(c + 1, row) == grid.at(c, row)) break;
+    DrawCell(grid.at(c, row), c, row, out);
+  }
+  return c - col;
 }
 
 // Draw one cell at the cursor and remember it; a blank needs only its background.
@@ -300,6 +307,13 @@ Renderer::Glyph Renderer::MakeGlyph(uint8_t byte) const {
 // where it is (known) along the row, first up or down, or from a carriage return.
 void Renderer::MoveTo(int col, int row, std::string& out) {
   if (cur_col_ == col && cur_row_ == row) return;
+  // A gap of one or two cells rewritten in one byte each: no other move is shorter.
+  if (cur_row_ == row && col > cur_col_ && col - cur_col_ <= 2 &&
+      RewriteLength(cur_col_, col, row, 3) == col - cur_col_) {
+    EmitAlong(Plan{Step::Rewrite, col - cur_col_}, cur_col_, col, row, out);
+    cur_col_ = col;
+    return;
+  }
   enum { kCup, kHome, kFromHere, kFromCr } how = kCup;
   int best = Len(cup_.Get(row, col));
   if (col == 0 && row == 0 && Len(caps_.home) < best) {

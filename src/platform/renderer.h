@@ -59,8 +59,20 @@ class Renderer {
   };
 
   Glyph MakeGlyph(uint8_t byte) const;
-  bool LooksSame(const Cell& a, const Cell& b) const;
-  bool Changed(const CellGrid& grid, int col, int row) const;
+  // Whether two cells look alike on this terminal: a blank shows only its
+  // background, and without colours only bold (the bright half) shows.
+  bool LooksSame(const Cell& a, const Cell& b) const {
+    if (a == b) return true;
+    const bool blank_a = a.ch == ' ' || a.ch == 0, blank_b = b.ch == ' ' || b.ch == 0;
+    if (blank_a && blank_b) return caps_.colors < 8 || AttrBg(a.attr) == AttrBg(b.attr);
+    if (a.ch != b.ch || caps_.colors >= 8) return false;
+    return (AttrFg(a.attr) >= 8) == (AttrFg(b.attr) >= 8);
+  }
+  // Whether a cell of the grid differs from what the terminal shows.
+  bool Changed(const CellGrid& grid, int col, int row) const {
+    return !known_[row][col] || !LooksSame(shown_.at(col, row), grid.at(col, row));
+  }
+  bool RowDiffers(const CellGrid& grid, int row, int cols) const;
   void FindTails(const CellGrid& grid, int rows, int cols);
   bool DrawRow(const CellGrid& grid, int row, int cols, int rows, std::string& out);
   int TryErase(const CellGrid& grid, int col, int row, int cols, int rows, std::string& out);
