@@ -1,13 +1,14 @@
 // The terminfo emitter: compares the cell model with what the terminal shows
 // and produces the bytes that bring the terminal up to date (only changed
-// cells, short cursor moves, no redundant colour changes). Pure: the caps
-// are passed in, the bytes come out.
+// cells, the shortest cursor moves, erases and repeats where they are
+// shorter, no redundant colour changes). Pure: the caps are passed in, the
+// bytes come out.
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "platform/cell_grid.h"
+#include "platform/renderer_caps.h"
 
 // The terminal's capability strings the renderer uses (from terminfo).
 struct TermCaps {
@@ -17,6 +18,9 @@ struct TermCaps {
   int colors = 8;
   bool bce = false;
   bool utf8 = true;  // the locale's character set is UTF-8
+  std::string el{}, ed{}, ech{}, rep{};  // erase to the row's end, to the screen's end, n cells; repeat
+  std::string cub1{}, cud1{}, cuu1{};    // one step left, down, up
+  std::string cuf{}, cub{}, cud{}, cuu{}, hpa{}, vpa{};  // n steps; to a column, to a row
 };
 
 class Renderer {
@@ -33,29 +37,73 @@ class Renderer {
   // (col, row); cells beyond the terminal's size are left out.
   std::string Update(const CellGrid& grid, int col, int row);
   // Bytes that reset colours, show the cursor and end keypad transmit mode
-  // (for leaving).
+  // (for leaving), the cursor where the console had it.
   std::string Leave();
+  // The same, the cursor then at the start of the row below the console's
+  // (scrolling on the last row), so a shell prompt begins on its own line.
+  std::string LeaveBelow();
 
  private:
   // How one byte is sent: its bytes and whether they need the alternate
   // character set.
   struct Glyph {
-    std::string bytes;
+    char bytes[4]{};
+    uint8_t len = 0;
     bool acs = false;
   };
-  Glyph GlyphOf(uint8_t byte) const;
-  std::string MoveBytes(int col, int row) const;
-  std::optional<std::string> Forward(int from, int to, int row) const;
-  void Draw(int col, int row, const Cell& cell, std::string& out);
+  // One way of moving along a row, and its length in bytes.
+  enum class Step { None, Rewrite, Cuf1, Cuf, Cub1, Cub, Hpa, Down1, Down, Up1, Up, Vpa, Far };
+  struct Plan {
+    Step step = Step::Far;
+    int len = 1 << 20;
+  };
+
+  Glyph MakeGlyph(uint8_t byte) const;
+  // Whether two cells look alike on this terminal: a blank shows only its
+  // background, and without colours only bold (the bright half) shows.
+  bool LooksSame(const Cell& a, const Cell& b) const {
+    if (a == b) return true;
+    const bool blank_a = a.ch == ' ' || a.ch == 0, blank_b = b.ch == ' ' || b.ch == 0;
+    if (blank_a && blank_b) return caps_.colors < 8 || AttrBg(a.attr) == AttrBg(b.attr);
+    if (a.ch != b.ch || caps_.colors >= 8) return false;
+    return (AttrFg(a.attr) >= 8) == (AttrFg(b.attr) >= 8);
+  }
+  // Whether a cell of the grid differs from what the terminal shows.
+  bool Changed(const CellGrid& grid, int col, int row) const {
+    return !known_[row][col] || !LooksSame(shown_.at(col, row), grid.at(col, row));
+  }
+  bool RowDiffers(const CellGrid& grid, int row, int cols) const;
+  void FindTails(const CellGrid& grid, int rows, int cols);
+  bool DrawRow(const CellGrid& grid, int row, int cols, int rows, std::string& out);
+  int TryErase(const CellGrid& grid, int col, int row, int cols, int rows, std::string& out);
+  int DrawRun(const CellGrid& grid, int col, int row, int cols, std::string& out);
+  void DrawCell(const Cell& cell, int col, int row, std::string& out);
+  void Remember(const Cell& cell, int col, int row, int count);
+  void Advance(int col, int row);
+  void MoveTo(int col, int row, std::string& out);
+  Plan Along(int from, int to, int row) const;
+  int RewriteLength(int from, int to, int row, int limit) const;
+  void EmitAlong(const Plan& plan, int from, int to, int row, std::string& out) const;
+  Plan Vertical(int from, int to) const;
+  void EmitVertical(const Plan& plan, int from, int to, std::string& out) const;
+  void Place(std::string& out);
   void SetAttr(uint8_t attr, std::string& out);
+  void SetBackground(uint8_t attr, std::string& out);
   void SetBoldFor(int fg, std::string& out);
   void SetAcs(bool on, std::string& out);
   void ResetSgr(std::string& out);
   void MarkAll(bool known);
 
   TermCaps caps_;
+  Glyph glyphs_[256];
+  CapCache cup_, setaf_, setab_, cuf_, cub_, cud_, cuu_, hpa_, vpa_, ech_, rep_;
+  bool can_erase_ = false;  // an erase shows the background the model wants
   CellGrid shown_{};
   bool known_[kScreenRows][kScreenCols]{};
+  int tail_[kScreenRows]{};          // first column of a row's closing run of blanks
+  bool dirty_[kScreenRows]{};        // the row has a cell that differs
+  bool dirty_below_[kScreenRows]{};  // some row below has
+  bool blank_below_[kScreenRows]{};  // every row below is blank in this row's closing background
   int term_cols_ = kScreenCols, term_rows_ = kScreenRows;
   int cur_col_ = -1, cur_row_ = -1;  // terminal cursor, -1 when unknown
   int cur_attr_ = -1;                // attribute in force, -1 when unknown, -2 after sgr0

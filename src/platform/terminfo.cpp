@@ -5,16 +5,19 @@
 
 #include <string>
 
+#include "platform/renderer_caps.h"
+
 // term.h defines many short macros; it comes last so they touch nothing above.
 #include <term.h>
 
 namespace {
 
-// A string capability of the current entry, empty when it has none.
+// A string capability of the current entry, empty when it has none, with its
+// padding taken out: a delay is for a serial line, never bytes to print.
 std::string StringCap(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return value;
+  return WithoutPadding(value);
 }
 
 // The renderer's capabilities from the current entry.
@@ -37,6 +40,19 @@ void ReadCaps(TermCaps& caps) {
   caps.smkx = StringCap("smkx");
   caps.rmkx = StringCap("rmkx");
   caps.enacs = StringCap("enacs");
+  caps.el = StringCap("el");
+  caps.ed = StringCap("ed");
+  caps.ech = StringCap("ech");
+  caps.rep = StringCap("rep");
+  caps.cub1 = StringCap("cub1");
+  caps.cud1 = StringCap("cud1");
+  caps.cuu1 = StringCap("cuu1");
+  caps.cuf = StringCap("cuf");
+  caps.cub = StringCap("cub");
+  caps.cud = StringCap("cud");
+  caps.cuu = StringCap("cuu");
+  caps.hpa = StringCap("hpa");
+  caps.vpa = StringCap("vpa");
   int colors = tigetnum("colors");
   caps.colors = colors > 0 ? colors : 0;  // absent: the terminal has no colours
   caps.bce = tigetflag("bce") > 0;

@@ -11,6 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/renderer.h"
+#include "platform/terminfo.h"
 
 namespace {
 
@@ -32,6 +33,19 @@ TermCaps Xterm256() {
   c.cr = "\r";
   c.cuf1 = "\x1b[C";
   c.home = "\x1b[H";
+  c.el = "\x1b[K";
+  c.ed = "\x1b[J";
+  c.ech = "\x1b[%p1%dX";
+  c.rep = "%p1%c\x1b[%p2%{1}%-%db";
+  c.cub1 = "\b";
+  c.cud1 = "\n";
+  c.cuu1 = "\x1b[A";
+  c.cuf = "\x1b[%p1%dC";
+  c.cub = "\x1b[%p1%dD";
+  c.cud = "\x1b[%p1%dB";
+  c.cuu = "\x1b[%p1%dA";
+  c.hpa = "\x1b[%i%p1%dG";
+  c.vpa = "\x1b[%i%p1%dd";
   c.colors = 256;
   c.bce = true;
   c.utf8 = true;
@@ -60,10 +74,13 @@ Renderer ClearedRenderer(TermCaps caps) {
   return r;
 }
 
-// Enough of xterm to replay the renderer's output: cup, home, clear, cuf1,
-// CR, SGR colours and bold, the line-drawing set, UTF-8 text. Anything else,
-// and any write that would wrap or scroll, is recorded as a fault.
-struct MiniXterm {
+// Enough of a VT100-family terminal to replay the renderer's output: cup,
+// home, clear, el, ed, ech, rep, the relative moves (cuf, cub, cud, cuu,
+// hpa, vpa and their one-step forms, CR, LF, BS), SGR colours and bold, the
+// G0/G1 sets with SO and SI and the line-drawing set, UTF-8 text. Erases take
+// the pen's background only with bce. Anything else, padding, and any write
+// that would wrap or scroll is recorded as a fault.
+struct MiniTerm {
   struct Shown {
     char32_t glyph = U'#';  // never written since power-on
     int fg = -1, bg = -1;   // -1: the terminal's default
@@ -76,33 +93,41 @@ struct MiniXterm {
   int x = 0, y = 0;
   bool pending_wrap = false;
   Shown pen{U' ', -1, -1, false};
+  bool g_lines[2] = {false, false};  // G0 and G1 designated as the line-drawing set
+  int shift = 0;                     // 1 after SO
+  char32_t last = 0;                 // the last glyph written, for rep
   int moves = 0;
   std::vector<std::string> faults;
 
-  MiniXterm(int cols, int rows, bool with_bce = true)
+  MiniTerm(int cols, int rows, bool with_bce = true)
       : w(cols), h(rows), bce(with_bce), cells(static_cast<size_t>(cols * rows)) {}
   Shown& at(int c, int r) { return cells[static_cast<size_t>(r * w + c)]; }
 
   void Feed(const std::string& s) {
+    if (s.find("$<") != std::string::npos) faults.push_back("padding sent");
     for (size_t i = 0; i < s.size();) i = Step(s, i);
   }
   size_t Step(const std::string& s, size_t i) {
     const auto b = static_cast<uint8_t>(s[i]);
     if (b == 0x1b) return Escape(s, i + 1);
-    if (b == '\r') {
-      x = 0;
-      pending_wrap = false;
-      return i + 1;
-    }
     if (b < 0x20 || b == 0x7f) {
-      faults.push_back("control byte " + std::to_string(b));
+      Control(b);
       return i + 1;
     }
     size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
     char32_t cp = len == 1 ? b : b & (0x3F >> (len - 1));
     for (size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<uint8_t>(s[i + k]) & 0x3F);
+    if (g_lines[shift] && cp >= 0x5F && cp <= 0x7E) cp = 0xE000 + cp;  // a line-drawing glyph
     Print(cp);
     return i + len;
+  }
+  void Control(uint8_t b) {
+    if (b == '\r') x = 0;
+    else if (b == '\b') x = std::max(x - 1, 0);
+    else if (b == '\n' && y + 1 < h) ++y;
+    else if (b == 0x0e || b == 0x0f) shift = b == 0x0e;
+    else faults.push_back("control byte " + std::to_string(b) + (b == '\n' ? " (scroll)" : ""));
+    pending_wrap = false;
   }
   void Print(char32_t cp) {
     if (pending_wrap || y >= h) {
@@ -110,46 +135,83 @@ struct MiniXterm {
       return;
     }
     Shown cell = pen;
-    cell.glyph = cp;
+    cell.glyph = last = cp;
     at(x, y) = cell;
     if (++x == w) {
       x = w - 1;
       pending_wrap = true;
     }
   }
+  void Erase(int from, int to) {  // cells from..to-1 of the screen in reading order
+    for (int i = from; i < to; ++i) cells[static_cast<size_t>(i)] = Shown{U' ', -1, bce ? pen.bg : -1, false};
+  }
   size_t Escape(const std::string& s, size_t i) {
-    if (s[i] == '(') return i + 2;  // the line-drawing set: not modelled, UTF-8 is used here
+    if (s[i] == '(' || s[i] == ')') {
+      g_lines[s[i] == ')'] = s[i + 1] == '0';
+      return i + 2;
+    }
+    if (s[i] == '=' || s[i] == '>') return i + 1;  // keypad modes
+    if (s[i] == 'M') {  // reverse index: up one row, never a scroll here
+      if (y == 0) faults.push_back("reverse scroll");
+      y = std::max(y - 1, 0);
+      pending_wrap = false;
+      return i + 1;
+    }
     if (s[i] != '[') {
       faults.push_back("unknown escape");
       return i + 1;
     }
     std::vector<int> params{0};
     size_t j = i + 1;
-    if (s[j] == '?') ++j;
+    const bool private_mode = s[j] == '?';
+    if (private_mode) ++j;
     for (; std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';'; ++j)
       if (s[j] == ';') params.push_back(0);
       else params.back() = params.back() * 10 + (s[j] - '0');
-    Csi(s[j], params);
+    if (private_mode) {
+      if (s[j] != 'h' && s[j] != 'l' && s[j] != 'c') faults.push_back("unknown private mode");
+    } else {
+      Csi(s[j], params);
+    }
     return j + 1;
   }
   void Csi(char final, const std::vector<int>& p) {
-    if (final == 'H') {
-      y = std::max(p[0], 1) - 1;
-      x = p.size() > 1 ? std::max(p[1], 1) - 1 : 0;
-      if (x >= w || y >= h) faults.push_back("cursor moved off the terminal");
-      pending_wrap = false;
-      ++moves;
-    } else if (final == 'J') {
-      for (Shown& c : cells) c = Shown{U' ', -1, bce ? pen.bg : -1, false};
-    } else if (final == 'C') {
-      x = std::min(x + 1, w - 1);
-    } else if (final == 'm') {
-      for (int v : p) Sgr(v);
-    } else if (final != 'h' && final != 'l') {
-      faults.push_back(std::string("unknown CSI ") + final);
+    const int n = std::max(p[0], 1);
+    const bool was_wrapping = pending_wrap;
+    pending_wrap = false;
+    switch (final) {
+      case 'H': Goto(p.size() > 1 ? std::max(p[1], 1) - 1 : 0, n - 1); break;
+      case 'J': Erase(p[0] == 2 ? 0 : y * w + x, w * h); break;
+      case 'K': Erase(y * w + x, y * w + w); break;
+      case 'X': Erase(y * w + x, y * w + std::min(x + n, w)); break;
+      case 'C': Goto(x + n, y); break;
+      case 'D': Goto(x - n, y); break;
+      case 'A': Goto(x, y - n); break;
+      case 'B': Goto(x, y + n); break;
+      case 'G': Goto(n - 1, y); break;
+      case 'd': Goto(x, n - 1); break;
+      case 'b':
+        pending_wrap = was_wrapping;
+        for (int k = 0; k < n; ++k) Print(last);
+        break;
+      case 'm':
+        for (size_t k = 0; k < p.size(); ++k) k = Sgr(p, k);
+        break;
+      default: faults.push_back(std::string("unknown CSI ") + final);
     }
   }
-  void Sgr(int v) {
+  void Goto(int col, int row) {
+    if (col < 0 || row < 0 || col >= w || row >= h) faults.push_back("cursor moved off the terminal");
+    x = std::clamp(col, 0, w - 1);
+    y = std::clamp(row, 0, h - 1);
+    ++moves;
+  }
+  size_t Sgr(const std::vector<int>& p, size_t k) {
+    const int v = p[k];
+    if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+      (v == 38 ? pen.fg : pen.bg) = p[k + 2];
+      return k + 2;
+    }
     if (v == 0) pen = Shown{U' ', -1, -1, false};
     else if (v == 1) pen.bold = true;
     else if (v >= 30 && v <= 37) pen.fg = v - 30;
@@ -157,6 +219,7 @@ struct MiniXterm {
     else if (v >= 90 && v <= 97) pen.fg = v - 90 + 8;
     else if (v >= 100 && v <= 107) pen.bg = v - 100 + 8;
     else faults.push_back("unknown SGR " + std::to_string(v));
+    return k;
   }
 };
 
@@ -167,20 +230,21 @@ int Ansi(int pc) {
 }
 
 // What the terminal should show for a model cell.
-MiniXterm::Shown Expected(const Cell& cell, int colors) {
+MiniTerm::Shown Expected(const Cell& cell, int colors) {
   const int fg = AttrFg(cell.attr);
+  if (colors < 8) return {Cp437ToUnicode(cell.ch), -1, -1, fg >= 8};
   if (colors >= 16) return {Cp437ToUnicode(cell.ch), Ansi(fg), Ansi(AttrBg(cell.attr)), false};
   return {Cp437ToUnicode(cell.ch), Ansi(fg & 7), Ansi(AttrBg(cell.attr)), fg >= 8};
 }
 
 // Whether two cells look the same: a blank shows its background only.
-bool SameLook(const MiniXterm::Shown& a, const MiniXterm::Shown& b) {
+bool SameLook(const MiniTerm::Shown& a, const MiniTerm::Shown& b) {
   if (a.glyph != b.glyph || a.bg != b.bg) return false;
   return a.glyph == U' ' || (a.fg == b.fg && a.bold == b.bold);
 }
 
 // Check the part of the grid that fits, and blanks beyond it.
-void ExpectShows(MiniXterm& t, const CellGrid& g, int colors, int col, int row) {
+void ExpectShows(MiniTerm& t, const CellGrid& g, int colors, int col, int row) {
   ASSERT_TRUE(t.faults.empty()) << t.faults.front();
   for (int r = 0; r < t.h; ++r)
     for (int c = 0; c < t.w; ++c) {
@@ -204,13 +268,26 @@ CellGrid RandomGrid(std::mt19937& rng) {
   return g;
 }
 
-// Change a few runs of cells, as a console write would.
+// Change the grid as the console does: runs of new text, runs of one glyph
+// (a rule), blanks in the middle of a row, to a row's end, and from a point
+// to the screen's end (a cleared window), often in black.
 void Scribble(CellGrid& g, std::mt19937& rng) {
   for (int n = static_cast<int>(rng() % 6); n >= 0; --n) {
-    const auto attr = static_cast<uint8_t>(rng() & 0x7F);
+    const auto attr = static_cast<uint8_t>(rng() % 3 ? rng() & 0x7F : 0x07);
+    const auto glyph = static_cast<uint8_t>(rng() & 0xFF);
     size_t at = rng() % g.cells.size();
-    for (size_t len = rng() % 30; len > 0 && at < g.cells.size(); --len, ++at)
-      g.cells[at] = Cell{static_cast<uint8_t>(rng() & 0xFF), rng() % 4 ? g.cells[at].attr : attr};
+    const size_t row_end = (at / kScreenCols + 1) * kScreenCols;
+    size_t end = std::min(at + rng() % 30, g.cells.size());
+    switch (rng() % 5) {
+      case 0:
+        for (; at < end; ++at)
+          g.cells[at] = Cell{static_cast<uint8_t>(rng() & 0xFF), rng() % 4 ? g.cells[at].attr : attr};
+        break;
+      case 1: std::fill(g.cells.begin() + at, g.cells.begin() + end, Cell{glyph, attr}); break;
+      case 2: std::fill(g.cells.begin() + at, g.cells.begin() + end, Cell{' ', attr}); break;
+      case 3: std::fill(g.cells.begin() + at, g.cells.begin() + row_end, Cell{' ', attr}); break;
+      default: std::fill(g.cells.begin() + at, g.cells.end(), Cell{' ', attr}); break;
+    }
   }
 }
 
@@ -245,10 +322,10 @@ TEST(Renderer, SmallChangesProduceMinimalBytes) {
        MakeAttr(15, 1),
        14,
        2,
-       "\x1b[3;11H\x1b[97m\x1b[44mX\x1b[C\x1b[CY"},
+       "\x1b[3;11H\x1b[97m\x1b[44mX\x1b[2CY"},
       {"blanks in another text colour look the same", {{10, 2}, {11, 2}}, "  ", MakeAttr(11, 0), 0, 0, ""},
-      {"next row starts with a move", {{79, 0}, {0, 1}}, "XY", 0x07, 1, 1, "\x1b[1;80HX\x1b[2;1HY"},
-      {"rewrite a gap, then back by CR", {{5, 4}, {0, 4}}, "XY", 0x07, 1, 4, "\x1b[5;1HY    X\rY"},
+      {"next row starts with a move", {{79, 0}, {0, 1}}, "XY", 0x07, 1, 1, "\x1b[79CX\x1b[2;1HY"},
+      {"line feeds down, a gap stepped over, then back by CR", {{5, 4}, {0, 4}}, "XY", 0x07, 1, 4, "\n\n\n\nY\x1b[4CX\rY"},
   };
   for (const FrameCase& fc : cases) {
     Renderer r = ClearedRenderer(Xterm256());
@@ -274,7 +351,7 @@ TEST(Renderer, RowOfOneColourSetsItOnce) {
   Renderer r = ClearedRenderer(Xterm256());
   CellGrid g;
   Put(g, 0, 4, "Hello, world", MakeAttr(11, 1));
-  EXPECT_EQ(r.Update(g, 0, 0), "\x1b[5;1H\x1b[96m\x1b[44mHello, world\x1b[H");
+  EXPECT_EQ(r.Update(g, 0, 0), "\n\n\n\n\x1b[96m\x1b[44mHello, world\x1b[H");
 }
 
 // With 8 colours the bright half is bold, and only sgr0 ends bold.
@@ -333,32 +410,171 @@ TEST(Renderer, EveryByteIsDrawnAsAGlyph) {
   EXPECT_EQ(r.Update(g, 1, 0), "\u2190");
 }
 
-// Random sequences of frames, replayed on the xterm model, always show the
-// grid and the cursor, with 256 and with 8 colours, with and without bce.
-TEST(Renderer, RandomFramesReplayExactly) {
-  TermCaps no_bce = Xterm256();
-  no_bce.bce = false;
-  for (const TermCaps& caps : {Xterm256(), Xterm8(), no_bce}) {
-    std::mt19937 rng(42);
-    Renderer r(caps);
-    MiniXterm t(kScreenCols, kScreenRows, caps.bce);
-    t.Feed(r.Clear());
-    CellGrid g = RandomGrid(rng);
-    for (int frame = 0; frame < 200; ++frame) {
-      const int col = static_cast<int>(rng() % kScreenCols), row = static_cast<int>(rng() % kScreenRows);
-      t.Feed(r.Update(g, col, row));
-      ExpectShows(t, g, caps.colors, col, row);
-      if (HasFatalFailure()) return;
-      Scribble(g, rng);
-    }
+// A terminfo entry from the system's database, as the program loads it.
+TermCaps Entry(const std::string& name, bool utf8) {
+  TermCaps caps;
+  TerminfoKeys keys;
+  EXPECT_TRUE(LoadTerminfo(name, -1, caps, keys)) << name;
+  caps.utf8 = utf8;
+  return caps;
+}
+
+// The same cells (by look) and cursor on two replays.
+void ExpectSameScreen(MiniTerm& got, MiniTerm& want) {
+  ASSERT_TRUE(got.faults.empty()) << got.faults.front();
+  ASSERT_TRUE(want.faults.empty()) << want.faults.front();
+  for (int r = 0; r < got.h; ++r)
+    for (int c = 0; c < got.w; ++c)
+      ASSERT_TRUE(SameLook(got.at(c, r), want.at(c, r))) << "cell " << c << "," << r;
+  EXPECT_EQ(got.x, want.x);
+  EXPECT_EQ(got.y, want.y);
+}
+
+// Random pairs of frames on the real entries of the terminals sysops use,
+// with bce as the entry says and turned the other way: every update replayed
+// on the model shows the new grid and cursor. In a UTF-8 locale the glyphs
+// are checked against code page 437 itself; outside it, against the same
+// frame drawn afresh on a cleared terminal. The erase and repeat
+// capabilities the entry has must all have been used where erases are right.
+TEST(Renderer, RandomFramesReplayExactlyOnRealEntries) {
+  for (const char* name : {"xterm-256color", "screen-256color", "linux", "vt100", "rxvt-unicode"})
+    for (bool flip_bce : {false, true})
+      for (bool utf8 : {true, false}) {
+        TermCaps caps = Entry(name, utf8);
+        caps.bce = caps.bce != flip_bce;
+        SCOPED_TRACE(std::string(name) + (caps.bce ? " bce" : " no bce") + (utf8 ? " UTF-8" : " C"));
+        std::mt19937 rng(42);
+        Renderer r(caps);
+        MiniTerm t(kScreenCols, kScreenRows, caps.bce);
+        t.Feed(r.Enter() + r.Clear());
+        std::string all;
+        CellGrid g = RandomGrid(rng);
+        for (int frame = 0; frame < 150; ++frame) {
+          const int col = static_cast<int>(rng() % kScreenCols), row = static_cast<int>(rng() % kScreenRows);
+          const std::string out = r.Update(g, col, row);
+          all += out;
+          t.Feed(out);
+          if (utf8) {
+            ExpectShows(t, g, caps.colors, col, row);
+          } else {
+            Renderer fresh(caps);
+            MiniTerm want(kScreenCols, kScreenRows, caps.bce);
+            want.Feed(fresh.Enter() + fresh.Clear() + fresh.Update(g, col, row));
+            ExpectSameScreen(t, want);
+          }
+          if (HasFatalFailure()) return;
+          Scribble(g, rng);
+        }
+        if (caps.bce || caps.colors < 8) {
+          // ech's final byte is left off: the count varies.
+          const std::string ech(CapCache(caps.ech, 4).Get(3));
+          for (const std::string& cap : {caps.el, caps.ed, ech.substr(0, ech.size() - 2)})
+            if (!cap.empty()) {
+              EXPECT_NE(all.find(cap), std::string::npos) << testing::PrintToString(cap);
+            }
+        }
+        if (!caps.rep.empty()) {
+          const std::string rep(CapCache(caps.rep, 1, 4, 'A').Get(0, 3));
+          EXPECT_NE(all.find(rep.substr(1, rep.size() - 3)), std::string::npos) << "rep";
+        }
+      }
+}
+
+// Outside a UTF-8 locale the frame's lines are drawn in the line-drawing set,
+// which terminals of the screen and Linux families switch to with SO only
+// once enacs has put that set in G1.
+TEST(Renderer, LineDrawingWorksOnceTheAlternateSetIsEnabled) {
+  for (const char* name : {"screen", "screen-256color", "tmux-256color", "linux", "rxvt", "vt100", "xterm-256color"}) {
+    SCOPED_TRACE(name);
+    Renderer r(Entry(name, false));
+    MiniTerm t(kScreenCols, kScreenRows);
+    CellGrid g;
+    Put(g, 0, 0, "\xC9\xCD\xBB");
+    t.Feed(r.Enter() + r.Clear() + r.Update(g, 3, 0));
+    ASSERT_TRUE(t.faults.empty()) << t.faults.front();
+    EXPECT_EQ(t.at(0, 0).glyph, 0xE000 + U'l');
+    EXPECT_EQ(t.at(1, 0).glyph, 0xE000 + U'q');
+    EXPECT_EQ(t.at(2, 0).glyph, 0xE000 + U'k');
   }
+}
+
+// Padding in an entry (vt100's cup is "\E[%i%p1%d;%p2%dH$<5>") is a delay
+// for a serial line: it is taken out, as tputs would, and never printed.
+TEST(Renderer, PaddingIsNeverSent) {
+  const std::vector<std::pair<std::string, std::string>> marks = {
+      {"\x1b[H\x1b[J$<50>", "\x1b[H\x1b[J"}, {"\x1b[1m$<2>", "\x1b[1m"}, {"a$<5*>b$<1.5/>c", "abc"},
+      {"$<", "$<"}, {"$<x>", "$<x>"}, {"$<5", "$<5"}};
+  for (const auto& [cap, sent] : marks) EXPECT_EQ(WithoutPadding(cap), sent) << cap;
+
+  for (const char* name : {"vt100", "vt102", "vt220"}) {
+    Renderer r(Entry(name, true));
+    std::mt19937 rng(5);
+    CellGrid g = RandomGrid(rng);
+    std::string out = r.Enter() + r.Clear() + r.Update(g, 40, 12);
+    for (int i = 0; i < 20; ++i) {
+      Scribble(g, rng);
+      out += r.Update(g, static_cast<int>(rng() % 80), static_cast<int>(rng() % 25));
+    }
+    out += r.LeaveBelow();
+    EXPECT_EQ(out.find("$<"), std::string::npos) << name;
+  }
+}
+
+struct EditCase {
+  const char* name;
+  std::string before, after;  // row 10 from column 0, before and after
+  int col_before, col_after;  // the cursor on row 10
+  bool bce;
+  std::string expected;
+};
+
+// What a line answer's edits cost, and the erase, repeat and line-feed moves,
+// on xterm-256color with and without bce.
+TEST(Renderer, EditsUseErasesRepeatsAndShortMoves) {
+  const std::string ruler(78, '\xCD');
+  const std::vector<EditCase> cases = {
+      {"Backspace", "Name: AB", "Name: A", 8, 7, true, "\b \b"},
+      {"Esc clears twelve characters", "Name: ABCDEFGHIJKL", "Name: ", 18, 6, true, "\x1b[7G\x1b[K"},
+      {"without bce the blanks are written, repeated", "Name: ABCDEFGHIJKL", "Name: ", 18, 6, false,
+       "\x1b[7G \x1b[11b\x1b[7G"},
+      {"a blank run in the middle is erased in place", "A" + std::string(20, 'x') + "B",
+       "A" + std::string(20, ' ') + "B", 0, 1, true, "A\x1b[20X"},
+      {"a rule is one glyph repeated", "", ruler, 0, 78, true, "\u2550\x1b[77b"},
+      {"a typed character", "Name: ", "Name: J", 6, 7, true, "J"},
+  };
+  for (const EditCase& ec : cases) {
+    TermCaps caps = Xterm256();
+    caps.bce = ec.bce;
+    Renderer r = ClearedRenderer(caps);
+    CellGrid g;
+    Put(g, 0, 10, ec.before);
+    r.Update(g, ec.col_before, 10);
+    CellGrid next;
+    Put(next, 0, 10, ec.after);
+    EXPECT_EQ(r.Update(next, ec.col_after, 10), ec.expected) << ec.name;
+  }
+}
+
+// A cleared window below text is one erase to the screen's end; a change on
+// the next row down is reached by a line feed.
+TEST(Renderer, ClearedWindowIsOneEraseAndRowsBelowAreLineFeeds) {
+  Renderer r = ClearedRenderer(Xterm256());
+  CellGrid menu;
+  for (int row = 6; row < 16; ++row) Put(menu, 0, row, "   <A> Add File Flag to Single User", MakeAttr(11, 0));
+  r.Update(menu, 42, 15);
+  EXPECT_EQ(r.Update(CellGrid{}, 0, 6), "\x1b[7;4H\x1b[J\r");
+
+  CellGrid two;
+  Put(two, 5, 3, "X");
+  Put(two, 5, 4, "Y");
+  EXPECT_EQ(r.Update(two, 6, 4), "\x1b[4;6H\x1b[37mX\n\bY");
 }
 
 // A full first frame of text needs one cursor move per row, not per cell.
 TEST(Renderer, FullFrameMovesOncePerRow) {
   std::mt19937 rng(7);
   Renderer r(Xterm256());
-  MiniXterm t(kScreenCols, kScreenRows);
+  MiniTerm t(kScreenCols, kScreenRows);
   t.Feed(r.Clear());
   CellGrid g;
   for (Cell& cell : g.cells) cell = Cell{static_cast<uint8_t>('A' + rng() % 26), 0x1E};
@@ -373,12 +589,12 @@ TEST(Renderer, ResizeClipsAndRedraws) {
   std::mt19937 rng(3);
   const CellGrid g = RandomGrid(rng);
   Renderer r(Xterm256());
-  MiniXterm small(40, 10);
+  MiniTerm small(40, 10);
   r.Resize(40, 10);
   small.Feed(r.Clear() + r.Update(g, 60, 20));
   ExpectShows(small, g, 256, 60, 20);
 
-  MiniXterm large(100, 30);
+  MiniTerm large(100, 30);
   r.Resize(100, 30);
   large.Feed(r.Clear() + r.Update(g, 60, 20));
   ExpectShows(large, g, 256, 60, 20);
