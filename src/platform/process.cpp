@@ -10,10 +10,17 @@
 
 namespace {
 
-std::function<void()> g_cleanup;
+std::function<void(bool)> g_cleanup;
 bool g_cleanup_done = false;
 std::function<void(int)> g_exit_hook;
 std::function<void(std::string_view)> g_out_hook, g_err_hook;
+
+// Run the cleanup unless it has run already.
+void RunCleanup(bool ending) {
+  if (g_cleanup_done || !g_cleanup) return;
+  g_cleanup_done = true;
+  g_cleanup(ending);
+}
 
 }  // namespace
 
@@ -30,20 +37,16 @@ bool WriteAllTo(int fd, std::string_view bytes) {
 
 // Clean up, then end the process (or hand the status to the test hook).
 void ExitProgram(int status) {
-  RunExitCleanup();
+  RunCleanup(true);
   if (g_exit_hook) g_exit_hook(status);
   _exit(status);
 }
 
-// Run the cleanup unless it has run already.
-void RunExitCleanup() {
-  if (g_cleanup_done || !g_cleanup) return;
-  g_cleanup_done = true;
-  g_cleanup();
-}
+// The cleanup now, for something to be written where the cursor stands.
+void RunExitCleanup() { RunCleanup(false); }
 
 // Register the cleanup; a new one will run even if an old one already did.
-void SetExitCleanup(std::function<void()> cleanup) {
+void SetExitCleanup(std::function<void(bool)> cleanup) {
   g_cleanup = std::move(cleanup);
   g_cleanup_done = false;
 }

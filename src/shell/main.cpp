@@ -1,14 +1,17 @@
 // The program's entry: the console on the controlling terminal, then the
 // program itself. Command-line arguments are ignored.
+#include <string>
+
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "shell/console.h"
 #include "shell/menu.h"
 
 int main() {
-  std::unique_ptr<ConsoleDevice> terminal = OpenTerminal();
+  std::string refusal;
+  std::unique_ptr<ConsoleDevice> terminal = OpenTerminal(refusal);
   if (!terminal) {
-    WriteStderr("qmparcel: no controlling terminal: it needs a terminal to run in.\n");
+    WriteStderr(refusal);
     return 1;
   }
   InitConsole(terminal.get());

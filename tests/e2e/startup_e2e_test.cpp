@@ -247,14 +247,17 @@ INSTANTIATE_TEST_SUITE_P(Each, StartupRefusal, ::testing::ValuesIn(kRefusals),
 
 class StartupQuit : public Startup, public ::testing::WithParamInterface<const char*> {};
 
+// The menu stays on the screen and the shell's prompt gets a row of its own,
+// the one below the menu's prompt.
 TEST_P(StartupQuit, EndsWithStatusZeroLeavingTheMenuAndTheModesAsTheyWere) {
   PtyProgram p(Options());
   ASSERT_TRUE(AtMenu(p));
   p.Send(GetParam());
   ASSERT_EQ(p.WaitExit(), 0);
   EXPECT_EQ(p.TextAt(0, e2e::kMenuPromptRow, static_cast<int>(e2e::kMenuPrompt.size())), e2e::kMenuPrompt);
-  EXPECT_EQ(p.Cursor().row, e2e::kMenuPromptRow);
-  EXPECT_EQ(p.Cursor().col, static_cast<int>(e2e::kMenuPrompt.size()));
+  EXPECT_EQ(p.Cursor().row, e2e::kMenuPromptRow + 1);
+  EXPECT_EQ(p.Cursor().col, 0);
+  EXPECT_EQ(Trimmed(p, e2e::kMenuPromptRow + 1), "");
   EXPECT_TRUE(p.CursorVisible());
   ExpectModesRestored(p);
 }
