@@ -123,7 +123,8 @@ class Terminal : public ConsoleDevice {
   termios saved_;
   std::string bel_;
   std::string handler_leave_;
-  bool nonblocking_ = false;
+  bool nonblocking_ = false;  // set once the program is ending
+  bool stalled_ = false;      // the terminal took nothing for kStalledMs
   Renderer renderer_;
   KeyDecoder decoder_;
   std::deque<PcKey> keys_;
@@ -172,6 +173,7 @@ void Terminal::Send(std::string_view bytes) {
 // so that the program still ends.
 bool Terminal::WriteOut(std::string_view bytes) {
   while (!bytes.empty()) {
+    if (stalled_) return false;
     if (EndingSignal() != PendingSignal::None && !Writable()) return false;
     const ssize_t n = write(fd_, bytes.data(), bytes.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -182,14 +184,15 @@ bool Terminal::WriteOut(std::string_view bytes) {
 }
 
 // Writes stop blocking from now on; true when the terminal takes bytes
-// within kStalledMs.
+// within kStalledMs, and when it does not, it is not written to again.
 bool Terminal::Writable() {
   if (!nonblocking_) {
     fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
     nonblocking_ = true;
   }
   pollfd pfd{fd_, POLLOUT, 0};
-  return poll(&pfd, 1, kStalledMs) > 0 && (pfd.revents & POLLOUT) != 0;
+  stalled_ = poll(&pfd, 1, kStalledMs) <= 0 || (pfd.revents & POLLOUT) == 0;
+  return !stalled_;
 }
 
 // Show the grid, with any bells rung since the last frame.
@@ -221,6 +224,7 @@ void Terminal::ApplyResize() {
 // after a resize or Ctrl-L everything is drawn anew; Ctrl-L is not passed on.
 std::optional<PcKey> Terminal::WaitKey() {
   for (;;) {
+    if (EndingSignal() != PendingSignal::None) return std::nullopt;
     if (TakeRepaint()) {
       Send(renderer_.Enter() + std::string(kPasteOn));
       ApplyResize();
@@ -233,7 +237,6 @@ std::optional<PcKey> Terminal::WaitKey() {
       ApplyResize();
       continue;
     }
-    if (EndingSignal() != PendingSignal::None) return std::nullopt;
     if (!AwaitInput()) return std::nullopt;
   }
 }
