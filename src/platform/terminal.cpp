@@ -83,9 +83,12 @@ std::string CheckTermType(int fd, TermCaps& caps, TerminfoKeys& keys) {
   if (term.empty())
     return "qmparcel: TERM is not set, so the type of this terminal is unknown: set TERM to it" + advice;
   if (!LoadTerminfo(term, fd, caps, keys))
-    return "qmparcel: TERM=" + Shown(term) + " is not a terminal type the terminfo database knows: set TERM to your terminal's type" + advice;
+    return "qmparcel: TERM=" + Shown(term) +
+           " is not a terminal type the terminfo database knows: set TERM to your terminal's type" + advice;
   if (caps.cup.empty())
-    return "qmparcel: TERM=" + Shown(term) + " cannot move the cursor, which qmparcel needs: run it in a terminal that can, with TERM set to that terminal's type" + advice;
+    return "qmparcel: TERM=" + Shown(term) +
+           " cannot move the cursor, which qmparcel needs: run it in a terminal that can, with TERM set to that"
+           " terminal's type" + advice;
   return {};
 }
 
@@ -151,12 +154,13 @@ void Terminal::Start() {
 
 // Put the modes, colours and cursor back as the shell expects them; with
 // next_row, a cursor that is not at the start of a row goes to the start of
-// the next, so the shell's prompt begins on a line of its own. Unread keys
-// are dropped rather than left for the shell.
+// the next, so the shell's prompt begins on a line of its own (not after a
+// hangup, when nothing more is shown). Unread keys are dropped rather than
+// left for the shell.
 void Terminal::Restore(bool next_row) {
   ForgetSignalTerminal();
   std::string out = renderer_.Leave() + std::string(kPasteOff);
-  if (next_row && last_col_ != 0) out += "\r\n";
+  if (next_row && last_col_ != 0 && EndingSignal() != PendingSignal::Hangup) out += "\r\n";
   WriteOut(out);
   tcflush(fd_, TCIFLUSH);
   tcsetattr(fd_, TCSANOW, &saved_);  // all output is in the terminal's queue already
@@ -277,10 +281,13 @@ void Terminal::DiscardTypeahead() {
   tcflush(fd_, TCIFLUSH);
 }
 
+std::string g_refusal;  // why the terminal could not be opened
+
 }  // namespace
 
 // The console on the controlling terminal, or null with the reason why not.
-std::unique_ptr<ConsoleDevice> OpenTerminal(std::string& refusal) {
+std::unique_ptr<ConsoleDevice> OpenTerminal() {
+  std::string& refusal = g_refusal;
   const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
   termios saved{};
   if (fd < 0 || tcgetattr(fd, &saved) != 0) {
@@ -300,3 +307,5 @@ std::unique_ptr<ConsoleDevice> OpenTerminal(std::string& refusal) {
   terminal->Start();
   return terminal;
 }
+
+const std::string& TerminalRefusal() { return g_refusal; }

@@ -9,6 +9,7 @@
 
 // Open /dev/tty, put it in raw mode, clear it, and register its restore as the
 // exit cleanup. Null when there is no controlling terminal or TERM names no
-// terminal the program can drive; refusal is then the one line that says so
-// (with its line end), and nothing has been sent to the terminal.
-std::unique_ptr<ConsoleDevice> OpenTerminal(std::string& refusal);
+// terminal the program can drive; nothing has then been sent to the terminal.
+std::unique_ptr<ConsoleDevice> OpenTerminal();
+// Why OpenTerminal gave null: one line for standard error, with its line end.
+const std::string& TerminalRefusal();

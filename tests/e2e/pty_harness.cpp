@@ -159,7 +159,13 @@ std::string DescribeModeDifference(const termios& a, const termios& b) {
 
 PtyProgram::PtyProgram(const PtyOptions& options) : cols_(options.cols), rows_(options.rows) {
   SetUpTerminal();
-  StartChild(options);
+  try {
+    StartChild(options);
+  } catch (...) {  // no destructor runs for a constructor that throws
+    vterm_free(vt_);
+    if (master_ >= 0) close(master_);
+    throw;
+  }
 }
 
 PtyProgram::~PtyProgram() {
