@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -123,13 +124,6 @@ int BrokenPipe() {
   return fds[1];
 }
 
-// A file for one of the child's standard streams.
-int OutputFile(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) Fail("open " + path);
-  return fd;
-}
-
 }  // namespace
 
 std::map<std::string, std::string> TerminalEnv() {
@@ -211,12 +205,22 @@ void PtyProgram::StartChild(const PtyOptions& options) {
   char** argv_p = argv.Get();
   char** envp_p = envp.Get();
 
-  int out_fd = -1, err_fd = -1;
-  if (!options.stdout_file.empty()) out_fd = OutputFile(options.stdout_file);
+  int out_fd = -1;
+  if (!options.stdout_file.empty()) {
+    out_fd = open(options.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out_fd < 0) Fail("open " + options.stdout_file);
+  }
+  int err_fd = -1;
+  if (!options.stderr_file.empty()) {
+    err_fd = open(options.stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (err_fd < 0) Fail("open " + options.stderr_file);
+  }
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) < 0) Fail("pipe2");
+
   if (options.stdout_broken_pipe) out_fd = BrokenPipe();
-  if (!options.stderr_file.empty()) err_fd = OutputFile(options.stderr_file);
-  int report[2], job_pid[2];
-  if (pipe2(report, O_CLOEXEC) < 0 || pipe2(job_pid, O_CLOEXEC) < 0) Fail("pipe2");
+  int job_pid[2];  // under job control: the program's pid, from its session leader
+  if (pipe2(job_pid, O_CLOEXEC) < 0) Fail("pipe2");
 
   pid_ = fork();
   if (pid_ < 0) Fail("fork");
@@ -228,6 +232,11 @@ void PtyProgram::StartChild(const PtyOptions& options) {
     if (options.job_control) RunAsJob(report[1], job_pid[1]);
     if (out_fd >= 0 && dup2(out_fd, STDOUT_FILENO) < 0) ChildFail(report[1]);
     if (err_fd >= 0 && dup2(err_fd, STDERR_FILENO) < 0) ChildFail(report[1]);
+    if (options.umask >= 0) umask(static_cast<mode_t>(options.umask));
+    if (options.file_size_limit >= 0) {
+      rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) < 0) ChildFail(report[1]);
+    }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) < 0) ChildFail(report[1]);
     ResetSignals();
     execve(argv_p[0], argv_p, envp_p);

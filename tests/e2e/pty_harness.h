@@ -27,15 +27,17 @@ struct PtyOptions {
   std::vector<std::string> args;              // argv[1..]
   std::map<std::string, std::string> env;     // the child's whole environment
   std::string cwd;                            // empty: the test's own
-  int cols = 80;
-  int rows = 25;
-  std::string stdout_file;                    // empty: stdout stays on the pty
-  std::string stderr_file;                    // empty: stderr stays on the pty
   bool stdout_broken_pipe = false;            // stdout a pipe whose reader is gone, as in `prog | true`
   // Run the program in a process group of its own in the terminal's
   // foreground, under a session leader that waits for it, as a shell with
   // job control does; only then do stop signals stop it.
   bool job_control = false;
+  int cols = 80;
+  int rows = 25;
+  std::string stdout_file;                    // empty: stdout stays on the pty
+  std::string stderr_file;                    // empty: stderr stays on the pty
+  int umask = -1;                             // the child's umask; -1: inherited
+  long file_size_limit = -1;                  // RLIMIT_FSIZE in bytes; -1: inherited
 };
 
 // The environment every run starts from: a UTF-8 xterm.
