@@ -1,6 +1,7 @@
 // Feeds the key decoder arbitrary bytes at arbitrary times and checks what
 // must always hold: every key is a real key, no byte yields two keys, time
-// resolves everything pending, and how the bytes are split does not matter.
+// resolves everything pending outside a paste, a pasted character is always
+// a printable one, and how the bytes are split does not matter.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -50,12 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(deadline == -1 || deadline > now);  // what is due has been resolved
     Check(deadline == bytewise.Deadline());
   }
-  int64_t end = now + KeyDecoder::kEscTimeoutMs;
+  int64_t end = now + KeyDecoder::kDefaultEscTimeoutMs;
   whole.Tick(end, a);
   bytewise.Tick(end, b);
   Check(whole.Deadline() == -1 && bytewise.Deadline() == -1);
   Check(a == b);
   Check(a.size() <= fed);
-  for (const PcKey& key : a) Check(key.ch != 0 || key.scan != 0);
+  for (const PcKey& key : a) {
+    Check(key.ch != 0 || key.scan != 0);
+    // Pasted text carries no control character: it can only be typed into a line.
+    if (key.kind == KeyKind::kPasted) Check(key.ch >= 0x20 && key.scan == 0);
+    if (key.kind == KeyKind::kBreak) Check(key == BreakKey());
+    if (key.kind == KeyKind::kRepaint) Check(key == RepaintKey());
+  }
   return 0;
 }

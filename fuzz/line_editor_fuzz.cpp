@@ -1,7 +1,9 @@
 // Turns arbitrary terminal bytes into keys through the key decoder and types
 // them into the line editor, alone and through the console's ReadLine: lines
-// stay within 126 characters, a result within its capacity, and what is
-// echoed on screen is always the line as the editor holds it.
+// stay within 126 characters, a result within its capacity, what is echoed on
+// screen is always the line as the editor holds it, a pasted character only
+// ever types itself, and the Break key ends the program with status 255.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,15 +26,23 @@ const std::vector<KeySequence>& Table() {
   return table;
 }
 
-// The keys the bytes decode to when each arrives gap_ms after the one before.
+// The keys the bytes decode to when each arrives gap_ms after the one before,
+// without the repaint key, which the terminal keeps to itself.
 std::vector<PcKey> Decode(const uint8_t* bytes, size_t size, int64_t gap_ms) {
   KeyDecoder decoder(Table());
   std::vector<PcKey> keys;
   int64_t now = 0;
   for (size_t i = 0; i < size; ++i, now += gap_ms) decoder.Feed(bytes + i, 1, now, keys);
-  decoder.Tick(now + KeyDecoder::kEscTimeoutMs, keys);
+  decoder.Tick(now + KeyDecoder::kDefaultEscTimeoutMs, keys);
   Check(keys.size() <= size, "no byte gives two keys");
+  std::erase_if(keys, [](const PcKey& k) { return k.kind == KeyKind::kRepaint; });
   return keys;
+}
+
+// The keys up to the first Break key, after which the program is over.
+std::vector<PcKey> BeforeBreak(const std::vector<PcKey>& keys) {
+  auto at = std::find_if(keys.begin(), keys.end(), [](const PcKey& k) { return k.kind == KeyKind::kBreak; });
+  return std::vector<PcKey>(keys.begin(), at);
 }
 
 // Type the keys into the editor model alone; the lines that Enter completed.
@@ -44,6 +54,7 @@ std::vector<std::string> EditorLines(const std::vector<PcKey>& keys) {
     if (key.ch == 0) continue;  // ReadLine ignores keys without a character
     std::string before = LineText(editor);
     LineEdit edit = EditLine(editor, key.ch);
+    if (key.kind == KeyKind::kPasted) Check(edit.erase == 0 && !edit.done, "a paste only types");
     Check(edit.erase >= 0 && static_cast<size_t>(edit.erase) <= before.size(), "erase what was typed");
     Check(LineText(editor) == before.substr(0, before.size() - static_cast<size_t>(edit.erase)) + edit.echo,
           "the echo is the change to the line");
@@ -71,8 +82,9 @@ class QuickConsole : public VirtualConsole {
 // The first two rows of the window: a line of up to 126 characters fits in them.
 std::string EchoRows() { return VirtualConsole::Row(kTop) + VirtualConsole::Row(kTop + 1); }
 
-// The same keys through the console's ReadLine, one cleared window per line.
-void CheckReadLine(const std::vector<PcKey>& keys, size_t capacity, const std::vector<std::string>& lines) {
+// The same keys through the console's ReadLine, one cleared window per line;
+// breaks: a Break key is among them.
+void CheckReadLine(const std::vector<PcKey>& keys, bool breaks, size_t capacity, const std::vector<std::string>& lines) {
   QuickConsole vc;
   SetWindow(1, kTop, kScreenCols, kBottom);
   for (const PcKey& key : keys) vc.Press(key);
@@ -82,7 +94,10 @@ void CheckReadLine(const std::vector<PcKey>& keys, size_t capacity, const std::v
     try {
       line = ReadLine(static_cast<int>(capacity));
     } catch (const KeyboardDry&) {
-      Check(n == lines.size(), "ReadLine ends at every Enter and only there");
+      Check(!breaks && n == lines.size(), "ReadLine ends at every Enter and only there");
+      return;
+    } catch (const ProcessExit& e) {
+      Check(breaks && n == lines.size() && e.status == 255, "the Break key ends the program, there and only there");
       return;
     }
     Check(n < lines.size(), "ReadLine ends at every Enter and only there");
@@ -102,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   size_t capacity = data[0] % 130u;
   std::vector<PcKey> keys = Decode(data + 2, size - 2, data[1] % 64);
-  std::vector<std::string> lines = EditorLines(keys);
-  CheckReadLine(keys, capacity, lines);
+  std::vector<std::string> lines = EditorLines(BeforeBreak(keys));
+  CheckReadLine(keys, BeforeBreak(keys).size() < keys.size(), capacity, lines);
   return 0;
 }

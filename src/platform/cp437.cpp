@@ -57,9 +57,14 @@ char32_t Cp437ToUnicode(uint8_t byte) {
   return kHigh[byte - 0x80];
 }
 
-// The byte a typed character stands for: ASCII as itself, the rest by the table.
+// The byte a typed character stands for: ASCII as itself, the rest by the
+// table, the glyphs of the control range and the house included (the PC typed
+// those bytes with Alt and the keypad).
 std::optional<uint8_t> UnicodeToCp437(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return static_cast<uint8_t>(cp);
+  if (cp == 0x2302) return 0x7F;
+  for (size_t i = 1; i < kLow.size(); ++i)
+    if (kLow[i] == cp) return static_cast<uint8_t>(i);
   for (size_t i = 0; i < kHigh.size(); ++i)
     if (kHigh[i] == cp) return static_cast<uint8_t>(0x80 + i);
   for (const Alias& a : kAliases)

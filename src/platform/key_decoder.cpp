@@ -1,27 +1,50 @@
 // Turns the bytes a terminal sends into PC keys: escape sequences through the
-// table, Alt as Esc plus a key, UTF-8 characters into code page 437, and the
-// lone Esc told apart from a sequence by how long the next byte takes.
+// table, Alt as Esc plus a key, UTF-8 characters into code page 437, pastes
+// marked as such, mouse reports swallowed, and the lone Esc told apart from a
+// sequence by how long the next byte takes.
 #include "platform/key_decoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include "platform/cp437.h"
 
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
+constexpr std::string_view kPasteStart = "\x1b[200~", kPasteEnd = "\x1b[201~";
+constexpr size_t kCsiKept = 16;  // enough of an unknown sequence to tell a paste marker
+constexpr int kMouseReportBytes = 3;  // after ESC [ M: button, column, row
 
-// The PC scan code of Alt with a letter or digit, if b is one.
-std::optional<uint8_t> AltScan(uint8_t b) {
+// The BIOS code of Alt with a printable ASCII key on the US keyboard; Shift
+// makes no difference, so "!" is the key of "1".
+std::optional<uint8_t> AltPrintable(uint8_t b) {
   // Scan codes of A..Z, in alphabetical order, on the PC keyboard.
   static constexpr uint8_t kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                            49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  static constexpr std::string_view kDigitKeys = "1234567890", kShiftedDigits = "!@#$%^&*()";
+  static constexpr std::string_view kPunct = "-_=+[{]};:'\"`~\\|,<.>/? ";
+  static constexpr uint8_t kPunctScan[] = {130, 130, 131, 131, 26, 26, 27, 27, 39, 39, 40, 40,
+                                           41,  41,  43,  43,  51, 51, 52, 52, 53, 53, 57};
   if (b >= 'a' && b <= 'z') return kLetters[b - 'a'];
   if (b >= 'A' && b <= 'Z') return kLetters[b - 'A'];
-  if (b == '0') return 129;
-  if (b >= '1' && b <= '9') return static_cast<uint8_t>(120 + b - '1');
+  for (std::string_view keys : {kDigitKeys, kShiftedDigits})
+    if (size_t i = keys.find(static_cast<char>(b)); i != std::string_view::npos) return static_cast<uint8_t>(120 + i);
+  if (size_t i = kPunct.find(static_cast<char>(b)); i != std::string_view::npos) return kPunctScan[i];
   return std::nullopt;
+}
+
+// The BIOS code of Alt with any key that has one: the printable keys, Enter,
+// Backspace (either byte) and Tab.
+std::optional<uint8_t> AltScan(uint8_t b) {
+  switch (b) {
+    case '\r': return 28;
+    case 0x7F: case 0x08: return 14;
+    case '\t': return 165;
+    default: return AltPrintable(b);
+  }
 }
 
 // How many bytes a UTF-8 character with lead byte b has (0: not a lead byte).
@@ -58,8 +81,19 @@ bool IsCsiMiddle(uint8_t b) { return b >= 0x20 && b <= 0x3F; }
 
 }  // namespace
 
+// ESCDELAY as ncurses reads it: whole milliseconds; anything else, or a value
+// beyond ten seconds, leaves the default.
+int64_t EscTimeoutFromEnv(const char* escdelay) {
+  if (escdelay == nullptr || *escdelay == '\0') return KeyDecoder::kDefaultEscTimeoutMs;
+  char* end = nullptr;
+  long ms = std::strtol(escdelay, &end, 10);
+  if (*end != '\0' || *escdelay < '0' || *escdelay > '9' || ms > 10000) return KeyDecoder::kDefaultEscTimeoutMs;
+  return ms;
+}
+
 // Keep the table sorted for lookup, one entry per byte string, the first given winning.
-KeyDecoder::KeyDecoder(std::vector<KeySequence> table) : table_(std::move(table)) {
+KeyDecoder::KeyDecoder(std::vector<KeySequence> table, int64_t esc_timeout_ms)
+    : table_(std::move(table)), esc_timeout_ms_(esc_timeout_ms) {
   // A sequence must start with Esc and have more after it: the decoder reads
   // everything else as typed keys.
   std::erase_if(table_, [](const KeySequence& s) { return s.bytes.size() < 2 || s.bytes[0] != '\x1b'; });
@@ -93,7 +127,7 @@ void KeyDecoder::Feed(const uint8_t* bytes, size_t size, int64_t now_ms, std::ve
 
 // Resolve what is pending once the next byte is overdue.
 void KeyDecoder::Tick(int64_t now_ms, std::vector<PcKey>& out) {
-  if (state_ == State::kIdle || now_ms - pending_since_ < kEscTimeoutMs) return;
+  if (Deadline() < 0 || now_ms < Deadline()) return;
   if (state_ == State::kSequence) {
     Match m = Lookup(pending_);
     std::optional<uint8_t> alt = pending_.size() == 2 ? AltScan(static_cast<uint8_t>(pending_[1])) : std::nullopt;
@@ -102,33 +136,43 @@ void KeyDecoder::Tick(int64_t now_ms, std::vector<PcKey>& out) {
     } else if (pending_.size() == 1) {
       out.push_back(CharKey(kEsc));
     } else if (alt) {
-      out.push_back(ScanKey(*alt));  // Esc O, say, that no sequence followed
+      out.push_back(ScanKey(*alt));  // Esc O or Esc [, say, that no sequence followed
     }
   }
-  Reset();  // anything else unfinished is dropped
+  Idle();  // anything else unfinished is dropped
 }
 
 // The moment what is pending times out.
-int64_t KeyDecoder::Deadline() const { return state_ == State::kIdle ? -1 : pending_since_ + kEscTimeoutMs; }
+int64_t KeyDecoder::Deadline() const {
+  if (state_ == State::kIdle || pasting_) return -1;
+  return pending_since_ + esc_timeout_ms_;
+}
 
-// Back to idle, nothing pending.
+// Back to idle, nothing pending, no paste under way.
 void KeyDecoder::Reset() {
+  Idle();
+  pasting_ = false;
+}
+
+// Nothing pending; a paste under way goes on.
+void KeyDecoder::Idle() {
   pending_.clear();
   state_ = State::kIdle;
+  drop_char_ = false;
 }
 
 // Take one byte in the current state; false when b must be read again from idle.
 bool KeyDecoder::Step(uint8_t b, std::vector<PcKey>& out) {
   switch (state_) {
     case State::kIdle:
-      StartByte(b, out);
+      if (pasting_) PasteByte(b, out);
+      else StartByte(b, out);
       return true;
-    case State::kSequence:
-      return SequenceByte(b, out);
-    case State::kSkipCsi:
-      return SkipCsiByte(b);
-    case State::kUtf8:
-      return Utf8Byte(b, out);
+    case State::kSequence: return SequenceByte(b, out);
+    case State::kSkipCsi: return SkipCsiByte(b);
+    case State::kUtf8: return Utf8Byte(b, out);
+    case State::kMouse: return MouseByte();
+    case State::kPasteEnd: return PasteEndByte(b);
   }
   return true;
 }
@@ -142,13 +186,41 @@ void KeyDecoder::StartByte(uint8_t b, std::vector<PcKey>& out) {
     out.push_back(CharKey(8));  // Backspace, whichever the terminal sends
   } else if (b == 0x00) {
     out.push_back(ScanKey(3));  // Ctrl-@, which the PC gave as scan code 3
+  } else if (b == 0x1C) {
+    out.push_back(BreakKey());  // Ctrl-\: a terminal has no Break key
+  } else if (b == 0x0C) {
+    out.push_back(RepaintKey());
   } else if (b < 0x80) {
     out.push_back(CharKey(b));
   } else if (Utf8Length(b) != 0) {
-    pending_.assign(1, static_cast<char>(b));
-    state_ = State::kUtf8;
+    StartUtf8(b, false);
   }
   // Any other byte cannot begin a UTF-8 character and is dropped.
+}
+
+// A byte inside a paste: printable text is kept, line ends and other
+// control bytes are not, and Esc may begin the end marker.
+void KeyDecoder::PasteByte(uint8_t b, std::vector<PcKey>& out) {
+  if (b == kEsc) {
+    pending_.assign(1, '\x1b');
+    state_ = State::kPasteEnd;
+  } else if (b >= 0x20 && b < 0x7F) {
+    out.push_back(PastedKey(b));
+  } else if (Utf8Length(b) != 0) {
+    StartUtf8(b, false);
+  }
+}
+
+// A byte after Esc inside a paste: the end marker, or an escape sequence
+// inside the pasted text, which is dropped up to the byte that broke it off.
+bool KeyDecoder::PasteEndByte(uint8_t b) {
+  pending_.push_back(static_cast<char>(b));
+  if (!kPasteEnd.starts_with(pending_)) {
+    Idle();
+    return false;
+  }
+  if (pending_.size() == kPasteEnd.size()) Reset();
+  return true;
 }
 
 // A byte after Esc and maybe more: follow the table while it still can match.
@@ -158,7 +230,7 @@ bool KeyDecoder::SequenceByte(uint8_t b, std::vector<PcKey>& out) {
   if (m.longer) return true;  // wait for more, or for the time to run out
   if (m.exact) {
     out.push_back(*m.exact);
-    Reset();
+    Idle();
     return true;
   }
   pending_.pop_back();
@@ -169,66 +241,108 @@ bool KeyDecoder::SequenceByte(uint8_t b, std::vector<PcKey>& out) {
 bool KeyDecoder::NotInTable(uint8_t b, std::vector<PcKey>& out) {
   if (const PcKey* whole = Lookup(pending_).exact) {
     out.push_back(*whole);  // a whole sequence that a longer one began with
-    Reset();
+    Idle();
     return false;
   }
   if (pending_.size() == 1) return AfterEsc(b, out);
   bool csi = pending_[1] == '[';
   bool ss3 = pending_.size() == 2 && pending_[1] == 'O';
-  if (csi && (IsCsiFinal(b) || IsCsiMiddle(b))) {
-    // An unknown control sequence is dropped whole, up to its final byte.
-    Reset();
-    if (IsCsiMiddle(b)) state_ = State::kSkipCsi;
-    return true;
-  }
+  if (csi && (IsCsiFinal(b) || IsCsiMiddle(b))) return UnknownCsiByte(b);
   if (ss3 && b >= 0x20 && b <= 0x7E) {
-    Reset();  // an unknown SS3 key: Esc O and the byte after it
+    Idle();  // an unknown SS3 key: Esc O and the byte after it
     return true;
   }
   if (pending_.size() == 2)
     if (auto alt = AltScan(static_cast<uint8_t>(pending_[1]))) out.push_back(ScanKey(*alt));
-  Reset();
+  Idle();
   return false;
 }
 
-// b right after a lone Esc that no sequence of the table begins with.
+// A control sequence the table does not know: a mouse report, a paste
+// marker, or something dropped whole up to its final byte.
+bool KeyDecoder::UnknownCsiByte(uint8_t b) {
+  if (pending_ == "\x1b[" && b == 'M') {
+    Idle();
+    state_ = State::kMouse;  // its three bytes may be anything at all
+    skip_ = kMouseReportBytes;
+    return true;
+  }
+  state_ = State::kSkipCsi;
+  return SkipCsiByte(b);
+}
+
+// Inside an unknown control sequence: drop bytes up to and including its final byte.
+bool KeyDecoder::SkipCsiByte(uint8_t b) {
+  if (IsCsiMiddle(b)) {
+    if (pending_.size() < kCsiKept) pending_.push_back(static_cast<char>(b));
+    return true;
+  }
+  if (!IsCsiFinal(b)) {
+    Idle();
+    return false;  // anything else breaks the sequence off and is a key of its own
+  }
+  pending_.push_back(static_cast<char>(b));
+  CsiEnded();
+  return true;
+}
+
+// An unknown sequence is complete: the paste's start marker begins a paste.
+void KeyDecoder::CsiEnded() {
+  const bool paste = pending_ == kPasteStart;
+  Idle();
+  if (paste) pasting_ = true;
+}
+
+// One byte of a mouse report, dropped.
+bool KeyDecoder::MouseByte() {
+  if (--skip_ == 0) Idle();
+  return true;
+}
+
+// b right after a lone Esc that no sequence of the table begins with: Alt
+// with that key, or dropped when the key has no code with Alt; it is never
+// Esc and then the key.
 bool KeyDecoder::AfterEsc(uint8_t b, std::vector<PcKey>& out) {
   if (b == kEsc) {
     out.push_back(CharKey(kEsc));  // Esc Esc: the first is a key, the second starts again
     return true;
   }
+  Idle();
   if (auto alt = AltScan(b)) {
     out.push_back(ScanKey(*alt));
-    Reset();
-    return true;
-  }
-  Reset();
-  if (b == '[') {
+  } else if (b == 0x1C) {
+    out.push_back(BreakKey());  // Ctrl-Break with Alt still breaks
+  } else if (b == '[') {
     state_ = State::kSkipCsi;
-    return true;
+    pending_ = "\x1b[";
+  } else if (Utf8Length(b) != 0) {
+    StartUtf8(b, true);  // Alt with a character the PC keyboard lacks
   }
-  out.push_back(CharKey(kEsc));  // Esc, then a key of its own
-  return false;
+  return true;
 }
 
-// Inside an unknown control sequence: drop bytes up to and including its final byte.
-bool KeyDecoder::SkipCsiByte(uint8_t b) {
-  if (IsCsiMiddle(b)) return true;
-  Reset();
-  return IsCsiFinal(b);  // anything else breaks the sequence off and is a key of its own
+// The lead byte of a UTF-8 character; drop: it is not to give a key.
+void KeyDecoder::StartUtf8(uint8_t b, bool drop) {
+  pending_.assign(1, static_cast<char>(b));
+  state_ = State::kUtf8;
+  drop_char_ = drop;
 }
 
 // A byte after the start of a UTF-8 character.
 bool KeyDecoder::Utf8Byte(uint8_t b, std::vector<PcKey>& out) {
   if (!Utf8Continues(pending_, b)) {
-    Reset();  // the broken character is dropped; b is read on its own
+    Idle();  // the broken character is dropped; b is read on its own
     return false;
   }
   pending_.push_back(static_cast<char>(b));
   if (pending_.size() < Utf8Length(static_cast<uint8_t>(pending_[0]))) return true;
   // A glyph of the control range types that byte, as Alt and the keypad did
-  // on the PC; a character code page 437 lacks is ignored.
-  if (auto ch = UnicodeToCp437(Utf8Decode(pending_)); ch && *ch != 0) out.push_back(CharKey(*ch));
-  Reset();
+  // on the PC (it is an ordinary key even where the byte is Ctrl-\ or
+  // Ctrl-L); a character code page 437 lacks is ignored. Pasted text keeps
+  // no control characters, whatever their glyph.
+  std::optional<uint8_t> ch = UnicodeToCp437(Utf8Decode(pending_));
+  if (ch && !drop_char_ && !pasting_) out.push_back(CharKey(*ch));
+  if (ch && !drop_char_ && pasting_ && *ch >= 0x20) out.push_back(PastedKey(*ch));
+  Idle();
   return true;
 }

@@ -1,15 +1,19 @@
 // The table of escape sequences the key decoder knows: what the terminfo entry
 // says the keys send, plus the forms common terminals send whatever TERM says
-// (normal and application cursor mode, VT220 tilde keys, xterm modifiers).
+// (normal and application cursor mode, VT220 tilde keys, xterm and rxvt
+// modifiers, the keypad in application mode).
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/key_decoder.h"
 
 namespace {
 
 enum class Mod { kNone, kShift, kCtrl, kAlt };
+// Terminal families that number their function keys beyond kf10 their own way.
+enum class Family { kXterm, kLinux, kRxvt };
 
 // The PC scan codes of a cursor-block key, plain and with Ctrl or Alt. Shift
 // with a cursor key gave the plain code on the PC.
@@ -61,15 +65,36 @@ void AddLetterCursorKeys(Table& t) {
     for (const auto& m : kXtermMods)
       Add(t, std::string("\x1b[1;") + m.digit + l.last, CursorScan(l.key, m.mod));
   }
+  // rxvt: Shift with an arrow is ESC [ and a small letter, Ctrl ESC O and one.
+  constexpr struct {
+    char last;
+    CursorKey key;
+  } kRxvtArrows[] = {{'a', kUp}, {'b', kDown}, {'c', kRight}, {'d', kLeft}};
+  for (const auto& a : kRxvtArrows) {
+    Add(t, std::string("\x1b[") + a.last, CursorScan(a.key, Mod::kShift));
+    Add(t, std::string("\x1bO") + a.last, CursorScan(a.key, Mod::kCtrl));
+  }
 }
 
-// A VT220 tilde key ESC [ n ~ and its xterm modified forms ESC [ n ; m ~.
+// The keypad in application mode: ESC O p to ESC O y are the digits, ESC O M
+// is Enter, and the operators are what they show.
+void AddKeypadKeys(Table& t) {
+  for (char c = 'p'; c <= 'y'; ++c) Add(t, std::string("\x1bO") + c, CharKey(static_cast<uint8_t>('0' + c - 'p')));
+  Add(t, "\x1bOM", CharKey(13));
+  constexpr std::pair<char, char> kOperators[] = {{'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'}, {'n', '.'}, {'o', '/'}};
+  for (auto [last, ch] : kOperators) Add(t, std::string("\x1bO") + last, CharKey(static_cast<uint8_t>(ch)));
+}
+
+// A VT220 tilde key ESC [ n ~, its xterm modified forms ESC [ n ; m ~ and
+// rxvt's, which end in "$" for Shift and "^" for Ctrl.
 void AddTildeKey(Table& t, int n, PcKey plain, PcKey shift, PcKey ctrl, PcKey alt) {
   std::string head = "\x1b[" + std::to_string(n);
   Add(t, head + "~", plain);
   Add(t, head + ";2~", shift);
   Add(t, head + ";5~", ctrl);
   Add(t, head + ";3~", alt);
+  Add(t, head + "$", shift);
+  Add(t, head + "^", ctrl);
 }
 
 // Ins, Del, Home, End, PgUp and PgDn as tilde keys (both Home and End codes).
@@ -95,15 +120,29 @@ void AddFunctionKeys(Table& t) {
     for (const auto& m : kXtermMods) Add(t, std::string("\x1b[1;") + m.digit + last, FunctionKey(n, m.mod));
   }
   for (int n = 1; n <= 5; ++n) Add(t, std::string("\x1b[[") + static_cast<char>('A' + n - 1), FunctionKey(n, Mod::kNone));
+  // Shift-F3 to Shift-F10 as the Linux console and rxvt both send them.
+  static constexpr int kShiftedCode[] = {25, 26, 28, 29, 31, 32, 33, 34};
+  for (int n = 3; n <= 10; ++n) Add(t, "\x1b[" + std::to_string(kShiftedCode[n - 3]) + "~", FunctionKey(n, Mod::kShift));
 }
 
-// The key meant by terminfo function key kfN on this terminal type, if any.
+// The key meant by rxvt's kfN: its Shift-F1 and Shift-F2 send what the
+// entry calls kf11 and kf12, so those are taken as the shifted keys;
+// kf21..kf22 are Shift-F11..F12 and kf23..kf34 the Ctrl block.
+std::optional<PcKey> RxvtFunctionKey(int n) {
+  if (n >= 1 && n <= 10) return FunctionKey(n, Mod::kNone);
+  if (n >= 11 && n <= 22) return FunctionKey(n - 10, Mod::kShift);
+  if (n >= 23 && n <= 34) return FunctionKey(n - 22, Mod::kCtrl);
+  return std::nullopt;
+}
+
+// The key meant by terminfo function key kfN on this terminal family, if any.
 // Above kf12 the entries follow xterm (Shift, Ctrl, then Alt blocks of twelve),
 // except on the Linux console, whose kf13..kf20 are Shift-F3..Shift-F10
-// (its Shift-F1 and Shift-F2 send F11 and F12).
-std::optional<PcKey> TerminfoFunctionKey(int n, bool linux_console) {
+// (its Shift-F1 and Shift-F2 send F11 and F12), and on rxvt.
+std::optional<PcKey> TerminfoFunctionKey(int n, Family family) {
+  if (family == Family::kRxvt) return RxvtFunctionKey(n);
   if (n >= 1 && n <= 12) return FunctionKey(n, Mod::kNone);
-  if (linux_console) {
+  if (family == Family::kLinux) {
     if (n >= 13 && n <= 20) return FunctionKey(n - 10, Mod::kShift);
     return std::nullopt;
   }
@@ -114,7 +153,7 @@ std::optional<PcKey> TerminfoFunctionKey(int n, bool linux_console) {
 }
 
 // The key meant by a terminfo key capability name, if it is one we use.
-std::optional<PcKey> TerminfoKey(const std::string& cap, bool linux_console) {
+std::optional<PcKey> TerminfoKey(const std::string& cap, Family family) {
   static const std::map<std::string, uint8_t> kNamed = {
       {"khome", kHome.plain}, {"kend", kEnd.plain}, {"kcuu1", kUp.plain},  {"kcud1", kDown.plain},
       {"kcub1", kLeft.plain}, {"kcuf1", kRight.plain}, {"kpp", kPgUp.plain}, {"knp", kPgDn.plain},
@@ -126,7 +165,14 @@ std::optional<PcKey> TerminfoKey(const std::string& cap, bool linux_console) {
     if (cap[i] < '0' || cap[i] > '9') return std::nullopt;
     n = n * 10 + (cap[i] - '0');
   }
-  return TerminfoFunctionKey(n, linux_console);
+  return TerminfoFunctionKey(n, family);
+}
+
+// The family of a terminal type, by the prefix of its name.
+Family FamilyOf(const std::string& term) {
+  if (term.starts_with("linux")) return Family::kLinux;
+  if (term.starts_with("rxvt")) return Family::kRxvt;
+  return Family::kXterm;
 }
 
 }  // namespace
@@ -134,18 +180,19 @@ std::optional<PcKey> TerminfoKey(const std::string& cap, bool linux_console) {
 // Terminfo's keys first, then every common form not already claimed.
 std::vector<KeySequence> BuildKeyTable(const std::vector<std::pair<std::string, std::string>>& terminfo_keys,
                                        const std::string& term) {
-  bool linux_console = term.compare(0, 5, "linux") == 0;
+  const Family family = FamilyOf(term);
   Table t;
   // Terminfo first, so that it wins where a common form means something else.
   // Only escape sequences are taken: a key sent as a plain control character
   // would shadow a typed key.
   for (const auto& [cap, bytes] : terminfo_keys) {
     if (bytes.size() < 2 || bytes[0] != '\x1b') continue;
-    if (auto key = TerminfoKey(cap, linux_console)) Add(t, bytes, *key);
+    if (auto key = TerminfoKey(cap, family)) Add(t, bytes, *key);
   }
   AddLetterCursorKeys(t);
   AddTildeCursorKeys(t);
   AddFunctionKeys(t);
+  AddKeypadKeys(t);
   Add(t, "\x1b[Z", ScanKey(15));  // Shift-Tab, as the PC gave it
   std::vector<KeySequence> table;
   table.reserve(t.size());

@@ -12,8 +12,9 @@
 
 namespace {
 
-std::function<void()> g_cleanup;
+std::function<void(bool)> g_cleanup;
 bool g_cleanup_done = false;
+bool g_ending = false;  // ExitProgram is ending the process
 std::function<void(int)> g_exit_hook;
 std::function<void(std::string_view)> g_out_hook, g_err_hook;
 
@@ -32,23 +33,26 @@ bool WriteAllTo(int fd, std::string_view bytes) {
 
 // Clean up, then end the process (or hand the status to the test hook).
 void ExitProgram(int status) {
+  g_ending = true;
   RunExitCleanup();
   WriteOperatorNotes();
   if (g_exit_hook) g_exit_hook(status);
   _exit(status);
 }
 
-// Run the cleanup unless it has run already.
+// Run the cleanup unless it has run already, telling it whether the
+// process is ending or something is still to be written.
 void RunExitCleanup() {
   if (g_cleanup_done || !g_cleanup) return;
   g_cleanup_done = true;
-  g_cleanup();
+  g_cleanup(g_ending);
 }
 
 // Register the cleanup; a new one will run even if an old one already did.
-void SetExitCleanup(std::function<void()> cleanup) {
+void SetExitCleanup(std::function<void(bool)> cleanup) {
   g_cleanup = std::move(cleanup);
   g_cleanup_done = false;
+  g_ending = false;
 }
 
 // Tests: replace the final _exit.

@@ -8,10 +8,13 @@
 // End the process with this status after the cleanup has run.
 [[noreturn]] void ExitProgram(int status);
 // Run the registered cleanup now (once; ExitProgram then skips it), so that
-// something can be written after the terminal is restored.
+// something can be written after the terminal is restored, where its cursor
+// stood.
 void RunExitCleanup();
-// Register the one cleanup run before the process ends (the terminal restore).
-void SetExitCleanup(std::function<void()> cleanup);
+// Register the one cleanup run before the process ends (the terminal
+// restore). Its argument is true when ExitProgram runs it: the program is
+// over and the cursor goes to the start of a row of its own for the shell.
+void SetExitCleanup(std::function<void(bool ending)> cleanup);
 // Tests: called instead of ending the process; it must not return (throw).
 void SetExitHook(std::function<void(int)> hook);
 // Write all bytes to a descriptor, going on after partial writes and

@@ -1,10 +1,10 @@
 // The console device on /dev/tty: raw mode, the renderer's bytes out in one
-// write per frame, keys in through the decoder, redraw on resize, and the
-// terminal put back as it was on every way out.
+// write per frame, keys in through the decoder, redraw on resize, on Ctrl-L
+// and after a stop, bracketed paste, and the terminal put back as it was on
+// every way out, also when it has stopped reading.
 #include "platform/terminal.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -14,8 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -30,41 +30,66 @@
 
 namespace {
 
-// Plain ANSI strings for a terminal type the terminfo database does not know.
-TermCaps AnsiCaps() {
-  return TermCaps{.cup = "\x1b[%i%p1%d;%p2%dH",
-                  .clear = "\x1b[H\x1b[2J",
-                  .sgr0 = "\x1b[0m",
-                  .setaf = "\x1b[3%p1%dm",
-                  .setab = "\x1b[4%p1%dm",
-                  .bold = "\x1b[1m",
-                  .civis = "\x1b[?25l",
-                  .cnorm = "\x1b[?25h",
-                  .bel = "\a",
-                  .smacs = {},
-                  .rmacs = {},
-                  .acsc = {},
-                  .cr = "\r",
-                  .cuf1 = "\x1b[C",
-                  .home = "\x1b[H",
-                  .smkx = {},
-                  .rmkx = {},
-                  .enacs = {},
-                  .colors = 8};
+// Bracketed paste on and off: pasted text then comes between two markers.
+constexpr std::string_view kPasteOn = "\x1b[?2004h", kPasteOff = "\x1b[?2004l";
+// How long a terminal may take no bytes at all, once the program is ending,
+// before its output is given up.
+constexpr int kStalledMs = 200;
+
+// A capability without its terminfo padding ("$<5>"), for the handlers that
+// restore the terminal after a crash or at a stop and cannot ask the renderer.
+std::string Unpadded(std::string_view cap) {
+  std::string out;
+  for (size_t i = 0; i < cap.size(); ++i) {
+    size_t end = cap.compare(i, 2, "$<") == 0 ? cap.find('>', i) : std::string_view::npos;
+    if (end == std::string_view::npos) {
+      out += cap[i];
+      continue;
+    }
+    i = end;
+  }
+  return out;
 }
 
-// The terminal type: $TERM, or xterm when unset.
-std::string TermName() {
-  const char* env = std::getenv("TERM");
-  return env && *env ? env : "xterm";
+// The bytes the crash and stop handlers send: colours, cursor, keypad and
+// paste mode as the shell expects them.
+std::string HandlerLeave(const TermCaps& caps) {
+  return Unpadded(caps.sgr0) + Unpadded(caps.cnorm) + Unpadded(caps.rmkx) + std::string(kPasteOff);
 }
 
-// The capabilities of the terminal type, or the ANSI ones when the database
-// does not know it or it cannot position the cursor.
-void LoadCaps(int fd, TermCaps& caps, TerminfoKeys& keys) {
-  if (LoadTerminfo(TermName(), fd, caps, keys) && !caps.cup.empty()) return;
-  caps = AnsiCaps();
-  keys.clear();
+// TERM as it may be shown in a message: at most 40 bytes, each one that is
+// not printable ASCII as \xNN, so a hostile value cannot drive the terminal.
+std::string Shown(std::string_view term) {
+  std::string shown;
+  for (unsigned char c : term.substr(0, 40)) {
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+    shown += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : std::string(hex);
+  }
+  return shown;
+}
+
+// The terminal type, empty when TERM is unset.
+std::string TermType() {
+  const char* term = std::getenv("TERM");
+  return term ? term : "";
+}
+
+// Why the terminal type cannot be used, or empty when it can: the caps and
+// keys are then loaded.
+std::string CheckTermType(int fd, TermCaps& caps, TerminfoKeys& keys) {
+  const std::string term = TermType();
+  const std::string advice = " (for instance TERM=xterm-256color) and start qmparcel again.\n";
+  if (term.empty())
+    return "qmparcel: TERM is not set, so the type of this terminal is unknown: set TERM to it" + advice;
+  if (!LoadTerminfo(term, fd, caps, keys))
+    return "qmparcel: TERM=" + Shown(term) +
+           " is not a terminal type the terminfo database knows: set TERM to your terminal's type" + advice;
+  if (caps.cup.empty())
+    return "qmparcel: TERM=" + Shown(term) +
+           " cannot move the cursor, which qmparcel needs: run it in a terminal that can, with TERM set to that"
+           " terminal's type" + advice;
+  return {};
 }
 
 // Milliseconds on the monotonic clock.
@@ -76,8 +101,9 @@ int64_t NowMs() {
 class Terminal : public ConsoleDevice {
  public:
   Terminal(int fd, const termios& saved, TermCaps caps, const TerminfoKeys& keys)
-      : fd_(fd), saved_(saved), bel_(caps.bel.empty() ? "\a" : caps.bel),
-        renderer_(std::move(caps)), decoder_(BuildKeyTable(keys, TermName())) {}
+      : fd_(fd), saved_(saved), bel_(caps.bel.empty() ? "\a" : caps.bel), handler_leave_(HandlerLeave(caps)),
+        renderer_(std::move(caps)),
+        decoder_(BuildKeyTable(keys, TermType()), EscTimeoutFromEnv(std::getenv("ESCDELAY"))) {}
   ~Terminal() override {
     RunExitCleanup();
     SetExitCleanup(nullptr);
@@ -89,14 +115,19 @@ class Terminal : public ConsoleDevice {
   void DiscardTypeahead() override;
 
  private:
-  void Restore();
+  void Restore(bool next_row);
   void Send(std::string_view bytes);
+  bool WriteOut(std::string_view bytes);
+  bool Writable();
   void ApplyResize();
   bool AwaitInput();
 
   int fd_;
   termios saved_;
   std::string bel_;
+  std::string handler_leave_;
+  bool nonblocking_ = false;  // set once the program is ending
+  bool stalled_ = false;      // the terminal took nothing for kStalledMs
   Renderer renderer_;
   KeyDecoder decoder_;
   std::deque<PcKey> keys_;
@@ -106,27 +137,66 @@ class Terminal : public ConsoleDevice {
 };
 
 // Raw mode, signal handlers, the restore as exit cleanup, a cleared screen.
+// Raw mode also turns the terminal's own suspend and interrupt keys off:
+// Ctrl-Z and Ctrl-C are ordinary keys.
 void Terminal::Start() {
   termios raw = saved_;
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(fd_, TCSADRAIN, &raw);
-  SetExitCleanup([this] { Restore(); });
+  SetSignalTerminal(fd_, saved_, raw, handler_leave_);
+  SetExitCleanup([this](bool next_row) { Restore(next_row); });
   InstallSignalHandlers();
-  Send(renderer_.Enter());
+  Send(renderer_.Enter() + std::string(kPasteOn));
   ApplyResize();
 }
 
-// Put the modes, colours and cursor back as the shell expects them.
-void Terminal::Restore() {
-  WriteAllTo(fd_, renderer_.Leave());
-  tcsetattr(fd_, TCSAFLUSH, &saved_);
+// Put the modes, colours and cursor back as the shell expects them; with
+// next_row, a cursor that is not at the start of a row goes to the start of
+// the next, so the shell's prompt begins on a line of its own (not after a
+// hangup, when nothing more is shown). Unread keys are dropped rather than
+// left for the shell.
+void Terminal::Restore(bool next_row) {
+  ForgetSignalTerminal();
+  std::string out = renderer_.Leave() + std::string(kPasteOff);
+  if (next_row && last_col_ != 0 && EndingSignal() != PendingSignal::Hangup) out += "\r\n";
+  WriteOut(out);
+  tcflush(fd_, TCIFLUSH);
+  tcsetattr(fd_, TCSANOW, &saved_);  // all output is in the terminal's queue already
 }
 
 // Send bytes in one go; a terminal that is gone counts as a hangup.
 void Terminal::Send(std::string_view bytes) {
-  if (!bytes.empty() && !WriteAllTo(fd_, bytes)) NoteSignal(SIGHUP);
+  if (!bytes.empty() && !WriteOut(bytes) && EndingSignal() == PendingSignal::None) NoteSignal(SIGHUP);
+}
+
+// Write all bytes, going on after partial writes and interruptions; false
+// when the terminal takes no more. Once an ending signal has come, a
+// terminal that takes nothing for a while (a stalled link) is given up on,
+// so that the program still ends.
+bool Terminal::WriteOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (stalled_) return false;
+    if (EndingSignal() != PendingSignal::None && !Writable()) return false;
+    const ssize_t n = write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Writes stop blocking from now on; true when the terminal takes bytes
+// within kStalledMs, and when it does not, it is not written to again.
+bool Terminal::Writable() {
+  if (!nonblocking_) {
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    nonblocking_ = true;
+  }
+  pollfd pfd{fd_, POLLOUT, 0};
+  stalled_ = poll(&pfd, 1, kStalledMs) <= 0 || (pfd.revents & POLLOUT) == 0;
+  return !stalled_;
 }
 
 // Show the grid, with any bells rung since the last frame.
@@ -153,16 +223,21 @@ void Terminal::ApplyResize() {
   Send(out);
 }
 
-// The next key; empty when an ending signal came first or the terminal is gone.
+// The next key; empty when an ending signal came first or the terminal is
+// gone. After a stop the modes are set again and everything is drawn anew,
+// after a resize or Ctrl-L everything is drawn anew; Ctrl-L is not passed on.
 std::optional<PcKey> Terminal::WaitKey() {
   for (;;) {
+    if (EndingSignal() != PendingSignal::None) return std::nullopt;
+    if (TakeRepaint()) {
+      Send(renderer_.Enter() + std::string(kPasteOn));
+      ApplyResize();
+    }
+    if (TakeResize()) ApplyResize();
     if (!keys_.empty()) {
       PcKey key = keys_.front();
       keys_.pop_front();
-      return key;
-    }
-    if (EndingSignal() != PendingSignal::None) return std::nullopt;
-    if (TakeResize()) {
+      if (key.kind != KeyKind::kRepaint) return key;
       ApplyResize();
       continue;
     }
@@ -206,22 +281,31 @@ void Terminal::DiscardTypeahead() {
   tcflush(fd_, TCIFLUSH);
 }
 
+std::string g_refusal;  // why the terminal could not be opened
+
 }  // namespace
 
-// The console on the controlling terminal, or null when there is none.
+// The console on the controlling terminal, or null with the reason why not.
 std::unique_ptr<ConsoleDevice> OpenTerminal() {
+  std::string& refusal = g_refusal;
   const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return nullptr;
   termios saved{};
-  if (tcgetattr(fd, &saved) != 0) {
-    close(fd);
+  if (fd < 0 || tcgetattr(fd, &saved) != 0) {
+    if (fd >= 0) close(fd);
+    refusal = "qmparcel: no controlling terminal: it needs a terminal to run in.\n";
     return nullptr;
   }
   TermCaps caps;
   TerminfoKeys keys;
-  LoadCaps(fd, caps, keys);
+  refusal = CheckTermType(fd, caps, keys);
+  if (!refusal.empty()) {
+    close(fd);
+    return nullptr;
+  }
   caps.utf8 = LocaleIsUtf8();
   auto terminal = std::make_unique<Terminal>(fd, saved, std::move(caps), keys);
   terminal->Start();
   return terminal;
 }
+
+const std::string& TerminalRefusal() { return g_refusal; }

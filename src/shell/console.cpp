@@ -1,8 +1,10 @@
 // The console: the cell model, the window and its cursor, colours, key input
-// with the pending scan code, ReadLine over the line editor, Ctrl-Break, and
-// the prompts shared by all commands.
+// with the pending scan code, ReadLine over the line editor, Ctrl-Break (the
+// signals and the key), pastes kept out of single-key answers, and the
+// prompts shared by all commands.
 #include "shell/console.h"
 
+#include <csignal>
 #include <optional>
 
 #include "platform/process.h"
@@ -80,12 +82,22 @@ void CheckBreak() {
   ExitProgram(255);
 }
 
-// Wait for the next key from the device, everything written being on screen first.
-PcKey WaitRawKey() {
+// Wait for the next key from the device, everything written being on screen
+// first. The Break key ends the program as SIGINT does; pasted characters are
+// taken only where a line is read, so a paste never answers a question or
+// runs a command.
+PcKey WaitRawKey(bool take_pasted) {
   for (;;) {
     CheckBreak();
     FlushConsole();
-    if (std::optional<PcKey> key = con.device->WaitKey()) return *key;
+    std::optional<PcKey> key = con.device->WaitKey();
+    if (!key || key->kind == KeyKind::kRepaint) continue;  // the repaint is the device's own business
+    if (key->kind == KeyKind::kBreak) {
+      NoteSignal(SIGINT);
+      continue;
+    }
+    if (key->kind == KeyKind::kPasted && (!take_pasted || key->ch < 32)) continue;
+    return *key;
   }
 }
 
@@ -151,7 +163,7 @@ uint8_t GetKey() {
     con.pending_scan.reset();
     return scan;
   }
-  PcKey key = WaitRawKey();
+  PcKey key = WaitRawKey(false);
   if (key.ch != 0) return key.ch;
   con.pending_scan = key.scan;
   return 0;
@@ -161,7 +173,7 @@ std::string ReadLine(int capacity) {
   con.pending_scan.reset();
   StartLine(con.editor);
   for (;;) {
-    PcKey key = WaitRawKey();
+    PcKey key = WaitRawKey(true);
     if (key.ch == 0) continue;  // keys without a character do nothing here
     LineEdit edit = EditLine(con.editor, key.ch);
     for (int i = 0; i < edit.erase; ++i) EraseEcho();

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   if (argc > 1) ExitProgram(RunCommandLine(argc, argv));  // ExitProgram also tells the kept notes
   std::unique_ptr<ConsoleDevice> terminal = OpenTerminal();
   if (!terminal) {
-    WriteStderr("qmparcel: no controlling terminal: it needs a terminal to run in.\n");
+    WriteStderr(TerminalRefusal());
     return 1;
   }
   InitConsole(terminal.get());

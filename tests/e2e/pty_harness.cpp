@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -74,12 +75,53 @@ struct CStrings {
   _exit(127);
 }
 
-// In the child: signals as a freshly started program expects them.
+// In the child: signals as a freshly started program expects them, and no
+// core files from the crash tests.
 void ResetSignals() {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH, SIGCHLD}) signal(sig, SIG_DFL);
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU})
+    signal(sig, SIG_DFL);
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+}
+
+// In the child, the session leader: fork the program's process, give it a
+// process group of its own and the terminal's foreground, tell the parent
+// its pid, and wait for it as a job-control shell does (stops do not end the
+// wait), then end as it ended. Returns only in the program's process.
+void RunAsJob(int report_fd, int pid_fd) {
+  pid_t job = fork();
+  if (job < 0) ChildFail(report_fd);
+  if (job == 0) {
+    close(pid_fd);
+    setpgid(0, 0);
+    signal(SIGTTOU, SIG_IGN);  // it is not yet in the foreground
+    if (tcsetpgrp(STDIN_FILENO, getpid()) < 0) ChildFail(report_fd);
+    return;
+  }
+  setpgid(job, job);
+  close(report_fd);
+  ssize_t ignored = write(pid_fd, &job, sizeof job);
+  (void)ignored;
+  close(pid_fd);
+  int status = 0;
+  while (waitpid(job, &status, WUNTRACED) != job || WIFSTOPPED(status)) {
+  }
+  if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+  signal(WTERMSIG(status), SIG_DFL);
+  raise(WTERMSIG(status));
+  _exit(128 + WTERMSIG(status));
+}
+
+// A pipe whose reading end is already closed, for a standard output that
+// nobody reads; returns its writing end.
+int BrokenPipe() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) < 0) Fail("pipe2");
+  close(fds[0]);
+  return fds[1];
 }
 
 }  // namespace
@@ -111,11 +153,18 @@ std::string DescribeModeDifference(const termios& a, const termios& b) {
 
 PtyProgram::PtyProgram(const PtyOptions& options) : cols_(options.cols), rows_(options.rows) {
   SetUpTerminal();
-  StartChild(options);
+  try {
+    StartChild(options);
+  } catch (...) {  // no destructor runs for a constructor that throws
+    vterm_free(vt_);
+    if (master_ >= 0) close(master_);
+    throw;
+  }
 }
 
 PtyProgram::~PtyProgram() {
   if (pid_ > 0 && !reaped_) {
+    if (program_pid_ != pid_) kill(program_pid_, SIGKILL);
     kill(pid_, SIGKILL);
     Reap(true);
   }
@@ -169,12 +218,18 @@ void PtyProgram::StartChild(const PtyOptions& options) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) < 0) Fail("pipe2");
 
+  if (options.stdout_broken_pipe) out_fd = BrokenPipe();
+  int job_pid[2];  // under job control: the program's pid, from its session leader
+  if (pipe2(job_pid, O_CLOEXEC) < 0) Fail("pipe2");
+
   pid_ = fork();
   if (pid_ < 0) Fail("fork");
   if (pid_ == 0) {
     close(master_);
     close(report[0]);
+    close(job_pid[0]);
     if (login_tty(slave) < 0) ChildFail(report[1]);
+    if (options.job_control) RunAsJob(report[1], job_pid[1]);
     if (out_fd >= 0 && dup2(out_fd, STDOUT_FILENO) < 0) ChildFail(report[1]);
     if (err_fd >= 0 && dup2(err_fd, STDERR_FILENO) < 0) ChildFail(report[1]);
     if (options.umask >= 0) umask(static_cast<mode_t>(options.umask));
@@ -192,6 +247,13 @@ void PtyProgram::StartChild(const PtyOptions& options) {
   if (out_fd >= 0) close(out_fd);
   if (err_fd >= 0) close(err_fd);
   close(report[1]);
+  close(job_pid[1]);
+  program_pid_ = pid_;
+  if (options.job_control) {
+    pid_t job = -1;
+    if (read(job_pid[0], &job, sizeof job) == sizeof job) program_pid_ = job;
+  }
+  close(job_pid[0]);
   int child_errno = 0;
   ssize_t got;
   do {
@@ -246,6 +308,11 @@ void PtyProgram::WriteMaster(std::string_view bytes) {
 
 void PtyProgram::Send(std::string_view bytes) {
   WriteMaster(bytes);
+}
+
+void PtyProgram::Scribble(std::string_view bytes) {
+  Pump(milliseconds{50});  // what the program sent comes first
+  vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
 // Wait up to timeout for output and interpret all that is there; true when
@@ -366,7 +433,15 @@ void PtyProgram::Resize(int cols, int rows) {
 }
 
 void PtyProgram::Signal(int sig) {
-  if (!reaped_ && kill(pid_, sig) < 0) Fail("kill");
+  if (!reaped_ && kill(program_pid_, sig) < 0) Fail("kill");
+}
+
+// The state letter of /proc/PID/stat, after the command name in parentheses.
+bool PtyProgram::Stopped() const {
+  std::ifstream stat("/proc/" + std::to_string(program_pid_) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t close_paren = text.rfind(')');
+  return close_paren != std::string::npos && close_paren + 2 < text.size() && text[close_paren + 2] == 'T';
 }
 
 // Collect the child's status if it has ended (or wait for it); true once ended.
@@ -399,6 +474,15 @@ int PtyProgram::WaitExit(milliseconds timeout) {
     }
   }
   Drain(milliseconds{1000});
+  return exit_status_;
+}
+
+int PtyProgram::WaitExitWithoutReading(milliseconds timeout) {
+  auto deadline = Clock::now() + timeout;
+  while (!Reap(false)) {
+    if (Clock::now() >= deadline) return -1;
+    std::this_thread::sleep_for(milliseconds{5});
+  }
   return exit_status_;
 }
 

@@ -27,6 +27,11 @@ struct PtyOptions {
   std::vector<std::string> args;              // argv[1..]
   std::map<std::string, std::string> env;     // the child's whole environment
   std::string cwd;                            // empty: the test's own
+  bool stdout_broken_pipe = false;            // stdout a pipe whose reader is gone, as in `prog | true`
+  // Run the program in a process group of its own in the terminal's
+  // foreground, under a session leader that waits for it, as a shell with
+  // job control does; only then do stop signals stop it.
+  bool job_control = false;
   int cols = 80;
   int rows = 25;
   std::string stdout_file;                    // empty: stdout stays on the pty
@@ -68,6 +73,9 @@ class PtyProgram {
   PtyProgram& operator=(const PtyProgram&) = delete;
 
   void Send(std::string_view bytes);
+  // Bytes that someone else wrote to the terminal (a wall message, a shell
+  // while the program was stopped): they reach the screen, not the program.
+  void Scribble(std::string_view bytes);
   // Read and interpret output for this long (less if the pty closes).
   void Pump(milliseconds duration);
   // Pump until the predicate holds; the screen is in the message when it never does.
@@ -101,8 +109,12 @@ class PtyProgram {
   bool Running();
   // The exit status, 128+signal when a signal ended it, -1 on timeout.
   int WaitExit(milliseconds timeout = kDefaultTimeout);
+  // The same without reading the terminal meanwhile, as a stalled link would.
+  int WaitExitWithoutReading(milliseconds timeout);
+  // The program is stopped (by a stop signal).
+  bool Stopped() const;
   bool EndedBySignal() const { return ended_by_signal_; }
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return program_pid_; }
 
   // The pty's modes now, and as they were before the program started.
   termios TermiosOfMaster() const;
@@ -122,7 +134,8 @@ class PtyProgram {
   void WriteMaster(std::string_view bytes);
 
   int master_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;          // our child: the program, or its session leader under job control
+  pid_t program_pid_ = -1;  // the program itself
   bool reaped_ = false;
   bool master_closed_ = false;
   int exit_status_ = -1;

@@ -1,12 +1,18 @@
-// Signals delivered to the real binary on a pty: the Ctrl-Break signals and
-// SIGTERM end it with "^C" and status 255 wherever it waits, SIGHUP ends it
-// without touching a file or the screen, and a resize redraws the picture.
-// In every case the terminal's modes are put back as they were.
+// Signals delivered to the real binary on a pty: the Ctrl-Break signals,
+// SIGTERM and the signals that end it like SIGTERM end it with "^C" and
+// status 255 wherever it waits, as the Ctrl-\ key does; SIGHUP ends it
+// without touching a file or the screen; a crash ends it as the signal
+// would; a stop gives the shell its terminal back until SIGCONT; a resize,
+// Ctrl-L and a continue redraw the picture. In every case the terminal's
+// modes are put back as they were. Also: pastes are not keys, and a
+// terminal that reads nothing does not keep the program from ending.
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "board_session.h"
 
@@ -79,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(Each, EndingSignal,
                                            Ending{"SigquitAtMenu", SIGQUIT, false},
                                            Ending{"SigquitInPrompt", SIGQUIT, true},
                                            Ending{"SigtermAtMenu", SIGTERM, false},
-                                           Ending{"SigtermInPrompt", SIGTERM, true}),
+                                           Ending{"SigtermInPrompt", SIGTERM, true},
+                                           Ending{"Sigusr1AtMenu", SIGUSR1, false},
+                                           Ending{"SigalrmInPrompt", SIGALRM, true},
+                                           Ending{"SigxcpuAtMenu", SIGXCPU, false}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class Hangup : public Signals, public ::testing::WithParamInterface<bool> {};
@@ -150,6 +159,178 @@ TEST_F(Signals, ResizeToSmallerAndBackRedrawsTheWholePicture) {
   ASSERT_TRUE(AtMenu(p));
   p.Send("q");
   EXPECT_EQ(p.WaitExit(), 0);
+  ExpectModesRestored(p);
+}
+
+}  // namespace
+
+namespace {
+
+struct Crash {
+  const char* name;
+  int signo;
+};
+
+void PrintTo(const Crash& c, std::ostream* os) { *os << c.name; }
+
+class CrashSignal : public Signals, public ::testing::WithParamInterface<Crash> {};
+
+TEST_P(CrashSignal, RestoresTheTerminalThenEndsAsTheSignalWould) {
+  PtyProgram p(Options());
+  ASSERT_TRUE(AtMenu(p));
+  ASSERT_TRUE(InNamePrompt(p));
+  p.Signal(GetParam().signo);
+  EXPECT_EQ(p.WaitExit(), 128 + GetParam().signo);
+  EXPECT_TRUE(p.EndedBySignal());
+  ExpectModesRestored(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CrashSignal,
+                         ::testing::Values(Crash{"Sigsegv", SIGSEGV}, Crash{"Sigabrt", SIGABRT}, Crash{"Sigbus", SIGBUS},
+                                           Crash{"Sigfpe", SIGFPE}, Crash{"Sigill", SIGILL}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+const std::string kGroupPrompt = "Enter the Group File You Wish to Purge: [1..5]? ";
+
+// P reached by an accidental Down arrow, and no group wanted: Ctrl-\ leaves.
+TEST_F(Signals, CtrlBackslashAtAGroupPromptIsCtrlBreak) {
+  PtyProgram p(Options());
+  ASSERT_TRUE(AtMenu(p));
+  p.Send("\x1b[B");
+  ASSERT_TRUE(Shows(p, kGroupPrompt));
+  const CursorPos at = p.Cursor();
+  p.Send("\x1c");
+  ASSERT_EQ(p.WaitExit(), 255) << p.ScreenText();
+  EXPECT_EQ(p.TextAt(at.col, at.row, 2), "^C");
+  EXPECT_EQ(p.Cursor().row, at.row + 1);
+  EXPECT_EQ(p.Cursor().col, 0);
+  EXPECT_TRUE(board::ReadBytes(dir / "QMRLGRP.1") == "Ann\r\n");
+  ExpectModesRestored(p);
+}
+
+// What someone else wrote over the picture, as wall or a shell would.
+const std::string kForeignBytes = "\x1b[0m\x1b[2J\x1b[3;5HBroadcast message from root: going down";
+
+// Ctrl-L is the terminal's own key: at D's y/n question it redraws and is no
+// answer (an answer would have moved on to the pause).
+TEST_F(Signals, CtrlLRepaintsWhatOthersWroteOverAndIsNoKeyOfTheProgram) {
+  PtyProgram p(Options());
+  ASSERT_TRUE(AtMenu(p));
+  p.Send("d");
+  ASSERT_TRUE(Shows(p, "[y/n]? "));
+  const CursorPos at = p.Cursor();
+  const std::string screen = p.ScreenText();
+  p.Scribble(kForeignBytes);
+  ASSERT_NE(p.ScreenText(), screen);
+  p.Send("\x0c");
+  EXPECT_TRUE(p.WaitUntil([&] { return p.ScreenText() == screen; }));
+  EXPECT_EQ(p.Cursor().col, at.col);
+  EXPECT_EQ(p.Cursor().row, at.row);
+  p.Pump(milliseconds{100});
+  EXPECT_EQ(p.FindRow("Press Any Key"), -1);
+  p.Send("n");
+  EXPECT_TRUE(Shows(p, "Press Any Key to Continue. . ."));
+  EXPECT_TRUE(std::filesystem::exists(dir / "QMRL.LST"));
+}
+
+TEST_F(Signals, AStopGivesTheShellItsTerminalAndAContinueTakesItBackAndRepaints) {
+  PtyOptions options = Options();
+  options.job_control = true;
+  PtyProgram p(options);
+  ASSERT_TRUE(AtMenu(p));
+  ASSERT_TRUE(InNamePrompt(p));
+  const std::string screen = p.ScreenText();
+  p.Signal(SIGTSTP);
+  ASSERT_TRUE(p.WaitUntil([&] { return p.Stopped(); }));
+  p.Pump(milliseconds{50});
+  ExpectModesRestored(p);
+  p.Scribble(kForeignBytes);  // the shell's "Stopped" and whatever ran meanwhile
+  p.Signal(SIGCONT);
+  EXPECT_TRUE(p.WaitUntil([&] { return p.ScreenText() == screen; }));
+  EXPECT_FALSE(SameModes(p.TermiosAtStart(), p.TermiosOfMaster())) << "raw mode is back";
+  EXPECT_EQ(p.Cursor().col, 20);
+  p.Send("\x08\x08\x08sysop\r");  // the line read goes on where it was
+  EXPECT_TRUE(Shows(p, "File To Send: "));
+  p.Signal(SIGINT);
+  EXPECT_EQ(p.WaitExit(), 255);
+  ExpectModesRestored(p);
+}
+
+// The terminal stops reading (a stalled ssh link) while the program has a
+// lot to draw: SIGTERM still ends it, promptly, with the modes put back.
+TEST_F(Signals, SigtermEndsTheProgramWithinASecondWhileTheTerminalReadsNothing) {
+  PtyProgram p(Options());
+  ASSERT_TRUE(AtMenu(p));
+  p.Send(std::string(400, '\x0c'));  // each a whole repaint: far more than the terminal buffers
+  std::this_thread::sleep_for(milliseconds{300});
+  const long before = p.BytesReceived();
+  ASSERT_TRUE(p.Running());
+  const auto start = std::chrono::steady_clock::now();
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.WaitExitWithoutReading(milliseconds{1000}), 255);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds{1000});
+  EXPECT_EQ(p.BytesReceived(), before);  // nothing was read meanwhile
+  ExpectModesRestored(p);
+}
+
+// Pasted text never acts as keys: at the menu "study" would run D and answer
+// y; at a y/n question "y" would answer it. Only a line read takes it, as
+// typed characters without its line ends.
+struct Paste {
+  const char* name;
+  std::string keys;    // typed before the paste
+  std::string prompt;  // the prompt the paste lands at
+  std::string pasted;
+  std::string echo;    // what then stands after the prompt
+};
+
+void PrintTo(const Paste& c, std::ostream* os) { *os << c.name; }
+
+class Pasting : public Signals, public ::testing::WithParamInterface<Paste> {};
+
+TEST_P(Pasting, ReachesOnlyALineReadAndNeverAnswersOrRunsACommand) {
+  const std::string list = board::ReadBytes(dir / "QMRL.LST");
+  PtyProgram p(Options());
+  ASSERT_TRUE(AtMenu(p));
+  p.Send(GetParam().keys);
+  ASSERT_TRUE(Shows(p, GetParam().prompt));
+  const int row = p.FindRow(GetParam().prompt);
+  const int col = static_cast<int>(p.RowText(row).find(GetParam().prompt) + GetParam().prompt.size());
+  p.Send("\x1b[200~" + GetParam().pasted + "\x1b[201~");
+  p.Pump(milliseconds{300});
+  const std::string after = GetParam().prompt + GetParam().echo;
+  EXPECT_EQ(p.TextAt(col - static_cast<int>(GetParam().prompt.size()), row, static_cast<int>(after.size()) + 1), after + " ");
+  EXPECT_EQ(p.Cursor().row, row);
+  EXPECT_EQ(p.Cursor().col, col + static_cast<int>(GetParam().echo.size()));
+  EXPECT_EQ(p.FindRow("Press Any Key"), -1);
+  EXPECT_EQ(board::ReadBytes(dir / "QMRL.LST"), list);
+  p.Signal(SIGINT);
+  EXPECT_EQ(p.WaitExit(), 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Where, Pasting,
+    ::testing::Values(Paste{"AtTheMenu", "", std::string(e2e::kMenuPrompt), "study", ""},
+                      Paste{"AtTheMenuWithLineEnds", "", std::string(e2e::kMenuPrompt), "Top 10\r\ntips\r", ""},
+                      Paste{"AtAYesNoAnswer", "d", "[y/n]? ", "y", ""},
+                      Paste{"AtANamePrompt", "a", kNamePrompt, "sys\r\n\top", "sysop"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// `qmparcel | true`: the fatal report's line meets a pipe nobody reads; the
+// operator's sentence still comes, and the status is still the error's.
+TEST_F(Signals, AFatalReportIntoABrokenPipeKeepsTheSentenceAndTheStatus) {
+  dir.Write("QMNODE.DAT", board::NodeRecord("/nonexistent-qmparcel-dir/"));
+  PtyOptions options = Options();
+  options.stdout_broken_pipe = true;
+  options.stderr_file = (dir / "stderr.txt").string();
+  PtyProgram p(options);
+  ASSERT_TRUE(AtMenu(p));
+  p.Send("asysop\r");
+  EXPECT_EQ(p.WaitExit(), 103);
+  EXPECT_FALSE(p.EndedBySignal());
+  const std::string sentence = board::ReadBytes(dir / "stderr.txt");
+  EXPECT_TRUE(sentence.starts_with("qmparcel: ")) << sentence;
+  EXPECT_NE(sentence.find("103"), std::string::npos) << sentence;
   ExpectModesRestored(p);
 }
 

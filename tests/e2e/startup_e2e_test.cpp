@@ -105,6 +105,19 @@ TEST(PtyHarness, StdoutCanGoToAFileWhileTheTtyStaysTheTerminal) {
   EXPECT_EQ(board::ReadBytes(dir / "out.txt"), "to-file\n");
 }
 
+TEST(PtyHarness, UnderJobControlAStopStopsTheProgramAndItsStatusComesThrough) {
+  PtyOptions options = Shell("printf ready; read x; exit 5");
+  options.job_control = true;
+  PtyProgram p(options);
+  ASSERT_TRUE(p.WaitForText(0, "ready"));
+  p.Signal(SIGTSTP);
+  EXPECT_TRUE(p.WaitUntil([&] { return p.Stopped(); }));
+  p.Signal(SIGCONT);
+  EXPECT_TRUE(p.WaitUntil([&] { return !p.Stopped(); }));
+  p.Send("\n");
+  EXPECT_EQ(p.WaitExit(), 5);
+}
+
 TEST(PtyHarness, ARunningChildIsKilledAndReapedOnDestruction) {
   pid_t pid;
   {
@@ -247,20 +260,60 @@ INSTANTIATE_TEST_SUITE_P(Each, StartupRefusal, ::testing::ValuesIn(kRefusals),
 
 class StartupQuit : public Startup, public ::testing::WithParamInterface<const char*> {};
 
+// The menu stays on the screen and the shell's prompt gets a row of its own,
+// the one below the menu's prompt.
 TEST_P(StartupQuit, EndsWithStatusZeroLeavingTheMenuAndTheModesAsTheyWere) {
   PtyProgram p(Options());
   ASSERT_TRUE(AtMenu(p));
   p.Send(GetParam());
   ASSERT_EQ(p.WaitExit(), 0);
   EXPECT_EQ(p.TextAt(0, e2e::kMenuPromptRow, static_cast<int>(e2e::kMenuPrompt.size())), e2e::kMenuPrompt);
-  EXPECT_EQ(p.Cursor().row, e2e::kMenuPromptRow);
-  EXPECT_EQ(p.Cursor().col, static_cast<int>(e2e::kMenuPrompt.size()));
+  EXPECT_EQ(p.Cursor().row, e2e::kMenuPromptRow + 1);
+  EXPECT_EQ(p.Cursor().col, 0);
+  EXPECT_EQ(Trimmed(p, e2e::kMenuPromptRow + 1), "");
   EXPECT_TRUE(p.CursorVisible());
   ExpectModesRestored(p);
 }
 
 INSTANTIATE_TEST_SUITE_P(Case, StartupQuit, ::testing::Values("Q", "q"),
                          [](const auto& param_info) { return std::string(param_info.param) == "Q" ? "Upper" : "Lower"; });
+
+// Terminals the program cannot drive: not one byte reaches the terminal, and
+// one line on standard error names TERM (shown safely) and what to set.
+struct BadTerm {
+  const char* name;
+  const char* term;  // null: unset
+  const char* says;
+};
+
+void PrintTo(const BadTerm& t, std::ostream* os) { *os << t.name; }
+
+class StartupBadTerm : public Startup, public ::testing::WithParamInterface<BadTerm> {};
+
+TEST_P(StartupBadTerm, DrawsNothingAndSaysOnStandardErrorWhatToSet) {
+  PtyOptions options = Options();
+  if (GetParam().term) options.env["TERM"] = GetParam().term;
+  else options.env.erase("TERM");
+  options.stderr_file = (dir / "stderr.txt").string();
+  PtyProgram p(options);
+  EXPECT_EQ(p.WaitExit(), 1);
+  EXPECT_EQ(p.BytesReceived(), 0);
+  const std::string line = board::ReadBytes(dir / "stderr.txt");
+  EXPECT_TRUE(line.starts_with("qmparcel: ")) << line;
+  EXPECT_NE(line.find(GetParam().says), std::string::npos) << line;
+  EXPECT_NE(line.find("TERM=xterm-256color"), std::string::npos) << line;
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+  ExpectModesRestored(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, StartupBadTerm,
+                         ::testing::Values(BadTerm{"Unset", nullptr, "TERM is not set"},
+                                           BadTerm{"Empty", "", "TERM is not set"},
+                                           BadTerm{"Dumb", "dumb", "TERM=dumb cannot move the cursor"},
+                                           BadTerm{"Unknown", "no-such-terminal", "TERM=no-such-terminal is not"},
+                                           BadTerm{"Hostile", "\x1b[2J\x1b]0;x\a", "TERM=\\x1B[2J\\x1B]0;x\\x07 is not"}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Startup, StdoutRedirectedLeavesTheScreenWorkingAndTheFileEmpty) {
   PtyOptions options = Options();

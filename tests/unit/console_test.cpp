@@ -209,6 +209,49 @@ TEST_F(ConsoleTest, CtrlBreakWritesCaretCAndEndsWith255) {
   EXPECT_EQ(vc.out, "");
 }
 
+TEST_F(ConsoleTest, TheBreakKeyActsAsCtrlBreakAndDropsWhatWasTypedAfterIt) {
+  Narrow();
+  vc.Type("7");
+  vc.Press(BreakKey());
+  vc.Type("3");
+  try {
+    AskGroupNumber("Group? ");
+    FAIL() << "no exit";
+  } catch (const ProcessExit& e) {
+    EXPECT_EQ(e.status, 255);
+  }
+  EXPECT_EQ(vc.Line(7), "Group?");  // 7 was refused
+  EXPECT_EQ(vc.Line(8), "Group? ^C");
+  EXPECT_EQ(CursorRow(), 9);
+  EXPECT_EQ(CursorColumn(), 1);
+  EXPECT_TRUE(vc.keys.empty());
+}
+
+// Pasted characters: the whole paste is passed over by single-key answers
+// (so it never answers or runs anything) and typed into a line read.
+TEST_F(ConsoleTest, APasteReachesOnlyALineRead) {
+  auto paste = [&](std::string_view text) {
+    for (char c : text) vc.Press(PastedKey(static_cast<uint8_t>(c)));
+  };
+  paste("yes");
+  vc.Type("n");
+  EXPECT_EQ(GetKey(), 'n');
+  paste("3");
+  vc.Type("2");
+  EXPECT_EQ(AskGroupNumber("Group? "), '2');
+  EXPECT_EQ(vc.AllText().find("Group?\nGroup?"), std::string::npos);  // asked once
+  Narrow();
+  Write("Name: ");
+  vc.Type("s");
+  paste("yso");
+  vc.Type("p\r");
+  EXPECT_EQ(ReadLine(30), "sysop");
+  EXPECT_EQ(vc.Line(7), "Name: sysop");
+  vc.Press(RepaintKey());  // the terminal's own key never reaches a command
+  vc.Type("k");
+  EXPECT_EQ(GetKey(), 'k');
+}
+
 TEST_F(ConsoleTest, HangupEndsWith255WithoutWriting) {
   Write("x");
   NoteSignal(SIGHUP);

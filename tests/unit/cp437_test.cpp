@@ -17,19 +17,17 @@ TEST(Cp437, GlyphsOfTellingBytes) {
   for (auto [byte, glyph] : cases) EXPECT_EQ(Cp437ToUnicode(byte), glyph) << int(byte);
 }
 
-// Every byte that can be typed comes back from its own glyph; the table has
-// no glyph twice, or one of them would not.
+// Every byte but 0 comes back from its own glyph, the control range and the
+// house included; the table has no glyph twice, or one of them would not.
 TEST(Cp437, TypedBytesRoundTrip) {
-  for (int b = 0x20; b <= 0xFF; ++b) {
-    if (b == 0x7F) continue;
-    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(b))), b) << b;
-  }
+  for (int b = 0x01; b <= 0xFF; ++b) EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(b))), b) << b;
+  EXPECT_EQ(UnicodeToCp437(U' '), 0x20);  // NUL is drawn as a blank, which types a blank
 }
 
-// Characters without a place in the code page, and the glyphs of the control
-// range (which no key types), give nothing.
+// Characters without a place in the code page give nothing; control
+// characters themselves are not glyphs.
 TEST(Cp437, UntypeableCharactersHaveNoByte) {
-  for (char32_t cp : {U'\u263A', U'\u2302', U'\u20AC', U'\u00E3', U'\x1b', U'\x7f', U'\U0001F600'})
+  for (char32_t cp : {U'\u20AC', U'\u00E3', U'\x1b', U'\x7f', U'\x0c', U'\U0001F600'})
     EXPECT_EQ(UnicodeToCp437(cp), std::nullopt) << static_cast<uint32_t>(cp);
   EXPECT_EQ(UnicodeToCp437(U'\u03B2'), 0xE1);  // Greek beta types the PC's beta
 }
