@@ -2,13 +2,19 @@
 # scripts/demo as a newcomer runs it, in a pseudo-terminal: it builds the
 # program alone (no test, benchmark or fuzz binary), brings up the menu, says
 # the board's path after the program ends, and reuses its board unless --fresh.
+# Then the README's walkthrough with the program it built: a board whose node
+# file names C:\ paths works once QMPARCEL_DRIVE_C maps the drive.
+import fcntl
 import os
 import pty
 import re
 import select
 import shutil
+import struct
+import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 CHECKOUT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -20,33 +26,70 @@ def screen_text(raw):
     return ESCAPES.sub(b"", raw).decode("utf-8", "replace")
 
 
-def run_demo(demo_dir, args=(), timeout=240):
-    """Runs scripts/demo on an 80x25 pty, presses Q at the menu; returns the
-    exit status, the text shown, and the seconds from start to the menu."""
-    env = dict(os.environ, QM_DEMO_DIR=demo_dir, TERM="xterm-256color")
+def run_on_pty(argv, env, cwd=None, steps=(("Enter Selection", b"q"),), timeout=240):
+    """Runs argv on an 80x25 pty; each step waits for its text to appear after
+    the previous step's and then types its keys. Returns the exit status, the
+    text shown, and the seconds from start to the first step's text."""
     start = time.monotonic()
     pid, fd = pty.fork()
     if pid == 0:
-        os.execve(os.path.join(CHECKOUT, "scripts", "demo"), ["demo", *args], env)
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        if cwd:
+            os.chdir(cwd)
+        os.execve(argv[0], argv, env)
     os.set_blocking(fd, False)
-    raw, to_menu = b"", None
+    raw, seen, to_first, pending = b"", 0, None, list(steps)
     while time.monotonic() - start < timeout:
         ready, _, _ = select.select([fd], [], [], 0.2)
         try:
             chunk = os.read(fd, 65536) if ready else b""
         except OSError:
-            break  # the pty's other side is closed: the demo has ended
+            break  # the pty's other side is closed: the program has ended
         if ready and not chunk:
             break
         raw += chunk
-        if to_menu is None and "Enter Selection" in screen_text(raw):
-            to_menu = time.monotonic() - start
-            os.write(fd, b"q")
+        text = screen_text(raw)
+        if pending and pending[0][0] in text[seen:]:
+            seen = text.index(pending[0][0], seen) + len(pending[0][0])
+            to_first = to_first or time.monotonic() - start
+            os.write(fd, pending.pop(0)[1])
     else:
         os.kill(pid, 9)
     _, status = os.waitpid(pid, 0)
     os.close(fd)
-    return os.waitstatus_to_exitcode(status), screen_text(raw), to_menu
+    return os.waitstatus_to_exitcode(status), screen_text(raw), to_first
+
+
+def run_demo(demo_dir, args=()):
+    """scripts/demo with its build and board in demo_dir, Q at the menu."""
+    env = dict(os.environ, QM_DEMO_DIR=demo_dir, TERM="xterm-256color")
+    return run_on_pty([os.path.join(CHECKOUT, "scripts", "demo"), *args], env)
+
+
+def flag_alice_on_dos_board(program, root, drive_mapped):
+    """The README's walkthrough: a board whose node file names C:\\QM\\USERS\\,
+    QMPATH, and drive C mapped (or not); A flags a file for Alice Cooper."""
+    subprocess.run([os.path.join(CHECKOUT, "scripts", "make-demo-board"), "--drive-c", root], check=True)
+    board = os.path.join(root, "QM")
+    env = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "QMPATH": board}
+    if drive_mapped:
+        env["QMPARCEL_DRIVE_C"] = root
+    steps = [("Enter Selection", b"a"), ("Enter User Name:", b"alice cooper\r"),
+             ("File To Send:", b"FILES\\NEWS.TXT\r"), ("Delete File After Sending?", b"y"),
+             ("Enter Selection", b"q")]
+    status, text, _ = run_on_pty([program], env, board, steps, timeout=20)
+    try:
+        with open(os.path.join(board, "QMRL.LST"), "rb") as flags:
+            return status, text, flags.read()
+    except FileNotFoundError:
+        return status, text, b""
+
+
+def entries(flags):
+    """The flag list's entries as (name, file, delete) texts."""
+    field = lambda record, at: record[at + 1:at + 1 + record[at]]
+    return [(field(r, 0), field(r, 31), field(r, 67)) for r in
+            (flags[i:i + 71] for i in range(0, len(flags) - 70, 71))]
 
 
 def executables(directory):
@@ -89,6 +132,14 @@ def main():
         status, _, to_menu = run_demo(demo_dir, ["--fresh"])
         expect(status == 0 and to_menu and not os.path.exists(marker)
                and os.path.exists(os.path.join(board, "QMNODE.DAT")), "--fresh makes the board anew", failures)
+
+        program = os.path.join(demo_dir, "qmparcel")
+        status, text, flags = flag_alice_on_dos_board(program, os.path.join(demo_dir, "c"), True)
+        expect(status == 0 and entries(flags) == [(b"ALICE COOPER", b"FILES\\NEWS.TXT", b"YES")]
+               and len(flags) == 71, "a C:\\ board with QMPARCEL_DRIVE_C: A writes the entry", failures)
+        status, text, flags = flag_alice_on_dos_board(program, os.path.join(demo_dir, "unmapped"), False)
+        expect(status == 103 and "Runtime error 103" in text and flags == b"",
+               "the same board without QMPARCEL_DRIVE_C: error 103, nothing written", failures)
     finally:
         shutil.rmtree(demo_dir, ignore_errors=True)
     for what in failures:
