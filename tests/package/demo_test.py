@@ -4,6 +4,7 @@
 # the board's path after the program ends, and reuses its board unless --fresh.
 # Then the README's walkthrough with the program it built: a board whose node
 # file names C:\ paths works once QMPARCEL_DRIVE_C maps the drive.
+# With the argument "cron": the README's cron line works as written there.
 import fcntl
 import os
 import pty
@@ -110,7 +111,46 @@ def expect(condition, what, failures):
         failures.append(what)
 
 
+def cron_line():
+    """The cron line of the README's Scripting section, split into its
+    schedule and the command that cron hands to sh."""
+    with open(os.path.join(CHECKOUT, "README.md")) as readme:
+        text = readme.read()
+    scripting = text[text.index("## Scripting"):text.index("\n## ", text.index("## Scripting") + 1)]
+    line = next(l for l in scripting.splitlines() if re.match(r"([0-9*]+ +){5}cd ", l))
+    return line.split(None, 5)[5]
+
+
+def check_cron_line():
+    """The README's cron line, run as cron runs it (sh, in a bare environment,
+    from the home directory), on the demo board of a checkout in ~/qmparcel."""
+    failures = []
+    demo_dir = tempfile.mkdtemp(prefix="qmdemo.")
+    try:
+        status, _, _ = run_demo(demo_dir)
+        home = os.path.join(demo_dir, "home")
+        os.makedirs(os.path.join(home, "qmparcel"))
+        os.symlink(demo_dir, os.path.join(home, "qmparcel", "build-demo"))
+        env = {"HOME": home, "PATH": "/usr/bin:/bin", "SHELL": "/bin/sh", "LOGNAME": "root"}
+        run = subprocess.run(["/bin/sh", "-c", cron_line()], cwd=home, env=env, stdin=subprocess.DEVNULL)
+        board = os.path.join(demo_dir, "board")
+        listed = os.path.join(board, "QMRL.LST")
+        got = entries(open(listed, "rb").read()) if os.path.exists(listed) else None
+        want = [(name, b"FILES/NEWS.TXT", b"NO") for name in (b"ALICE COOPER", b"BOB MARLEY", b"CAROL KING")]
+        expect(status == 0 and run.returncode == 0 and got == want,
+               f"the cron line flags the news file for group 1 (status {run.returncode}, entries {got})",
+               failures)
+        expect(os.path.exists(os.path.join(board, "cron.log")), "its output is in cron.log", failures)
+    except (OSError, StopIteration) as error:
+        expect(False, f"the cron line ran: {error!r}", failures)
+    finally:
+        shutil.rmtree(demo_dir, ignore_errors=True)
+    return 1 if failures else 0
+
+
 def main():
+    if sys.argv[1:] == ["cron"]:
+        return check_cron_line()
     failures = []
     demo_dir = tempfile.mkdtemp(prefix="qmdemo.")
     board = os.path.join(demo_dir, "board")
