@@ -137,6 +137,8 @@ def check_completion(binary, completion):
     for words, options, first in forms:
         for i, word in enumerate(words):
             wanted.setdefault(" ".join(["qmparcel", *words[:i], ""]), set()).add(word)
+            if "-C" in first:  # the board named first shifts nothing
+                wanted.setdefault(" ".join(["qmparcel -C /tmp", *words[:i], ""]), set()).add(word)
         base = " ".join(["qmparcel", *words, *(["1"] if words[:1] == ["group"] else [])])
         for option, values in options.items():
             wanted.setdefault("qmparcel -" if option in first else base + " -", set()).add(option)
