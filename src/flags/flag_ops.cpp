@@ -77,19 +77,26 @@ void SettleStep(int code, Site site) {
   if (code != dos::kOk && code != dos::kWriteProtected) FatalIo(code, site);
 }
 
-}  // namespace
-
 // Only the program's own regular files count; anything else in their place
-// (a link, a directory) is no state a clear leaves, and is left alone.
-// Without a scratch copy there is nothing to settle, and no lock to wait for.
-void SettleInterruptedClear() {
-  if (!dos::OwnFileExists(kScratch)) return;
-  BoardLock lock;
+// (a link, a directory) is no state a clear leaves, and is left alone. Run
+// with the lock held, as its first step, so a clear another copy is running
+// is never taken for a stopped one.
+void SettleHeldBoard() {
   if (!dos::OwnFileExists(kScratch)) return;
   if (!dos::NameTaken(kList) && dos::OwnFileExists(kBackup))
     SettleStep(dos::Rename(kScratch, kList), Site{Subsystem::Flags, 0x50});
   else if (dos::OwnFileExists(kList))
     SettleStep(dos::DeleteOwn(kScratch), Site{Subsystem::Flags, 0x51});
+}
+
+}  // namespace
+
+// Without a scratch copy there is nothing to settle, and no lock to wait for;
+// with one, taking the lock settles it.
+void SettleInterruptedClear() {
+  SetLockTakenHook(SettleHeldBoard);
+  if (!dos::OwnFileExists(kScratch)) return;
+  BoardLock lock;
 }
 
 bool FileToSendOpens(std::string_view file_to_send) {

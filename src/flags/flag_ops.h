@@ -10,7 +10,9 @@ struct TextReader;
 
 // Settle a clear that stopped half way, under the lock: QMRL.BAK and QMRL.NEW
 // without QMRL.LST is finished (QMRL.NEW becomes QMRL.LST); a QMRL.NEW beside
-// QMRL.LST is a stale scratch copy and is removed. Run once at start-up.
+// QMRL.LST is a stale scratch copy and is removed. Run at start-up; from then
+// on every taking of the lock settles first, so a copy that waited for one
+// killed in mid-clear finds the list whole.
 void SettleInterruptedClear();
 
 // True when the file to send opens for reading and writing, as the sending

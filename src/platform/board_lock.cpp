@@ -21,6 +21,7 @@ constexpr int kPollsBeforeNotice = 200;       // about a second
 int g_depth = 0;  // locks held by this process; only the outermost one is real
 void (*g_notice)(bool) = nullptr;
 void (*g_interrupt)() = nullptr;
+void (*g_taken)() = nullptr;
 
 // Sleep one poll; a signal cuts it short, so it is seen at once.
 void PollPause() {
@@ -63,6 +64,13 @@ BoardLock::BoardLock() {
     close(fd_);
     fd_ = -1;
   }
+  if (!g_taken) return;
+  try {
+    g_taken();
+  } catch (...) {  // a fatal report that unwinds (the tests' way) must not leave the lock held
+    this->~BoardLock();
+    throw;
+  }
 }
 
 BoardLock::~BoardLock() {
@@ -72,3 +80,4 @@ BoardLock::~BoardLock() {
 
 void SetLockWaitNotice(void (*notice)(bool waiting)) { g_notice = notice; }
 void SetLockWaitInterrupt(void (*interrupt)()) { g_interrupt = interrupt; }
+void SetLockTakenHook(void (*taken)()) { g_taken = taken; }

@@ -28,3 +28,8 @@ void SetLockWaitNotice(void (*notice)(bool waiting));
 // What a wait does when an ending signal is noted: the console's own way of
 // ending (it does not return). Without one the process ends with status 255.
 void SetLockWaitInterrupt(void (*interrupt)());
+
+// What is done first whenever this process takes the lock (not a nested
+// one): the flag list's settling of a clear that another copy left half
+// done, so nothing waiting for that copy acts on its leftovers.
+void SetLockTakenHook(void (*taken)());
