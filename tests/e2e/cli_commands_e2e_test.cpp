@@ -80,9 +80,9 @@ TEST_F(CliCommands, Clear) {
        "2 entries removed for ALICE COOPER; the list before is QMRL.BAK.\n", "", 0,
        {{"QMRL.LST", kBob}, {"QMRL.BAK", kAlice + kBob + kAlice}}},
       {"no entry of the user: nothing changes, the backup stays", {"clear", "Carol King"},
-       {{"QMRL.LST", kAlice + kBob}, {"QMRL.BAK", "old"}}, "No entries for CAROL KING: nothing changed.\n", "", 0,
-       {}},
-      {"no list: nothing is created", {"clear", "sysop"}, {{"QMRL.LST", nullopt}},
+       {{"QMRL.LST", kAlice + kBob}, {"QMRL.BAK", "old"}, {"QMRL.NEW", nullopt}},
+       "No entries for CAROL KING: nothing changed.\n", "", 0, {}},
+      {"no list: nothing is created", {"clear", "sysop"}, {{"QMRL.LST", nullopt}, {"QMRL.NEW", nullopt}},
        "No entries for SYSOP: nothing changed.\n", "", 0, {}},
       {"an empty name clears the entries of blank group lines", {"clear", ""},
        {{"QMRL.LST", E("", "A.ZIP", "NO") + kBob}}, "1 entry removed for the empty name; the list before is QMRL.BAK.\n", "", 0,
@@ -220,6 +220,22 @@ TEST_F(CliCommands, BoardCheckRefusalsGiveStatus3AndOneLine) {
     EXPECT_EQ(checked.status, 1) << "check reports the refusal as a finding";
     EXPECT_EQ(checked.out, refusal.err.substr(refusal.err.find("failed: ") + 8));
   }
+  EXPECT_FALSE(dir.Exists("QMRL.LST"));
+}
+
+TEST_F(CliCommands, AQmPathOnAnUnmappedDriveIsNamedInTheRefusalAndTheCheck) {
+  auto env = Env();
+  env["QMPATH"] = "C:\\QM";
+  cli::Result refused = cli::Execute({"add", "sysop", "files/news.txt"}, env, dir.path().string());
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(refused.err,
+            "qmparcel: board check failed: C:\\QM\\QMNODE.DAT not found: QMPATH names drive C:, but "
+            "QMPARCEL_DRIVE_C is not set\n");
+  cli::Result checked = cli::Execute({"check"}, env, dir.path().string());
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.out,
+            "QMPATH names drive C:, but QMPARCEL_DRIVE_C is not set: set it to the directory that holds that "
+            "drive's root\n");
   EXPECT_FALSE(dir.Exists("QMRL.LST"));
 }
 
