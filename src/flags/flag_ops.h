@@ -8,6 +8,12 @@
 
 struct TextReader;
 
+// What a clear that stopped half way left: Unfinished, QMRL.BAK and
+// QMRL.NEW without QMRL.LST (it stopped between its renames); StaleScratch,
+// a QMRL.NEW beside QMRL.LST. Only the program's own regular files count.
+enum class ClearLeftover { None, Unfinished, StaleScratch };
+ClearLeftover FindClearLeftover();
+
 // Settle a clear that stopped half way, under the lock: QMRL.BAK and QMRL.NEW
 // without QMRL.LST is finished (QMRL.NEW becomes QMRL.LST); a QMRL.NEW beside
 // QMRL.LST is a stale scratch copy and is removed. Run at start-up; from then
