@@ -163,9 +163,10 @@ TEST_F(CliCommands, Check) {
        "puts QMRL.NEW in place as QMRL.LST\n",
        "", 1, {}},
       {"group files: line ends, a Ctrl-Z hiding bytes, names not on the board", {"check"},
-       {{"QMRLGRP.2", "SYSOP\nBOB MARLEY\nStranger\r\n\r\n\x1Amore"}},
+       {{"QMRLGRP.2", "SYSOP\nBOB MARLEY\rStranger\r\n\r\n\x1Amore"}},
        "QMRLGRP.2: a Ctrl-Z at offset 29 ends the file; the 4 bytes after it are never read\n"
-       "QMRLGRP.2: 2 lines end with a bare LF, not CR LF (the first is line 1)\n"
+       "QMRLGRP.2: 1 line ends with a bare LF, not CR LF (the first is line 1)\n"
+       "QMRLGRP.2: 1 line ends with a bare CR, not CR LF (the first is line 2)\n"
        "QMRLGRP.2 line 3: Stranger is not on the board\n"
        "QMRLGRP.2 line 4 is blank: G flags it for an empty name\n",
        "", 1, {}},
