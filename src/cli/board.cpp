@@ -1,5 +1,6 @@
 // The host check and the settling of an interrupted clear for the command
-// line: the screen's three start-up refusals become one line and status 3.
+// line (the screen's three start-up refusals become one line and status 3),
+// and the board's files as every command opens them.
 #include "cli/board.h"
 
 #include "cli/cli_io.h"
@@ -8,6 +9,7 @@
 #include "host/user_index.h"
 #include "platform/dos_file.h"
 #include "shell/console.h"
+#include "shell/fatal.h"
 
 namespace {
 
@@ -40,6 +42,12 @@ int OpenBoard() {
   }
   SettleInterruptedClear();  // waits for the lock only when a scratch copy is there
   return kDone;
+}
+
+int OpenGroupOrFail(TextReader& reader, char group) {
+  const int code = OpenGroupFile(reader, group);
+  if (code != dos::kOk && code != dos::kFileNotFound) FatalIo(code, Site{Subsystem::Shell, 0x48});
+  return code;
 }
 
 bool MemberOnBoard(std::string_view group_line) { return UserExists(FoldUpper(group_line.substr(0, 30))); }

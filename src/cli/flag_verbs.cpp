@@ -48,10 +48,7 @@ int AddGroup(const ParsedArgs& args, char group, uint8_t answer) {
   if (!file) return kRefused;
   if (int status = OpenBoard(); status != kDone) return status;
   TextReader reader;
-  if (const int code = OpenGroupFile(reader, group); code != dos::kOk) {
-    NoteUntoldFailure(code);  // a cause other than a missing file is told at the end
-    return Refuse("add refused: " + GroupFileName(group) + " not found");
-  }
+  if (OpenGroupOrFail(reader, group) != dos::kOk) return Refuse("add refused: " + GroupFileName(group) + " not found");
   if (FileRefused(*file, args)) {
     CloseTextFile(reader);
     return kRefused;

@@ -191,6 +191,23 @@ TEST_F(CliCommands, CheckFindsReadOnlyFilesAndLinksThatMakeCommandsFail) {
                    "QMRLGRP.3 does not open (DOS error 5): it must be a plain file\n");
 }
 
+TEST_F(CliCommands, AGroupFileThatIsThereButDoesNotOpenIsAFileErrorNotAMissingGroup) {
+  dir.Write("names.txt", "SYSOP\r\n");
+  std::filesystem::create_symlink(dir / "names.txt", dir / "QMRLGRP.3");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"add", "--group", "3", "files/news.txt"},
+                                                {"group", "list", "3"}, {"group", "check", "3"},
+                                                {"group", "create", "3", "SYSOP"}}) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    cli::Result r = RunHere(args);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, 15), "Runtime error 0") << r.err;
+    EXPECT_NE(r.err.find("could not open QMRLGRP.3: access denied (error 5)"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(dir.Exists("QMRL.LST"));
+  EXPECT_EQ(dir.Read("names.txt"), "SYSOP\r\n");
+}
+
 TEST_F(CliCommands, BoardCheckRefusalsGiveStatus3AndOneLine) {
   const std::string node = dir.path().string() + "\\QMNODE.DAT";
   struct Refusal {
