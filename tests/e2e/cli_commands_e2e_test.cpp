@@ -103,6 +103,21 @@ TEST_F(CliCommands, DeleteAll) {
   for (const Case& c : cases) Check(c);
 }
 
+TEST_F(CliCommands, AFileToSendThatIsThereButDoesNotOpenIsRefusedWithItsCauseInOneLine) {
+  dir.MakeReadOnly("FILES/NEWS.TXT");  // the sending software could not delete it
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"add", "sysop", "files/news.txt"},
+                                                {"add", "--group", "1", "files/news.txt"}}) {
+    dir.Write("QMRLGRP.1", "SYSOP\r\n");
+    cli::Result r = RunHere(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "qmparcel: add refused: could not open FILES/NEWS.TXT: access denied (error 5): the file is "
+              "read-only; --force flags it all the same\n");
+  }
+  EXPECT_FALSE(dir.Exists("QMRL.LST"));
+  EXPECT_EQ(RunHere({"add", "sysop", "files/news.txt", "--force"}).status, 0);
+}
+
 TEST_F(CliCommands, DeleteAllOfAReadOnlyListIsAFileErrorNotNothingToDelete) {
   dir.Write("QMRL.LST", kAlice);
   dir.MakeReadOnly("QMRL.LST");
