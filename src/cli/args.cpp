@@ -3,7 +3,11 @@
 
 namespace {
 
+constexpr OptionRule kHelp{"--help", false};
+
+// The rule of the option named; -h and --help are every command's.
 const OptionRule* FindOption(std::span<const OptionRule> allowed, std::string_view name) {
+  if (name == "-h" || name == "--help") return &kHelp;
   for (const OptionRule& rule : allowed)
     if (rule.name == name) return &rule;
   return nullptr;
@@ -18,9 +22,11 @@ std::string TakeOption(std::span<const std::string> args, size_t& i, std::span<c
   const std::string name = long_form && equals != std::string::npos ? arg.substr(0, equals) : arg;
   const OptionRule* rule = FindOption(allowed, name);
   if (rule == nullptr) return "unknown option '" + name + "'";
+  if (out.Has(name)) return "option '" + name + "' is given more than once";
   if (!rule->takes_value) {
     if (name.size() != arg.size()) return "option '" + name + "' takes no value";
     out.options.emplace_back(name, "");
+    out.help = out.help || rule == &kHelp;
   } else if (name.size() != arg.size()) {
     out.options.emplace_back(name, arg.substr(equals + 1));
   } else {
@@ -35,10 +41,9 @@ std::string TakeOption(std::span<const std::string> args, size_t& i, std::span<c
 bool ParsedArgs::Has(std::string_view name) const { return Value(name).has_value(); }
 
 std::optional<std::string> ParsedArgs::Value(std::string_view name) const {
-  std::optional<std::string> value;
   for (const auto& [given, text] : options)
-    if (given == name) value = text;
-  return value;
+    if (given == name) return text;
+  return std::nullopt;
 }
 
 std::string ParseArgs(std::span<const std::string> args, std::span<const OptionRule> allowed, ParsedArgs& out) {

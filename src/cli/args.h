@@ -1,6 +1,7 @@
 // The words after a command: options (--name, --name value, --name=value)
 // checked against the command's own list, and the plain words in order.
 // "--" ends the options, so a name that begins with "-" can be given.
+// -h and --help belong to every command.
 #pragma once
 #include <optional>
 #include <span>
@@ -17,15 +18,19 @@ struct OptionRule {
 struct ParsedArgs {
   std::vector<std::string> words;
   std::vector<std::pair<std::string, std::string>> options;  // in the order given
+  bool help = false;                                         // -h or --help among them
 
   // Whether the option was given.
   bool Has(std::string_view name) const;
-  // The value of the option given last under that name.
+  // The value of the option (empty for one that takes none); none when not given.
   std::optional<std::string> Value(std::string_view name) const;
 };
 
 // Sort args into options and words. An empty result means success; else the
-// usage error in words ("unknown option '--x'").
+// usage error in words ("unknown option '--x'"). Every option is checked, a
+// --help among them or not, and none may be given twice: a script that
+// names one twice has a mistake in it, and which of the two it meant is
+// not for the program to guess.
 std::string ParseArgs(std::span<const std::string> args, std::span<const OptionRule> allowed, ParsedArgs& out);
 
 // The group digit '1' to '5' of a group argument; none for anything else.

@@ -9,6 +9,7 @@
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
+#include "flags/flag_ops.h"
 #include "groups/group_file.h"
 #include "platform/dos_file.h"
 #include "shell/fatal.h"
@@ -68,12 +69,12 @@ bool CheckBoardFiles(Findings& findings) {
 // partial entry, and files that would make a command fail.
 void CheckList(Findings& findings) {
   const int list = Probe("QMRL.LST", dos::Access::ReadOnly, 71);
-  const bool scratch = Probe("QMRL.NEW", dos::Access::ReadOnly, 71) == dos::kOk;
   const bool backup = Probe("QMRL.BAK", dos::Access::ReadOnly, 71) == dos::kOk;
-  if (list == dos::kFileNotFound && scratch && backup)
+  const ClearLeftover leftover = FindClearLeftover();  // as the next command's settling will see it
+  if (leftover == ClearLeftover::Unfinished)
     findings.push_back("QMRL.LST is missing beside QMRL.BAK and QMRL.NEW: a clear stopped between its renames; "
                        "the next command puts QMRL.NEW in place as QMRL.LST");
-  else if (list == dos::kOk && scratch)
+  else if (leftover == ClearLeftover::StaleScratch)
     findings.push_back("QMRL.NEW beside QMRL.LST: the scratch copy of a clear that stopped; the next command removes it");
   if (list != dos::kOk && list != dos::kFileNotFound)
     findings.push_back("QMRL.LST does not open " + DosError(list) + ": it must be a plain file");

@@ -44,14 +44,16 @@ const Command kCommands[] = {
     {"check", {}, 0, 0, CheckCommand},
 };
 
-// True when -h or --help stands among the arguments before a "--".
-bool AsksForHelp(std::span<const std::string> args) {
-  for (const std::string& arg : args) {
-    if (arg == "--") return false;
-    if (arg == "-h" || arg == "--help") return true;
-  }
-  return false;
+// --help, -h and --version stand alone: anything after them is a mistake
+// of the caller, and is said, not passed over.
+int AboutTheProgram(std::span<const std::string> args, size_t i) {
+  if (i + 1 < args.size()) return UsageError("", "'" + args[i] + "' takes nothing after it");
+  if (args[i] == "--version") PrintVersion();
+  else PrintHelp();
+  return kDone;
 }
+
+bool IsHelp(std::string_view arg) { return arg == "-h" || arg == "--help"; }
 
 // The command named at args[i] ("group" takes the next word too), moving i past it.
 std::string CommandName(std::span<const std::string> args, size_t& i) {
@@ -66,6 +68,10 @@ int RunCommand(const Command& command, std::span<const std::string> rest, const 
   ParsedArgs parsed;
   if (std::string error = ParseArgs(rest, command.options, parsed); !error.empty())
     return UsageError(command.name, error);
+  if (parsed.help) {  // asked for, it is given whatever the words
+    PrintHelp();
+    return kDone;
+  }
   if (parsed.words.size() < command.min_words) return UsageError(command.name, "an argument is missing");
   if (parsed.words.size() > command.max_words) return UsageError(command.name, "too many arguments");
   for (const std::string& dir : dirs) Must(ChangeDirectory(dir), Site{Subsystem::Shell, 0x40});
@@ -74,25 +80,19 @@ int RunCommand(const Command& command, std::span<const std::string> rest, const 
 
 // Everything but the end: the status of the command the arguments name.
 int Dispatch(const std::vector<std::string>& args) {
-  if (AsksForHelp(args)) {
-    PrintHelp();
-    return kDone;
-  }
   size_t i = 0;
   std::vector<std::string> dirs;  // each relative to the one before, as given
   for (; i < args.size() && args[i] == "-C"; i += 2) {
-    if (i + 1 == args.size()) return UsageError("", "-C needs a directory");
+    if (i + 1 == args.size() || args[i + 1].empty()) return UsageError("", "-C needs a directory");
     dirs.push_back(args[i + 1]);
   }
   if (i == args.size()) return UsageError("", "no command given");
-  if (args[i] == "--version") {
-    PrintVersion();
-    return kDone;
-  }
+  if (args[i] == "--version" || IsHelp(args[i])) return AboutTheProgram(args, i);
   if (args[i].starts_with("-")) return UsageError("", "unknown option '" + args[i] + "'");
   const std::string name = CommandName(args, i);
   for (const Command& command : kCommands)
     if (command.name == name) return RunCommand(command, std::span(args).subspan(i), dirs);
+  if (name == "group" && i + 1 == args.size() && IsHelp(args[i])) return AboutTheProgram(args, i);
   if (name.starts_with("group")) return UsageError("group", "group takes list, create, purge or check");
   return UsageError("", "unknown command '" + name + "'");
 }

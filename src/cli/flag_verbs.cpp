@@ -1,6 +1,8 @@
 // The flag commands of the command line: list, add (one user or a group),
 // clear and delete-all. Where the screen would ask, they refuse instead.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/board.h"
 #include "cli/cli_io.h"
@@ -13,6 +15,7 @@
 #include "groups/group_file.h"
 #include "host/user_index.h"
 #include "platform/dos_file.h"
+#include "platform/operator_notes.h"
 #include "shell/console.h"
 #include "shell/fatal.h"
 
@@ -34,11 +37,23 @@ std::optional<std::string> TypedText(const std::string& arg, size_t capacity, co
   return std::nullopt;
 }
 
-// The file to send is looked for as the screen does; a missing one is
+// Why the file to send did not open. A cause other than a missing file,
+// which the screen keeps for its end, is told here instead, so the refusal
+// stays one line that says what really stands in the way.
+std::string WhyNotOpened(std::string_view file) {
+  std::vector<std::string> notes = TakeOperatorNotes();
+  if (notes.empty()) return ShownText(file.substr(0, 35)) + " can't be found";
+  notes.pop_back();  // the one the test of the file kept
+  for (std::string& note : notes) AddOperatorNote(std::move(note));
+  return FailureWords(dos::LastFailure().code);
+}
+
+// The file to send is looked for as the screen does (its first 35
+// characters, as the entry will name it); one that does not open is
 // refused (true, the refusal written) unless --force is given.
 bool FileRefused(const std::string& file, const ParsedArgs& args) {
   if (args.Has("--force") || FileToSendOpens(file)) return false;
-  Refuse("add refused: " + ShownText(file) + " can't be found; --force flags it all the same");
+  Refuse("add refused: " + WhyNotOpened(file) + "; --force flags it all the same");
   return true;
 }
 
@@ -48,10 +63,7 @@ int AddGroup(const ParsedArgs& args, char group, uint8_t answer) {
   if (!file) return kRefused;
   if (int status = OpenBoard(); status != kDone) return status;
   TextReader reader;
-  if (const int code = OpenGroupFile(reader, group); code != dos::kOk) {
-    NoteUntoldFailure(code);  // a cause other than a missing file is told at the end
-    return Refuse("add refused: " + GroupFileName(group) + " not found");
-  }
+  if (OpenGroupOrFail(reader, group) != dos::kOk) return Refuse("add refused: " + GroupFileName(group) + " not found");
   if (FileRefused(*file, args)) {
     CloseTextFile(reader);
     return kRefused;
@@ -121,11 +133,7 @@ int ClearCommand(const ParsedArgs& args) {
   if (!given) return Refuse("clear refused: the user name holds a character that code page 437 does not have");
   const std::string target = FoldUpper(given->substr(0, 30));
   if (int status = OpenBoard(); status != kDone) return status;
-  // With no list there is nothing to clear, and none is created for it.
-  const int code = OpenFlagListToRead();
-  if (code == dos::kOk) CloseFlagList();
-  else if (code != dos::kFileNotFound) FatalIo(code, Site{Subsystem::Shell, 0x48});
-  const ClearOutcome outcome = code == dos::kOk ? ClearUser(target, false) : ClearOutcome{};
+  const ClearOutcome outcome = ClearUser(target, false);
   const std::string who = target.empty() ? "the empty name" : ShownText(target);
   if (outcome.removed == 0) Out("No entries for " + who + ": nothing changed.\n");
   else Out(Entries(outcome.removed) + " removed for " + who + "; the list before is QMRL.BAK.\n");

@@ -61,12 +61,9 @@ std::optional<char> GroupWord(const ParsedArgs& args, std::string_view command) 
   return group;
 }
 
-// Open group n for reading; false, and the refusal written, when it does
-// not open (a cause other than its absence is told at the end).
+// Open group n for reading; false, and the refusal written, when it is not there.
 bool OpenGroupOrRefuse(TextReader& reader, char group, std::string_view command) {
-  const int code = OpenGroupFile(reader, group);
-  if (code == dos::kOk) return true;
-  NoteUntoldFailure(code);
+  if (OpenGroupOrFail(reader, group) == dos::kOk) return true;
   Refuse(std::string(command) + " refused: " + GroupFileName(group) + " not found");
   return false;
 }
@@ -95,7 +92,7 @@ int GroupCreateCommand(const ParsedArgs& args) {
   if (int status = OpenBoard(); status != kDone) return status;
   const std::string exists = "group create refused: " + GroupFileName(*group) + " already exists; purge it first";
   TextReader probe;  // looked at first, so names are not typed in for nothing
-  if (OpenGroupFile(probe, *group) == dos::kOk) {
+  if (OpenGroupOrFail(probe, *group) == dos::kOk) {
     CloseTextFile(probe);
     return Refuse(exists);
   }

@@ -82,14 +82,21 @@ void SettleStep(int code, Site site) {
 // with the lock held, as its first step, so a clear another copy is running
 // is never taken for a stopped one.
 void SettleHeldBoard() {
-  if (!dos::OwnFileExists(kScratch)) return;
-  if (!dos::NameTaken(kList) && dos::OwnFileExists(kBackup))
-    SettleStep(dos::Rename(kScratch, kList), Site{Subsystem::Flags, 0x50});
-  else if (dos::OwnFileExists(kList))
-    SettleStep(dos::DeleteOwn(kScratch), Site{Subsystem::Flags, 0x51});
+  switch (FindClearLeftover()) {
+    case ClearLeftover::None: break;
+    case ClearLeftover::Unfinished: SettleStep(dos::Rename(kScratch, kList), Site{Subsystem::Flags, 0x50}); break;
+    case ClearLeftover::StaleScratch: SettleStep(dos::DeleteOwn(kScratch), Site{Subsystem::Flags, 0x51}); break;
+  }
 }
 
 }  // namespace
+
+ClearLeftover FindClearLeftover() {
+  if (!dos::OwnFileExists(kScratch)) return ClearLeftover::None;
+  if (!dos::NameTaken(kList) && dos::OwnFileExists(kBackup)) return ClearLeftover::Unfinished;
+  if (dos::OwnFileExists(kList)) return ClearLeftover::StaleScratch;
+  return ClearLeftover::None;
+}
 
 // Without a scratch copy there is nothing to settle, and no lock to wait for;
 // with one, taking the lock settles it.
@@ -138,6 +145,7 @@ int64_t AppendGroupFlags(TextReader& group, std::string_view file_to_send, uint8
 ClearOutcome ClearUser(std::string_view target, bool rotate_when_none) {
   const BoundedText<30> name(target);
   BoardLock lock;
+  if (!rotate_when_none && !dos::NameTaken(kList)) return {};  // no list: none made for nothing
   OpenFlagList();
   dos::File scratch;
   CreateScratch(scratch);

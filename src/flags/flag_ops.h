@@ -8,6 +8,12 @@
 
 struct TextReader;
 
+// What a clear that stopped half way left: Unfinished, QMRL.BAK and
+// QMRL.NEW without QMRL.LST (it stopped between its renames); StaleScratch,
+// a QMRL.NEW beside QMRL.LST. Only the program's own regular files count.
+enum class ClearLeftover { None, Unfinished, StaleScratch };
+ClearLeftover FindClearLeftover();
+
 // Settle a clear that stopped half way, under the lock: QMRL.BAK and QMRL.NEW
 // without QMRL.LST is finished (QMRL.NEW becomes QMRL.LST); a QMRL.NEW beside
 // QMRL.LST is a stale scratch copy and is removed. Run at start-up; from then
@@ -38,7 +44,8 @@ struct ClearOutcome {
 // Remove every entry whose name is target (already folded, at most 30
 // characters) by copying the rest to QMRL.NEW and rotating, so the list as it
 // was stays as QMRL.BAK. With rotate_when_none false a list without such an
-// entry is left exactly as it is, QMRL.BAK included.
+// entry is left exactly as it is, QMRL.BAK included, and a missing list is
+// not created.
 ClearOutcome ClearUser(std::string_view target, bool rotate_when_none);
 
 // Delete QMRL.LST by name: 0, or the DOS error number of the failed delete.

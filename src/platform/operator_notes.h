@@ -11,5 +11,6 @@ void AddOperatorNote(std::string sentence);
 // Write the kept sentences to standard error and forget them (at the end of
 // the process, after the terminal is restored).
 void WriteOperatorNotes();
-// Hand over the kept sentences and forget them (tests).
+// Hand over the kept sentences and forget them (tests, and the command
+// line, which tells a cause in its refusal's own line).
 std::vector<std::string> TakeOperatorNotes();

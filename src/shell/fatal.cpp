@@ -69,14 +69,15 @@ bool report_on_stderr = false;
 void ReportFatalOnStderr() { report_on_stderr = true; }
 
 // The operator's sentence: which operation failed on which file, and why.
-std::string FailureSentence(int code) {
+std::string FailureSentence(int code) { return "qmparcel: " + FailureWords(code) + ".\n"; }
+
+std::string FailureWords(int code) {
   const dos::Failure& f = dos::LastFailure();
   const bool known = f.code == code && !f.operation.empty();
-  std::string sentence = "qmparcel: ";
-  sentence += known ? "could not " + WhatFailed(f) + ": " : "a file operation failed: ";
-  sentence += std::string(ErrorWords(code)) + " (error " + std::to_string(code) + ")";
+  std::string words = known ? "could not " + WhatFailed(f) + ": " : "a file operation failed: ";
+  words += std::string(ErrorWords(code)) + " (error " + std::to_string(code) + ")";
   std::string reason = known ? Reason(f) : "";
-  return sentence + (reason.empty() ? "" : ": " + reason) + ".\n";
+  return words + (reason.empty() ? "" : ": " + reason);
 }
 
 void NoteUntoldFailure(int code) {

@@ -29,6 +29,9 @@ void ReportFatalOnStderr();
 void NoteUntoldFailure(int code);
 // The operator's sentence for the last failure of the file layer, line end included.
 std::string FailureSentence(int code);
+// The same sentence's words alone, without "qmparcel: " before them and the
+// full stop and line end after: "could not open X: access denied (error 5)".
+std::string FailureWords(int code);
 // A file operation's result: anything but 0 ends the program.
 inline void Must(int code, Site site) {
   if (code != 0) FatalIo(code, site);

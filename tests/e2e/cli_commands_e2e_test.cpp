@@ -80,9 +80,9 @@ TEST_F(CliCommands, Clear) {
        "2 entries removed for ALICE COOPER; the list before is QMRL.BAK.\n", "", 0,
        {{"QMRL.LST", kBob}, {"QMRL.BAK", kAlice + kBob + kAlice}}},
       {"no entry of the user: nothing changes, the backup stays", {"clear", "Carol King"},
-       {{"QMRL.LST", kAlice + kBob}, {"QMRL.BAK", "old"}}, "No entries for CAROL KING: nothing changed.\n", "", 0,
-       {}},
-      {"no list: nothing is created", {"clear", "sysop"}, {{"QMRL.LST", nullopt}},
+       {{"QMRL.LST", kAlice + kBob}, {"QMRL.BAK", "old"}, {"QMRL.NEW", nullopt}},
+       "No entries for CAROL KING: nothing changed.\n", "", 0, {}},
+      {"no list: nothing is created", {"clear", "sysop"}, {{"QMRL.LST", nullopt}, {"QMRL.NEW", nullopt}},
        "No entries for SYSOP: nothing changed.\n", "", 0, {}},
       {"an empty name clears the entries of blank group lines", {"clear", ""},
        {{"QMRL.LST", E("", "A.ZIP", "NO") + kBob}}, "1 entry removed for the empty name; the list before is QMRL.BAK.\n", "", 0,
@@ -101,6 +101,21 @@ TEST_F(CliCommands, DeleteAll) {
        "No flag list: nothing to delete.\n", "", 0, {}},
   };
   for (const Case& c : cases) Check(c);
+}
+
+TEST_F(CliCommands, AFileToSendThatIsThereButDoesNotOpenIsRefusedWithItsCauseInOneLine) {
+  dir.MakeReadOnly("FILES/NEWS.TXT");  // the sending software could not delete it
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"add", "sysop", "files/news.txt"},
+                                                {"add", "--group", "1", "files/news.txt"}}) {
+    dir.Write("QMRLGRP.1", "SYSOP\r\n");
+    cli::Result r = RunHere(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "qmparcel: add refused: could not open FILES/NEWS.TXT: access denied (error 5): the file is "
+              "read-only; --force flags it all the same\n");
+  }
+  EXPECT_FALSE(dir.Exists("QMRL.LST"));
+  EXPECT_EQ(RunHere({"add", "sysop", "files/news.txt", "--force"}).status, 0);
 }
 
 TEST_F(CliCommands, DeleteAllOfAReadOnlyListIsAFileErrorNotNothingToDelete) {
@@ -163,9 +178,10 @@ TEST_F(CliCommands, Check) {
        "puts QMRL.NEW in place as QMRL.LST\n",
        "", 1, {}},
       {"group files: line ends, a Ctrl-Z hiding bytes, names not on the board", {"check"},
-       {{"QMRLGRP.2", "SYSOP\nBOB MARLEY\nStranger\r\n\r\n\x1Amore"}},
+       {{"QMRLGRP.2", "SYSOP\nBOB MARLEY\rStranger\r\n\r\n\x1Amore"}},
        "QMRLGRP.2: a Ctrl-Z at offset 29 ends the file; the 4 bytes after it are never read\n"
-       "QMRLGRP.2: 2 lines end with a bare LF, not CR LF (the first is line 1)\n"
+       "QMRLGRP.2: 1 line ends with a bare LF, not CR LF (the first is line 1)\n"
+       "QMRLGRP.2: 1 line ends with a bare CR, not CR LF (the first is line 2)\n"
        "QMRLGRP.2 line 3: Stranger is not on the board\n"
        "QMRLGRP.2 line 4 is blank: G flags it for an empty name\n",
        "", 1, {}},
@@ -188,6 +204,23 @@ TEST_F(CliCommands, CheckFindsReadOnlyFilesAndLinksThatMakeCommandsFail) {
                    "QMRL.LST is read-only: adding and clearing fail\n"
                    "QMRL.BAK is read-only: a clear fails, as it cannot replace the backup\n"
                    "QMRLGRP.3 does not open (DOS error 5): it must be a plain file\n");
+}
+
+TEST_F(CliCommands, AGroupFileThatIsThereButDoesNotOpenIsAFileErrorNotAMissingGroup) {
+  dir.Write("names.txt", "SYSOP\r\n");
+  std::filesystem::create_symlink(dir / "names.txt", dir / "QMRLGRP.3");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"add", "--group", "3", "files/news.txt"},
+                                                {"group", "list", "3"}, {"group", "check", "3"},
+                                                {"group", "create", "3", "SYSOP"}}) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    cli::Result r = RunHere(args);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, 15), "Runtime error 0") << r.err;
+    EXPECT_NE(r.err.find("could not open QMRLGRP.3: access denied (error 5)"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(dir.Exists("QMRL.LST"));
+  EXPECT_EQ(dir.Read("names.txt"), "SYSOP\r\n");
 }
 
 TEST_F(CliCommands, BoardCheckRefusalsGiveStatus3AndOneLine) {
@@ -220,6 +253,22 @@ TEST_F(CliCommands, BoardCheckRefusalsGiveStatus3AndOneLine) {
     EXPECT_EQ(checked.status, 1) << "check reports the refusal as a finding";
     EXPECT_EQ(checked.out, refusal.err.substr(refusal.err.find("failed: ") + 8));
   }
+  EXPECT_FALSE(dir.Exists("QMRL.LST"));
+}
+
+TEST_F(CliCommands, AQmPathOnAnUnmappedDriveIsNamedInTheRefusalAndTheCheck) {
+  auto env = Env();
+  env["QMPATH"] = "C:\\QM";
+  cli::Result refused = cli::Execute({"add", "sysop", "files/news.txt"}, env, dir.path().string());
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(refused.err,
+            "qmparcel: board check failed: C:\\QM\\QMNODE.DAT not found: QMPATH names drive C:, but "
+            "QMPARCEL_DRIVE_C is not set\n");
+  cli::Result checked = cli::Execute({"check"}, env, dir.path().string());
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.out,
+            "QMPATH names drive C:, but QMPARCEL_DRIVE_C is not set: set it to the directory that holds that "
+            "drive's root\n");
   EXPECT_FALSE(dir.Exists("QMRL.LST"));
 }
 

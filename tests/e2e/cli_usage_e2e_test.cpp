@@ -50,6 +50,13 @@ TEST_F(CliUsage, EveryUsageErrorGivesStatus2AndAUsageLine) {
       {"group", "check"},
       {"check", "extra"},
       {"check", "--yes"},
+      {"clear", "sysop", "--yes"},
+      {"--version", "extra"},
+      {"--help", "--bogus"},
+      {"list", "--help", "--bogus"},
+      {"-C", "", "list"},
+      {"add", "--group", "1", "--group", "2", "f"},
+      {"list", "--format", "csv", "--format=json"},
   };
   dir.Write("QMRL.LST", E("SYSOP", "A.ZIP", "NO"));
   for (const std::vector<std::string>& args : errors) {
@@ -82,8 +89,12 @@ TEST_F(CliUsage, HelpAndVersionNeedNoBoardNoTerminalNoEnvironment) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.substr(0, 7), "Usage:\n");
   }
-  cli::Result help = cli::Execute({"list", "--help"}, {}, empty.path().string());
-  EXPECT_EQ(help.status, 0) << "--help after a command still helps";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"list", "--help"}, {"add", "-h"},
+                                                {"group", "--help"}, {"-C", "/nowhere", "clear", "--help"}}) {
+    cli::Result help = cli::Execute(args, {}, empty.path().string());
+    EXPECT_EQ(help.status, 0) << args[0] << ": --help after a command still helps";
+    EXPECT_EQ(help.out.substr(0, 7), "Usage:\n");
+  }
   cli::Result version = cli::Execute({"--version"}, {}, empty.path().string());
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.substr(0, 13), "qmparcel 1.5\n");

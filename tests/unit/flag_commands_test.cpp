@@ -511,6 +511,10 @@ TEST_F(FlagCommandTest, TheCoreAnswersTheCommandLineWithoutAScreen) {
 
   EXPECT_EQ(DeleteFlagList(), dos::kOk);
   EXPECT_EQ(DeleteFlagList(), dos::kFileNotFound);
+  // With no list there is nothing to clear, and none is made for it.
+  EXPECT_FALSE(ClearUser("ALICE", false).rotated);
+  EXPECT_FALSE(fs::exists("QMRL.LST"));
+  EXPECT_FALSE(fs::exists("QMRL.NEW"));
 }
 
 }  // namespace
