@@ -122,10 +122,7 @@ int ClearCommand(const ParsedArgs& args) {
   const std::string target = FoldUpper(given->substr(0, 30));
   if (int status = OpenBoard(); status != kDone) return status;
   // With no list there is nothing to clear, and none is created for it.
-  const int code = OpenFlagListToRead();
-  if (code == dos::kOk) CloseFlagList();
-  else if (code != dos::kFileNotFound) FatalIo(code, Site{Subsystem::Shell, 0x48});
-  const ClearOutcome outcome = code == dos::kOk ? ClearUser(target, false) : ClearOutcome{};
+  const ClearOutcome outcome = ClearUser(target, false);
   const std::string who = target.empty() ? "the empty name" : ShownText(target);
   if (outcome.removed == 0) Out("No entries for " + who + ": nothing changed.\n");
   else Out(Entries(outcome.removed) + " removed for " + who + "; the list before is QMRL.BAK.\n");
