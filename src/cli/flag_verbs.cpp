@@ -133,6 +133,7 @@ int ClearCommand(const ParsedArgs& args) {
   if (!given) return Refuse("clear refused: the user name holds a character that code page 437 does not have");
   const std::string target = FoldUpper(given->substr(0, 30));
   if (int status = OpenBoard(); status != kDone) return status;
+  // With no list there is nothing to clear, and none is created for it.
   const ClearOutcome outcome = ClearUser(target, false);
   const std::string who = target.empty() ? "the empty name" : ShownText(target);
   if (outcome.removed == 0) Out("No entries for " + who + ": nothing changed.\n");

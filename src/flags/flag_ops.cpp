@@ -145,7 +145,9 @@ int64_t AppendGroupFlags(TextReader& group, std::string_view file_to_send, uint8
 ClearOutcome ClearUser(std::string_view target, bool rotate_when_none) {
   const BoundedText<30> name(target);
   BoardLock lock;
-  if (!rotate_when_none && !dos::NameTaken(kList)) return {};  // no list: none made for nothing
+  // A clear that may change nothing makes no list either: whether there is
+  // one is asked under the lock, as another copy may delete it meanwhile.
+  if (!rotate_when_none && !dos::NameTaken(kList)) return ClearOutcome{};
   OpenFlagList();
   dos::File scratch;
   CreateScratch(scratch);

@@ -45,7 +45,7 @@ struct ClearOutcome {
 // characters) by copying the rest to QMRL.NEW and rotating, so the list as it
 // was stays as QMRL.BAK. With rotate_when_none false a list without such an
 // entry is left exactly as it is, QMRL.BAK included, and a missing list is
-// not created.
+// not made.
 ClearOutcome ClearUser(std::string_view target, bool rotate_when_none);
 
 // Delete QMRL.LST by name: 0, or the DOS error number of the failed delete.

@@ -16,9 +16,8 @@ namespace {
 // its last whole line before the report. When even that fails, the report
 // is of the cut-back, since that is what is left to mend.
 [[noreturn]] void CutBackAndReport(dos::File& file, int64_t whole, int code, Site site) {
-  int cut = dos::Truncate(file, whole);
-  if (cut == dos::kOk) cut = dos::Sync(file);
-  if (cut != dos::kOk) FatalIo(cut, Site{Subsystem::Groups, 9});
+  Must(dos::Truncate(file, whole), Site{Subsystem::Groups, 9});
+  Must(dos::Sync(file), Site{Subsystem::Groups, 10});
   FatalIo(code, site);
 }
 

@@ -22,8 +22,8 @@ namespace files {
 
 namespace fs = std::filesystem;
 
-// Options that stop the program at the moment plan names ("rename-to:NAME"
-// or "lock:N"); an empty plan loads nothing.
+// Options that stop the program at the moment plan names ("rename-to:NAME",
+// "unlink-of:NAME" or "write-to:NAME"); an empty plan loads nothing.
 inline PtyOptions StopAt(PtyOptions options, const std::string& plan) {
   if (plan.empty()) return options;
   options.env["LD_PRELOAD"] = QM_STOP_AT_LIB;

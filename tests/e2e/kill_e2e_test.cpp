@@ -228,6 +228,13 @@ class KilledClearThenAnotherRun : public KilledMidWork, public ::testing::WithPa
   static constexpr int kRandomKills = 34;
   static constexpr int kAimedKills = 4;
 
+  // A run of all three second commands also says how many kills there were in all.
+  static void TearDownTestSuite() {
+    if (kills_ > 0)
+      std::printf("[ kills    ] %d kills of a clear in all, %d of them between its renames\n", kills_, between_);
+  }
+  static inline int kills_ = 0, between_ = 0;
+
   // Which of the clear's states the kill left, and the list the board holds once settled.
   enum class Left { Before, Between, After };
   Left Classify(const BigList& list) const {
@@ -302,6 +309,8 @@ TEST_P(KilledClearThenAnotherRun, NoEntryOfTheOldOrTheNewListIsLost) {
       EXPECT_EQ(left, Left::Between);
     }
     ++counts[static_cast<int>(left)];
+    ++kills_;
+    between_ += left == Left::Between;
     SecondRunKeepsEverything(list, left, follow);
     if (HasFatalFailure()) return;
   }

@@ -122,10 +122,21 @@ std::vector<Interleaving> Interleavings() {
   rows.push_back({"AddDuringAdd", AddOne(), 0, "write-to:QMRL.LST", AddTwo()});
   rows.push_back({"ClearDuringGroup", FlagGroup(), 0, "write-to:QMRL.LST", Clear("bob marley")});
   rows.push_back({"DeleteAllDuringAdd", AddOne(), 0, "write-to:QMRL.LST", DeleteAll()});
+  rows.push_back({"AddDuringDeleteAll", DeleteAll(), 0, "unlink-of:QMRL.LST", AddOne()});
+  rows.push_back({"ClearDuringDeleteAll", DeleteAll(), 0, "unlink-of:QMRL.LST", Clear("bob marley")});
   return rows;
 }
 
-class Interleaved : public TwoPrograms, public ::testing::WithParamInterface<Interleaving> {};
+// Each row says which of the table it is; a run of the whole table also
+// says how many rows ended with every entry in place.
+class Interleaved : public TwoPrograms, public ::testing::WithParamInterface<Interleaving> {
+ protected:
+  static void TearDownTestSuite() {
+    std::printf("[ table    ] %d interleavings run of the %d in the table; %d kept every entry\n", run_, Rows(), kept_);
+  }
+  static int Rows();
+  static inline int run_ = 0, kept_ = 0;
+};
 
 TEST_P(Interleaved, EveryEntryOnceAndTheBackupAsBeforeTheLastClear) {
   const Interleaving& row = GetParam();
@@ -138,6 +149,7 @@ TEST_P(Interleaved, EveryEntryOnceAndTheBackupAsBeforeTheLastClear) {
   ListModel want = Before();
   if (row.stop_plan.empty()) {
     ASSERT_TRUE(files::RunSteps(p1, first, 0, row.pause_at));
+    ASSERT_TRUE(files::Reached(p1, first.steps[row.pause_at].wait));  // at that prompt, its work before it done
     ASSERT_TRUE(files::RunSteps(p2, second, 0, second.steps.size()));
     ASSERT_TRUE(files::Finished(p2, second));
     ASSERT_TRUE(files::RunSteps(p1, first, row.pause_at, first.steps.size()));
@@ -173,7 +185,13 @@ TEST_P(Interleaved, EveryEntryOnceAndTheBackupAsBeforeTheLastClear) {
   Quit(p1);
   Quit(p2);
   ExpectList(want);
+  ++run_;
+  if (!HasFailure()) ++kept_;
+  std::printf("[ table    ] interleaving %s, one of %d, %s\n", row.name.c_str(), Rows(),
+              HasFailure() ? "LOST OR MISPLACED AN ENTRY" : "kept every entry");
 }
+
+int Interleaved::Rows() { return static_cast<int>(Interleavings().size()); }
 
 std::string RowName(const ::testing::TestParamInfo<Interleaving>& row) { return row.param.name; }
 INSTANTIATE_TEST_SUITE_P(Table, Interleaved, ::testing::ValuesIn(Interleavings()), RowName);
@@ -257,6 +275,7 @@ TEST_F(TwoPrograms, CreateAndPurgeOfOneGroup) {
     ASSERT_TRUE(AtMenu(p1));
     ASSERT_TRUE(AtMenu(p2));
     ASSERT_TRUE(files::RunSteps(p1, row.first, 0, row.pause_at));
+    ASSERT_TRUE(files::Reached(p1, row.first.steps[row.pause_at].wait));  // at that prompt, its work before it done
     Script second = row.second;
     if (std::string(row.second_says).find("Already") != std::string::npos) second.steps.resize(2);
     ASSERT_TRUE(files::RunSteps(p2, second, 0, second.steps.size()));
@@ -266,6 +285,49 @@ TEST_F(TwoPrograms, CreateAndPurgeOfOneGroup) {
     ASSERT_TRUE(files::Finished(p1, row.first));
     ASSERT_TRUE(Shows(p2, row.second_says));
     ASSERT_TRUE(files::Finished(p2, second));
+    Quit(p1);
+    Quit(p2);
+    EXPECT_EQ(files::Contents(dir / "QMRLGRP.2"), row.group_after);
+  }
+}
+
+// N stopped at its first name's write and P stopped after its delete each
+// hold the board: the other copy, doing P or N on the same group, waits and
+// goes on by itself, so the group ends as the later command left it.
+TEST_F(TwoPrograms, GroupWorkHoldsTheBoardToItsEnd) {
+  struct Row {
+    const char* name;
+    std::string stop_plan;
+    Script first;
+    size_t stops_after;  // the steps of the first command sent before it stops
+    Script second;
+    std::optional<std::string> group_before, group_after;
+  };
+  const std::vector<Row> rows = {
+      {"purge during a creation's write", "write-to:QMRLGRP.2", files::CreateGroupScript('2', {"Ann", "Bea"}), 3,
+       files::PurgeGroupScript('2'), std::nullopt, std::nullopt},
+      {"create during a purge's delete", "unlink-of:QMRLGRP.2", files::PurgeGroupScript('2'), 2,
+       files::CreateGroupScript('2', {"Cid", "Dee"}), "Old\r\n", "Cid\r\nDee\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove(dir / "QMRLGRP.2");
+    if (row.group_before) dir.Write("QMRLGRP.2", *row.group_before);
+    PtyProgram p1(files::StopAt(Options(), row.stop_plan));
+    PtyProgram p2(Options());
+    ASSERT_TRUE(AtMenu(p1));
+    ASSERT_TRUE(AtMenu(p2));
+    ASSERT_TRUE(files::RunSteps(p1, row.first, 0, row.stops_after));
+    ASSERT_TRUE(files::Stopped(p1));
+    const long sent = files::RunUntilWaiting(p2, row.second, kWaitNotice);
+    ASSERT_GE(sent, 0) << "the second copy neither went on nor said that it waits";
+    ASSERT_TRUE(Shows(p2, kWaitNotice));
+    p1.Signal(SIGCONT);
+    ASSERT_TRUE(files::RunSteps(p1, row.first, row.stops_after, row.first.steps.size()));
+    ASSERT_TRUE(files::Finished(p1, row.first));
+    ASSERT_TRUE(p2.WaitUntil([&] { return p2.FindRow(kWaitNotice) < 0; }));
+    ASSERT_TRUE(files::RunSteps(p2, row.second, static_cast<size_t>(sent), row.second.steps.size()));
+    ASSERT_TRUE(files::Finished(p2, row.second));
     Quit(p1);
     Quit(p2);
     EXPECT_EQ(files::Contents(dir / "QMRLGRP.2"), row.group_after);

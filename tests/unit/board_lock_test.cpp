@@ -1,7 +1,7 @@
 // The board lock and the settling of an interrupted clear: the states a
 // stopped clear can leave, a clear that another process is running, a wait
-// that is told on the screen and ends on a signal, and no command holding
-// the lock while it waits for a key.
+// that is told on the screen and ends on a signal, no command holding the
+// lock while it waits for a key, and readers that never wait for it.
 #include <signal.h>
 
 #include <chrono>
@@ -155,6 +155,36 @@ TEST_F(BoardLockTest, NoCommandHoldsTheLockWhileItWaitsForAKey) {
     EXPECT_EQ(watch.held, 0) << c.what << ": the lock was held at a key wait";
     EXPECT_TRUE(BoardLockIsFree()) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// While another copy holds the board for as long as it likes, V and L show
+// the files as they stand, at once, and change nothing.
+TEST_F(BoardLockTest, ReadersNeitherWaitForTheLockNorWrite) {
+  WriteFile("QMRL.LST", kOld + kNew);
+  WriteFile("QMRLGRP.1", "Ann\r\nBob\r\n");
+  LockHolder other(10s);
+  ASSERT_TRUE(other.took());
+  const struct {
+    const char* what;
+    void (*command)();
+    const char* keys;
+    const char* shown;
+  } cases[] = {{"V", ViewFlags, "k", "2) BOB"}, {"L", ListGroup, "1k", "Bob"}};
+  for (const auto& c : cases) {
+    VirtualConsole reader;
+    reader.Type(c.keys);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run(c.command), -1) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << c.what << " waited";
+    EXPECT_NE(reader.Seen().find(c.shown), std::string::npos) << c.what;
+  }
+  EXPECT_EQ(ReadFile("QMRL.LST"), kOld + kNew);
+  EXPECT_EQ(ReadFile("QMRLGRP.1"), "Ann\r\nBob\r\n");
+  EXPECT_FALSE(fs::exists("QMRL.NEW") || fs::exists("QMRL.BAK"));
 }
 
 }  // namespace

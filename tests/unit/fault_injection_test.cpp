@@ -330,7 +330,19 @@ int CloseFilesLeftOpen(const fs::path& dir) {
 
 class FaultInjection : public BoardTest, public ::testing::WithParamInterface<Scenario> {
  protected:
+  // As in the program, every taking of the lock settles a stopped clear
+  // first (start-up arranges it; the board is still empty here).
+  void SetUp() override {
+    BoardTest::SetUp();
+    SettleInterruptedClear();
+  }
   void TearDown() override { dos::InjectFault(0, 0); }
+
+  // The removal of a stale scratch copy is no delete the rules test: a copy
+  // that stays makes the clear's exclusive create refuse, and a settling
+  // that cannot remove it ends in the report rather than leave it for a
+  // later D to bring back as the list.
+  static bool TestedDelete(const Outcome& o) { return o.last.operation == "delete" && o.last.name != "QMRL.NEW"; }
 
   // Put the board in place, arm the fault (n = 0: none) and run the command.
   // The fault stays armed if the command did not reach it.
@@ -380,7 +392,7 @@ class FaultInjection : public BoardTest, public ::testing::WithParamInterface<Sc
   // the file, the list's and the new group's: only "not found" may lead there.
   static AssertionResult TestedFailureNotFatal(const Scenario& s, const Outcome& o) {
     bool creates = o.last.name == "QMRL.LST" || s.command == CreateGroup;
-    bool tested = (o.last.operation == "open" && !creates) || o.last.operation == "delete";
+    bool tested = (o.last.operation == "open" && !creates) || TestedDelete(o);
     if (o.status >= 0 && o.last.code == o.status && tested)
       return AssertionFailure() << "the failed " << o.last.operation << " of " << o.last.name << " ended the program";
     return AssertionSuccess();
@@ -389,7 +401,7 @@ class FaultInjection : public BoardTest, public ::testing::WithParamInterface<Sc
   // A tested failure that the command answered is still told to the
   // operator at the end, with the file's name, unless it was a plain "not found".
   static AssertionResult AnsweredFailureTold(const Outcome& o, int code) {
-    bool tested = o.last.operation == "open" || o.last.operation == "delete";
+    bool tested = o.last.operation == "open" || TestedDelete(o);
     if (o.status != kNormalReturn || !tested || o.last.code != code || code == dos::kFileNotFound)
       return AssertionSuccess();
     for (const std::string& note : o.notes)

@@ -511,10 +511,13 @@ TEST_F(FlagCommandTest, TheCoreAnswersTheCommandLineWithoutAScreen) {
 
   EXPECT_EQ(DeleteFlagList(), dos::kOk);
   EXPECT_EQ(DeleteFlagList(), dos::kFileNotFound);
-  // With no list there is nothing to clear, and none is made for it.
-  EXPECT_FALSE(ClearUser("ALICE", false).rotated);
+  // Nor does it make a list where there is none.
+  ClearOutcome no_list = ClearUser("ALICE", false);
+  EXPECT_EQ(no_list.removed, 0);
+  EXPECT_FALSE(no_list.rotated);
   EXPECT_FALSE(fs::exists("QMRL.LST"));
   EXPECT_FALSE(fs::exists("QMRL.NEW"));
+  EXPECT_EQ(ReadFile("QMRL.BAK"), a + b);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // (SIGSTOP) at one chosen moment so a test can look at the files there, let a
 // second copy run against them, or kill it exactly at that point. The moment
 // comes from QMTEST_STOP: "rename-to:NAME" stops right after a rename whose
-// target is NAME, "write-to:NAME" right before the first write to a file
-// named NAME (the program writes its files only while it holds the board).
+// target is NAME, "unlink-of:NAME" right after NAME is deleted, "write-to:NAME"
+// right before the first write to a file named NAME (the program writes its
+// files only while it holds the board).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -47,6 +48,10 @@ const char* BaseName(const char* path) {
 void AfterRename(long result, const char* target) {
   if (result == 0 && target != nullptr && Plan().event == "rename-to" && Plan().arg == BaseName(target))
     raise(SIGSTOP);
+}
+
+void AfterUnlink(int result, const char* path) {
+  if (result == 0 && Plan().event == "unlink-of" && Plan().arg == BaseName(path)) raise(SIGSTOP);
 }
 
 // Before a write: stop once when the descriptor's file has the planned name.
@@ -113,6 +118,13 @@ int link(const char* from, const char* to) {
   static auto real = Next<int (*)(const char*, const char*)>("link");
   int result = real(from, to);
   AfterRename(result, to);
+  return result;
+}
+
+int unlink(const char* path) {
+  static auto real = Next<int (*)(const char*)>("unlink");
+  int result = real(path);
+  AfterUnlink(result, path);
   return result;
 }
 
