@@ -32,6 +32,8 @@ namespace {
 
 // Bracketed paste on and off: pasted text then comes between two markers.
 constexpr std::string_view kPasteOn = "\x1b[?2004h", kPasteOff = "\x1b[?2004l";
+// How often a busy program looks for a Ctrl-\ typed meanwhile.
+constexpr int64_t kKeyboardPollMs = 10;
 // How long a terminal may take no bytes at all, once the program is ending,
 // before its output is given up.
 constexpr int kStalledMs = 200;
@@ -113,6 +115,7 @@ class Terminal : public ConsoleDevice {
   void Bell() override { ++bells_; }
   std::optional<PcKey> WaitKey() override;
   void DiscardTypeahead() override;
+  void PollKeyboard() override;
 
  private:
   void Restore(bool next_row);
@@ -121,6 +124,9 @@ class Terminal : public ConsoleDevice {
   bool Writable();
   void ApplyResize();
   bool AwaitInput();
+  bool ReadKeys();
+  void TakeWaiting();
+  void Queue(const std::vector<PcKey>& decoded);
 
   int fd_;
   termios saved_;
@@ -134,6 +140,7 @@ class Terminal : public ConsoleDevice {
   CellGrid last_grid_{};
   int last_col_ = 0, last_row_ = 0;
   int bells_ = 0;
+  int64_t next_poll_ms_ = 0;  // PollKeyboard looks at the terminal again from then on
 };
 
 // Raw mode, signal handlers, the restore as exit cleanup, a cleared screen.
@@ -228,6 +235,7 @@ void Terminal::ApplyResize() {
 // after a resize or Ctrl-L everything is drawn anew; Ctrl-L is not passed on.
 std::optional<PcKey> Terminal::WaitKey() {
   for (;;) {
+    if (!keys_.empty()) TakeWaiting();  // a Ctrl-\ sent since wins over the keys queued before it
     if (EndingSignal() != PendingSignal::None) return std::nullopt;
     if (TakeRepaint()) {
       Send(renderer_.Enter() + std::string(kPasteOn));
@@ -257,21 +265,55 @@ bool Terminal::AwaitInput() {
     DrainSignalWake();  // the caller looks at the flags again
     return true;
   }
+  if (ready > 0) return ReadKeys();
   std::vector<PcKey> decoded;
-  if (ready == 0) {
-    decoder_.Tick(NowMs(), decoded);
-  } else {
-    uint8_t buf[256];
-    const ssize_t n = read(fd_, buf, sizeof buf);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
-    if (n <= 0) {
-      NoteSignal(SIGHUP);
-      return false;
-    }
-    decoder_.Feed(buf, static_cast<size_t>(n), NowMs(), decoded);
-  }
-  keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+  decoder_.Tick(NowMs(), decoded);
+  Queue(decoded);
   return true;
+}
+
+// Read what the terminal has sent and decode it; false when it has gone
+// away, which is noted as a hangup.
+bool Terminal::ReadKeys() {
+  uint8_t buf[256];
+  const ssize_t n = read(fd_, buf, sizeof buf);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (n <= 0) {
+    NoteSignal(SIGHUP);
+    return false;
+  }
+  std::vector<PcKey> decoded;
+  decoder_.Feed(buf, static_cast<size_t>(n), NowMs(), decoded);
+  Queue(decoded);
+  return true;
+}
+
+// Decode what the terminal holds already, without waiting for more.
+void Terminal::TakeWaiting() {
+  pollfd pfd{fd_, POLLIN, 0};
+  if (poll(&pfd, 1, 0) == 1 && (pfd.revents & POLLIN) != 0) ReadKeys();
+}
+
+// Keys join the queue; Ctrl-\ is noted as SIGINT would be and empties it,
+// as Ctrl-Break emptied the PC's keyboard buffer, so keys typed before it
+// never answer the question it was meant to leave.
+void Terminal::Queue(const std::vector<PcKey>& decoded) {
+  for (const PcKey& key : decoded) {
+    if (key.kind != KeyKind::kBreak) {
+      keys_.push_back(key);
+      continue;
+    }
+    keys_.clear();
+    NoteSignal(SIGINT);
+  }
+}
+
+// While the program is busy: a look at the keyboard now and then.
+void Terminal::PollKeyboard() {
+  const int64_t now = NowMs();
+  if (now < next_poll_ms_) return;
+  next_poll_ms_ = now + kKeyboardPollMs;
+  TakeWaiting();
 }
 
 // Forget keys typed ahead, in the decoder and in the terminal's buffer.

@@ -6,7 +6,10 @@
 // Ctrl-L and a continue redraw the picture. In every case the terminal's
 // modes are put back as they were. Also: pastes are not keys, and a
 // terminal that reads nothing does not keep the program from ending.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -205,6 +208,38 @@ TEST_F(Signals, CtrlBackslashAtAGroupPromptIsCtrlBreak) {
   EXPECT_EQ(p.Cursor().row, at.row + 1);
   EXPECT_EQ(p.Cursor().col, 0);
   EXPECT_TRUE(board::ReadBytes(dir / "QMRLGRP.1") == "Ann\r\n");
+  ExpectModesRestored(p);
+}
+
+// Keys typed ahead of Ctrl-\ go with it, as Ctrl-Break emptied the PC's
+// keyboard buffer: "d" and "y" sent together with it never delete the list.
+TEST_F(Signals, CtrlBackslashDropsTheKeysTypedBeforeIt) {
+  const std::string list = board::ReadBytes(dir / "QMRL.LST");
+  PtyProgram p(Options());
+  ASSERT_TRUE(AtMenu(p));
+  p.Send("dy\x1c");
+  ASSERT_EQ(p.WaitExit(), 255) << p.ScreenText();
+  EXPECT_EQ(p.TextAt(static_cast<int>(e2e::kMenuPrompt.size()), e2e::kMenuPromptRow, 2), "^C");
+  EXPECT_EQ(p.FindRow("[y/n]"), -1);
+  EXPECT_EQ(board::ReadBytes(dir / "QMRL.LST"), list);
+}
+
+// Waiting for another copy to let go of the board, the program reads no key
+// but still sees Ctrl-\: the wait ends at once.
+TEST_F(Signals, CtrlBackslashEndsAWaitForAnotherCopy) {
+  PtyProgram p(Options());
+  ASSERT_TRUE(AtMenu(p));
+  const int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  p.Send("d");
+  ASSERT_TRUE(Shows(p, "[y/n]? "));
+  p.Send("y");
+  ASSERT_TRUE(Shows(p, "Another Copy of QMPARCEL is Working on This Board. Please Wait. . ."));
+  p.Send("\x1c");
+  EXPECT_EQ(p.WaitExit(milliseconds{1000}), 255) << p.ScreenText();
+  close(held);
+  EXPECT_NE(p.FindRow("^C"), -1) << p.ScreenText();
+  EXPECT_TRUE(std::filesystem::exists(dir / "QMRL.LST"));
   ExpectModesRestored(p);
 }
 
