@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -352,9 +353,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // `qmparcel | true`: the fatal report's line meets a pipe nobody reads; the
-// operator's sentence still comes, and the status is still the error's.
+// operator's sentence still comes, and the status is still the error's. The
+// node file's directory fills its 255 bytes with bytes an 8-bit terminal
+// acts on (0x9B is its CSI): the sentence shows them as \xNN and names the
+// file as it was looked up, its first 79 characters.
 TEST_F(Signals, AFatalReportIntoABrokenPipeKeepsTheSentenceAndTheStatus) {
-  dir.Write("QMNODE.DAT", board::NodeRecord("/nonexistent-qmparcel-dir/"));
+  std::string user_dir = "/nonexistent-qmparcel-dir/\x9b" "2J\xff\x1b" "c/";
+  user_dir.resize(255, 'D');
+  dir.Write("QMNODE.DAT", board::NodeRecord(user_dir));
   PtyOptions options = Options();
   options.stdout_broken_pipe = true;
   options.stderr_file = (dir / "stderr.txt").string();
@@ -364,8 +370,12 @@ TEST_F(Signals, AFatalReportIntoABrokenPipeKeepsTheSentenceAndTheStatus) {
   EXPECT_EQ(p.WaitExit(), 103);
   EXPECT_FALSE(p.EndedBySignal());
   const std::string sentence = board::ReadBytes(dir / "stderr.txt");
-  EXPECT_TRUE(sentence.starts_with("qmparcel: ")) << sentence;
-  EXPECT_NE(sentence.find("103"), std::string::npos) << sentence;
+  const std::string shown = "/nonexistent-qmparcel-dir/\\x9B2J\\xFF\\x1Bc/" + std::string(79 - 33, 'D');
+  EXPECT_TRUE(sentence.starts_with("qmparcel: could not ")) << sentence;
+  EXPECT_NE(sentence.find(" " + shown + ": "), std::string::npos) << sentence;
+  EXPECT_NE(sentence.find("(error 103)"), std::string::npos) << sentence;
+  EXPECT_TRUE(std::all_of(sentence.begin(), sentence.end(), [](char c) { return c == '\n' || (c >= 32 && c < 127); }))
+      << sentence;
   ExpectModesRestored(p);
 }
 
