@@ -123,6 +123,7 @@ class Terminal : public ConsoleDevice {
   bool WriteOut(std::string_view bytes);
   bool Writable();
   void ApplyResize();
+  void RedrawIfAsked();
   bool AwaitInput();
   bool ReadKeys();
   void TakeWaiting();
@@ -230,6 +231,15 @@ void Terminal::ApplyResize() {
   Send(out);
 }
 
+// After a continue, keypad, paste mode and the alternate set again (the
+// handler has set the modes) and the whole picture; after a resize, the
+// whole picture.
+void Terminal::RedrawIfAsked() {
+  const bool continued = TakeRepaint();
+  if (continued) Send(renderer_.Enter() + std::string(kPasteOn));
+  if (TakeResize() || continued) ApplyResize();
+}
+
 // The next key; empty when an ending signal came first or the terminal is
 // gone. After a stop the modes are set again and everything is drawn anew,
 // after a resize or Ctrl-L everything is drawn anew; Ctrl-L is not passed on.
@@ -237,11 +247,7 @@ std::optional<PcKey> Terminal::WaitKey() {
   for (;;) {
     if (!keys_.empty()) TakeWaiting();  // a Ctrl-\ sent since wins over the keys queued before it
     if (EndingSignal() != PendingSignal::None) return std::nullopt;
-    if (TakeRepaint()) {
-      Send(renderer_.Enter() + std::string(kPasteOn));
-      ApplyResize();
-    }
-    if (TakeResize()) ApplyResize();
+    RedrawIfAsked();
     if (!keys_.empty()) {
       PcKey key = keys_.front();
       keys_.pop_front();
@@ -308,11 +314,13 @@ void Terminal::Queue(const std::vector<PcKey>& decoded) {
   }
 }
 
-// While the program is busy: a look at the keyboard now and then.
+// While the program is busy: now and then a look at the keyboard, and the
+// picture drawn again if a continue or a resize has asked for it.
 void Terminal::PollKeyboard() {
   const int64_t now = NowMs();
   if (now < next_poll_ms_) return;
   next_poll_ms_ = now + kKeyboardPollMs;
+  RedrawIfAsked();
   TakeWaiting();
 }
 

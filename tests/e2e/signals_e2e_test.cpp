@@ -225,10 +225,16 @@ TEST_F(Signals, CtrlBackslashDropsTheKeysTypedBeforeIt) {
   EXPECT_EQ(board::ReadBytes(dir / "QMRL.LST"), list);
 }
 
-// Waiting for another copy to let go of the board, the program reads no key
-// but still sees Ctrl-\: the wait ends at once.
-TEST_F(Signals, CtrlBackslashEndsAWaitForAnotherCopy) {
-  PtyProgram p(Options());
+// What someone else wrote over the picture, as wall or a shell would.
+const std::string kForeignBytes = "\x1b[0m\x1b[2J\x1b[3;5HBroadcast message from root: going down";
+
+// Waiting for another copy to let go of the board, the program reads no
+// key, yet a continue after a stop redraws the picture at once, and the
+// Ctrl-\ key ends the wait.
+TEST_F(Signals, AWaitForAnotherCopyRepaintsAfterAStopAndEndsOnCtrlBackslash) {
+  PtyOptions options = Options();
+  options.job_control = true;
+  PtyProgram p(options);
   ASSERT_TRUE(AtMenu(p));
   const int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
@@ -236,6 +242,12 @@ TEST_F(Signals, CtrlBackslashEndsAWaitForAnotherCopy) {
   ASSERT_TRUE(Shows(p, "[y/n]? "));
   p.Send("y");
   ASSERT_TRUE(Shows(p, "Another Copy of QMPARCEL is Working on This Board. Please Wait. . ."));
+  const std::string screen = p.ScreenText();
+  p.Signal(SIGTSTP);
+  ASSERT_TRUE(p.WaitUntil([&] { return p.Stopped(); }));
+  p.Scribble(kForeignBytes);
+  p.Signal(SIGCONT);
+  EXPECT_TRUE(p.WaitUntil([&] { return p.ScreenText() == screen; }, milliseconds{1000})) << p.ScreenText();
   p.Send("\x1c");
   EXPECT_EQ(p.WaitExit(milliseconds{1000}), 255) << p.ScreenText();
   close(held);
@@ -243,9 +255,6 @@ TEST_F(Signals, CtrlBackslashEndsAWaitForAnotherCopy) {
   EXPECT_TRUE(std::filesystem::exists(dir / "QMRL.LST"));
   ExpectModesRestored(p);
 }
-
-// What someone else wrote over the picture, as wall or a shell would.
-const std::string kForeignBytes = "\x1b[0m\x1b[2J\x1b[3;5HBroadcast message from root: going down";
 
 // Ctrl-L is the terminal's own key: at D's y/n question it redraws and is no
 // answer (an answer would have moved on to the pause).
