@@ -170,14 +170,14 @@ TEST_F(Signals, ResizeToSmallerAndBackRedrawsTheWholePicture) {
 
 namespace {
 
-struct Crash {
+struct NamedSignal {
   const char* name;
   int signo;
 };
 
-void PrintTo(const Crash& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NamedSignal& c, std::ostream* os) { *os << c.name; }
 
-class CrashSignal : public Signals, public ::testing::WithParamInterface<Crash> {};
+class CrashSignal : public Signals, public ::testing::WithParamInterface<NamedSignal> {};
 
 TEST_P(CrashSignal, RestoresTheTerminalThenEndsAsTheSignalWould) {
   PtyProgram p(Options());
@@ -190,8 +190,9 @@ TEST_P(CrashSignal, RestoresTheTerminalThenEndsAsTheSignalWould) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, CrashSignal,
-                         ::testing::Values(Crash{"Sigsegv", SIGSEGV}, Crash{"Sigabrt", SIGABRT}, Crash{"Sigbus", SIGBUS},
-                                           Crash{"Sigfpe", SIGFPE}, Crash{"Sigill", SIGILL}),
+                         ::testing::Values(NamedSignal{"Sigsegv", SIGSEGV}, NamedSignal{"Sigabrt", SIGABRT},
+                                           NamedSignal{"Sigbus", SIGBUS}, NamedSignal{"Sigfpe", SIGFPE},
+                                           NamedSignal{"Sigill", SIGILL}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 const std::string kGroupPrompt = "Enter the Group File You Wish to Purge: [1..5]? ";
@@ -302,8 +303,11 @@ TEST_F(Signals, AStopGivesTheShellItsTerminalAndAContinueTakesItBackAndRepaints)
 }
 
 // The terminal stops reading (a stalled ssh link) while the program has a
-// lot to draw: SIGTERM still ends it, promptly, with the modes put back.
-TEST_F(Signals, SigtermEndsTheProgramWithinASecondWhileTheTerminalReadsNothing) {
+// lot to draw: SIGTERM, SIGHUP and Ctrl-Break still end it, promptly, with
+// the modes put back.
+class StalledTerminal : public Signals, public ::testing::WithParamInterface<NamedSignal> {};
+
+TEST_P(StalledTerminal, EndsTheProgramWithinASecond) {
   PtyProgram p(Options());
   ASSERT_TRUE(AtMenu(p));
   p.Send(std::string(400, '\x0c'));  // each a whole repaint: far more than the terminal buffers
@@ -311,12 +315,17 @@ TEST_F(Signals, SigtermEndsTheProgramWithinASecondWhileTheTerminalReadsNothing) 
   const long before = p.BytesReceived();
   ASSERT_TRUE(p.Running());
   const auto start = std::chrono::steady_clock::now();
-  p.Signal(SIGTERM);
+  p.Signal(GetParam().signo);
   EXPECT_EQ(p.WaitExitWithoutReading(milliseconds{1000}), 255);
   EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds{1000});
   EXPECT_EQ(p.BytesReceived(), before);  // nothing was read meanwhile
   ExpectModesRestored(p);
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, StalledTerminal,
+                         ::testing::Values(NamedSignal{"Sigterm", SIGTERM}, NamedSignal{"Sighup", SIGHUP},
+                                           NamedSignal{"Sigint", SIGINT}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Pasted text never acts as keys: at the menu "study" would run D and answer
 // y; at a y/n question "y" would answer it. Only a line read takes it, as
