@@ -288,8 +288,13 @@ bool Terminal::ReadKeys() {
     NoteSignal(SIGHUP);
     return false;
   }
+  // The bytes were there before this read: whatever time has passed, a
+  // sequence they continue is not broken off by it. Only a wait that ends
+  // with nothing new times a lone Esc out.
+  const int64_t now = NowMs();
   std::vector<PcKey> decoded;
-  decoder_.Feed(buf, static_cast<size_t>(n), NowMs(), decoded);
+  decoder_.StillInTime(now);
+  decoder_.Feed(buf, static_cast<size_t>(n), now, decoded);
   Queue(decoded);
   return true;
 }
