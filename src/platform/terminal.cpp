@@ -32,6 +32,19 @@ namespace {
 
 // Bracketed paste on and off: pasted text then comes between two markers.
 constexpr std::string_view kPasteOn = "\x1b[?2004h", kPasteOff = "\x1b[?2004l";
+
+// The paste mode's switch, both ways.
+struct PasteMode {
+  std::string on, off;
+};
+
+// Bracketed paste for a terminal that reads ANSI control sequences (its
+// cursor addressing is one); a VT52 would print the switch as text.
+PasteMode PasteModeOf(const TermCaps& caps) {
+  if (!caps.cup.starts_with("\x1b[")) return {};
+  return {std::string(kPasteOn), std::string(kPasteOff)};
+}
+
 // How often a busy program looks for a Ctrl-\ typed meanwhile.
 constexpr int64_t kKeyboardPollMs = 10;
 // How long a terminal may take no bytes at all, once the program is ending,
@@ -56,7 +69,7 @@ std::string Unpadded(std::string_view cap) {
 // The bytes the crash and stop handlers send: colours, cursor, keypad and
 // paste mode as the shell expects them.
 std::string HandlerLeave(const TermCaps& caps) {
-  return Unpadded(caps.sgr0) + Unpadded(caps.cnorm) + Unpadded(caps.rmkx) + std::string(kPasteOff);
+  return Unpadded(caps.sgr0) + Unpadded(caps.cnorm) + Unpadded(caps.rmkx) + PasteModeOf(caps).off;
 }
 
 // TERM as it may be shown in a message: at most 40 bytes, each one that is
@@ -104,7 +117,7 @@ class Terminal : public ConsoleDevice {
  public:
   Terminal(int fd, const termios& saved, TermCaps caps, const TerminfoKeys& keys)
       : fd_(fd), saved_(saved), bel_(caps.bel.empty() ? "\a" : caps.bel), handler_leave_(HandlerLeave(caps)),
-        renderer_(std::move(caps)),
+        paste_(PasteModeOf(caps)), renderer_(std::move(caps)),
         decoder_(BuildKeyTable(keys, TermType()), EscTimeoutFromEnv(std::getenv("ESCDELAY"))) {}
   ~Terminal() override {
     RunExitCleanup();
@@ -133,6 +146,7 @@ class Terminal : public ConsoleDevice {
   termios saved_;
   std::string bel_;
   std::string handler_leave_;
+  PasteMode paste_;
   bool nonblocking_ = false;  // set once the program is ending
   bool stalled_ = false;      // the terminal took nothing for kStalledMs
   Renderer renderer_;
@@ -156,7 +170,7 @@ void Terminal::Start() {
   SetSignalTerminal(fd_, saved_, raw, handler_leave_);
   SetExitCleanup([this](bool next_row) { Restore(next_row); });
   InstallSignalHandlers();
-  Send(renderer_.Enter() + std::string(kPasteOn));
+  Send(renderer_.Enter() + paste_.on);
   ApplyResize();
 }
 
@@ -167,7 +181,7 @@ void Terminal::Start() {
 // left for the shell.
 void Terminal::Restore(bool next_row) {
   ForgetSignalTerminal();
-  std::string out = renderer_.Leave() + std::string(kPasteOff);
+  std::string out = renderer_.Leave() + paste_.off;
   if (next_row && last_col_ != 0 && EndingSignal() != PendingSignal::Hangup) out += "\r\n";
   WriteOut(out);
   tcflush(fd_, TCIFLUSH);
@@ -236,7 +250,7 @@ void Terminal::ApplyResize() {
 // whole picture.
 void Terminal::RedrawIfAsked() {
   const bool continued = TakeRepaint();
-  if (continued) Send(renderer_.Enter() + std::string(kPasteOn));
+  if (continued) Send(renderer_.Enter() + paste_.on);
   if (TakeResize() || continued) ApplyResize();
 }
 

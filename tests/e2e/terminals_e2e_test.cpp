@@ -108,4 +108,26 @@ TEST_F(Terminals, ACursorKeySplitBySlowLinkIsOneKeyWithinEscDelay) {
   }
 }
 
+// Bracketed paste goes on at start and off at the end where the terminal
+// reads ANSI control sequences; a VT52 is sent not one of them.
+TEST_F(Terminals, PasteModeOnlyWhereTheTerminalReadsAnsiSequences) {
+  const std::string prompt = "Enter Selection [ A C D G L N P V Q ]? ";
+  for (const char* term : {"xterm-256color", "linux", "vt52"}) {
+    SCOPED_TRACE(term);
+    PtyProgram p(On(term, "C"));
+    ASSERT_TRUE(p.WaitUntil([&] { return p.Received().find(prompt) != std::string::npos; }));
+    p.Send("q");
+    ASSERT_EQ(p.WaitExit(), 0);
+    const std::string& bytes = p.Received();
+    const size_t on = bytes.find("\x1b[?2004h"), off = bytes.rfind("\x1b[?2004l");
+    if (std::string(term) == "vt52") {
+      EXPECT_EQ(bytes.find("\x1b["), std::string::npos) << ::testing::PrintToString(bytes);
+      continue;
+    }
+    EXPECT_LT(on, bytes.find(prompt));
+    EXPECT_NE(off, std::string::npos);
+    EXPECT_GT(off, bytes.rfind(prompt));
+  }
+}
+
 }  // namespace
