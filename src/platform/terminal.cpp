@@ -166,10 +166,12 @@ void Terminal::Start() {
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(fd_, TCSADRAIN, &raw);
+  // Handlers and cleanup first: a signal that comes just as raw mode is set
+  // still finds the terminal's way back.
+  InstallSignalHandlers();
   SetSignalTerminal(fd_, saved_, raw, handler_leave_);
   SetExitCleanup([this](bool next_row) { Restore(next_row); });
-  InstallSignalHandlers();
+  tcsetattr(fd_, TCSADRAIN, &raw);
   Send(renderer_.Enter() + paste_.on);
   ApplyResize();
 }

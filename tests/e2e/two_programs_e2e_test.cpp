@@ -257,6 +257,7 @@ TEST_F(TwoPrograms, CreateAndPurgeOfOneGroup) {
     ASSERT_TRUE(AtMenu(p1));
     ASSERT_TRUE(AtMenu(p2));
     ASSERT_TRUE(files::RunSteps(p1, row.first, 0, row.pause_at));
+    ASSERT_TRUE(files::Reached(p1, row.first.steps[row.pause_at].wait));  // the first has acted on its last key
     Script second = row.second;
     if (std::string(row.second_says).find("Already") != std::string::npos) second.steps.resize(2);
     ASSERT_TRUE(files::RunSteps(p2, second, 0, second.steps.size()));
