@@ -108,25 +108,33 @@ TEST_F(Terminals, ACursorKeySplitBySlowLinkIsOneKeyWithinEscDelay) {
   }
 }
 
-// Bracketed paste goes on at start and off at the end where the terminal
-// reads ANSI control sequences; a VT52 is sent not one of them.
-TEST_F(Terminals, PasteModeOnlyWhereTheTerminalReadsAnsiSequences) {
+// Keypad transmit mode and bracketed paste go on at start and off at the
+// end where the terminal reads ANSI control sequences (xterm's keypad
+// strings; the Linux console's entry has none); a VT52 is sent not one ANSI
+// sequence.
+TEST_F(Terminals, KeypadAndPasteModesOnAtStartAndOffAtTheEnd) {
   const std::string prompt = "Enter Selection [ A C D G L N P V Q ]? ";
-  for (const char* term : {"xterm-256color", "linux", "vt52"}) {
-    SCOPED_TRACE(term);
-    PtyProgram p(On(term, "C"));
+  const struct {
+    const char* term;
+    std::string keypad_on, keypad_off;
+  } cases[] = {{"xterm-256color", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"}, {"linux", "", ""}, {"vt52", "\x1b=", "\x1b>"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    PtyProgram p(On(c.term, "C"));
     ASSERT_TRUE(p.WaitUntil([&] { return p.Received().find(prompt) != std::string::npos; }));
     p.Send("q");
     ASSERT_EQ(p.WaitExit(), 0);
     const std::string& bytes = p.Received();
-    const size_t on = bytes.find("\x1b[?2004h"), off = bytes.rfind("\x1b[?2004l");
-    if (std::string(term) == "vt52") {
+    const size_t first_prompt = bytes.find(prompt), last_prompt = bytes.rfind(prompt);
+    EXPECT_LT(bytes.find(c.keypad_on), first_prompt);
+    EXPECT_GT(bytes.rfind(c.keypad_off), last_prompt);
+    if (std::string(c.term) == "vt52") {
       EXPECT_EQ(bytes.find("\x1b["), std::string::npos) << ::testing::PrintToString(bytes);
       continue;
     }
-    EXPECT_LT(on, bytes.find(prompt));
-    EXPECT_NE(off, std::string::npos);
-    EXPECT_GT(off, bytes.rfind(prompt));
+    EXPECT_LT(bytes.find("\x1b[?2004h"), first_prompt);
+    const size_t off = bytes.rfind("\x1b[?2004l");
+    EXPECT_TRUE(off != std::string::npos && off > last_prompt);
   }
 }
 
