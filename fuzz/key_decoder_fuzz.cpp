@@ -29,7 +29,8 @@ void Check(bool ok) {
 
 }  // namespace
 
-// The input is a series of chunks: a time step in milliseconds, a length, and
+// The input is a series of chunks: a time step in milliseconds (its top bit:
+// the bytes were waiting to be read, so they are in time), a length, and
 // that many bytes fed at once. A second decoder gets the same bytes one at a
 // time at the same moments, and must give the same keys.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -40,8 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (i + 2 <= size) {
     now += data[i] % 64;
     size_t len = data[i + 1] % 32;
+    const bool waiting = (data[i] & 0x80) != 0;
     i += 2;
     if (len > size - i) len = size - i;
+    if (waiting) {
+      whole.StillInTime(now);
+      bytewise.StillInTime(now);
+    }
     whole.Feed(data + i, len, now, a);
     bytewise.Tick(now, b);  // as Feed does, even for an empty chunk
     for (size_t k = 0; k < len; ++k) bytewise.Feed(data + i + k, 1, now, b);

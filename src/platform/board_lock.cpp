@@ -21,6 +21,7 @@ constexpr int kPollsBeforeNotice = 200;       // about a second
 int g_depth = 0;  // locks held by this process; only the outermost one is real
 void (*g_notice)(bool) = nullptr;
 void (*g_interrupt)() = nullptr;
+void (*g_keyboard)() = nullptr;
 void (*g_taken)() = nullptr;
 
 // Sleep one poll; a signal cuts it short, so it is seen at once.
@@ -29,8 +30,10 @@ void PollPause() {
   nanosleep(&pause, nullptr);
 }
 
-// An ending signal during the wait ends the program as a key wait would.
+// An ending signal during the wait, or Ctrl-Break typed meanwhile, ends the
+// program as a key wait would.
 void EndIfSignalled(int fd) {
+  if (g_keyboard) g_keyboard();
   if (EndingSignal() == PendingSignal::None) return;
   close(fd);
   g_depth = 0;
@@ -80,4 +83,5 @@ BoardLock::~BoardLock() {
 
 void SetLockWaitNotice(void (*notice)(bool waiting)) { g_notice = notice; }
 void SetLockWaitInterrupt(void (*interrupt)()) { g_interrupt = interrupt; }
+void SetLockWaitKeyboard(void (*look)()) { g_keyboard = look; }
 void SetLockTakenHook(void (*taken)()) { g_taken = taken; }

@@ -29,6 +29,10 @@ void SetLockWaitNotice(void (*notice)(bool waiting));
 // ending (it does not return). Without one the process ends with status 255.
 void SetLockWaitInterrupt(void (*interrupt)());
 
+// What a wait does at every try: a look at the keyboard, so that Ctrl-Break
+// typed during the wait is noted like SIGINT and ends it.
+void SetLockWaitKeyboard(void (*look)());
+
 // What is done first whenever this process takes the lock (not a nested
 // one): the flag list's settling of a clear that another copy left half
 // done, so nothing waiting for that copy acts on its leftovers.

@@ -17,4 +17,9 @@ class ConsoleDevice {
   virtual std::optional<PcKey> WaitKey() = 0;
   // Drop keys typed ahead and not yet read.
   virtual void DiscardTypeahead() = 0;
+  // Take in keys typed meanwhile without waiting for one, so that Ctrl-Break
+  // typed while the program is busy is noted at once (as SIGINT), and draw
+  // the picture again where the device has lost it. Called often: a device
+  // may let most calls do nothing.
+  virtual void PollKeyboard() {}
 };

@@ -142,6 +142,11 @@ void KeyDecoder::Tick(int64_t now_ms, std::vector<PcKey>& out) {
   Idle();  // anything else unfinished is dropped
 }
 
+// What is pending counts from now, as if its last byte had just come.
+void KeyDecoder::StillInTime(int64_t now_ms) {
+  if (state_ != State::kIdle) pending_since_ = now_ms;
+}
+
 // The moment what is pending times out.
 int64_t KeyDecoder::Deadline() const {
   if (state_ == State::kIdle || pasting_) return -1;

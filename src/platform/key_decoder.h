@@ -37,6 +37,10 @@ class KeyDecoder {
   // Let time pass: a pending Esc or partial sequence whose time is up is
   // resolved (lone Esc, Alt key, or dropped) and appended to out.
   void Tick(int64_t now_ms, std::vector<PcKey>& out);
+  // The bytes about to be fed at now_ms were already there when the caller
+  // looked, maybe for long (a terminal read while the program was busy):
+  // for all it knows they came in time, so what is pending waits for them.
+  void StillInTime(int64_t now_ms);
   // When Tick should next be called, or -1 when nothing waits on the clock
   // (inside a paste nothing does: only its end marker ends it).
   int64_t Deadline() const;

@@ -32,6 +32,21 @@ namespace {
 
 // Bracketed paste on and off: pasted text then comes between two markers.
 constexpr std::string_view kPasteOn = "\x1b[?2004h", kPasteOff = "\x1b[?2004l";
+
+// The paste mode's switch, both ways.
+struct PasteMode {
+  std::string on, off;
+};
+
+// Bracketed paste for a terminal that reads ANSI control sequences (its
+// cursor addressing is one); a VT52 would print the switch as text.
+PasteMode PasteModeOf(const TermCaps& caps) {
+  if (!caps.cup.starts_with("\x1b[")) return {};
+  return {std::string(kPasteOn), std::string(kPasteOff)};
+}
+
+// How often a busy program looks for a Ctrl-\ typed meanwhile.
+constexpr int64_t kKeyboardPollMs = 10;
 // How long a terminal may take no bytes at all, once the program is ending,
 // before its output is given up.
 constexpr int kStalledMs = 200;
@@ -54,7 +69,7 @@ std::string Unpadded(std::string_view cap) {
 // The bytes the crash and stop handlers send: colours, cursor, keypad and
 // paste mode as the shell expects them.
 std::string HandlerLeave(const TermCaps& caps) {
-  return Unpadded(caps.sgr0) + Unpadded(caps.cnorm) + Unpadded(caps.rmkx) + std::string(kPasteOff);
+  return Unpadded(caps.sgr0) + Unpadded(caps.cnorm) + Unpadded(caps.rmkx) + PasteModeOf(caps).off;
 }
 
 // TERM as it may be shown in a message: at most 40 bytes, each one that is
@@ -102,7 +117,7 @@ class Terminal : public ConsoleDevice {
  public:
   Terminal(int fd, const termios& saved, TermCaps caps, const TerminfoKeys& keys)
       : fd_(fd), saved_(saved), bel_(caps.bel.empty() ? "\a" : caps.bel), handler_leave_(HandlerLeave(caps)),
-        renderer_(std::move(caps)),
+        paste_(PasteModeOf(caps)), renderer_(std::move(caps)),
         decoder_(BuildKeyTable(keys, TermType()), EscTimeoutFromEnv(std::getenv("ESCDELAY"))) {}
   ~Terminal() override {
     RunExitCleanup();
@@ -113,6 +128,7 @@ class Terminal : public ConsoleDevice {
   void Bell() override { ++bells_; }
   std::optional<PcKey> WaitKey() override;
   void DiscardTypeahead() override;
+  void PollKeyboard() override;
 
  private:
   void Restore(bool next_row);
@@ -120,12 +136,17 @@ class Terminal : public ConsoleDevice {
   bool WriteOut(std::string_view bytes);
   bool Writable();
   void ApplyResize();
+  void RedrawIfAsked();
   bool AwaitInput();
+  bool ReadKeys();
+  void TakeWaiting();
+  void Queue(const std::vector<PcKey>& decoded);
 
   int fd_;
   termios saved_;
   std::string bel_;
   std::string handler_leave_;
+  PasteMode paste_;
   bool nonblocking_ = false;  // set once the program is ending
   bool stalled_ = false;      // the terminal took nothing for kStalledMs
   Renderer renderer_;
@@ -134,6 +155,7 @@ class Terminal : public ConsoleDevice {
   CellGrid last_grid_{};
   int last_col_ = 0, last_row_ = 0;
   int bells_ = 0;
+  int64_t next_poll_ms_ = 0;  // PollKeyboard looks at the terminal again from then on
 };
 
 // Raw mode, signal handlers, the restore as exit cleanup, a cleared screen.
@@ -144,11 +166,13 @@ void Terminal::Start() {
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(fd_, TCSADRAIN, &raw);
+  // Handlers and cleanup first: a signal that comes just as raw mode is set
+  // still finds the terminal's way back.
+  InstallSignalHandlers();
   SetSignalTerminal(fd_, saved_, raw, handler_leave_);
   SetExitCleanup([this](bool next_row) { Restore(next_row); });
-  InstallSignalHandlers();
-  Send(renderer_.Enter() + std::string(kPasteOn));
+  tcsetattr(fd_, TCSADRAIN, &raw);
+  Send(renderer_.Enter() + paste_.on);
   ApplyResize();
 }
 
@@ -159,7 +183,7 @@ void Terminal::Start() {
 // left for the shell.
 void Terminal::Restore(bool next_row) {
   ForgetSignalTerminal();
-  std::string out = renderer_.Leave() + std::string(kPasteOff);
+  std::string out = renderer_.Leave() + paste_.off;
   if (next_row && last_col_ != 0 && EndingSignal() != PendingSignal::Hangup) out += "\r\n";
   WriteOut(out);
   tcflush(fd_, TCIFLUSH);
@@ -223,17 +247,23 @@ void Terminal::ApplyResize() {
   Send(out);
 }
 
+// After a continue, keypad, paste mode and the alternate set again (the
+// handler has set the modes) and the whole picture; after a resize, the
+// whole picture.
+void Terminal::RedrawIfAsked() {
+  const bool continued = TakeRepaint();
+  if (continued) Send(renderer_.Enter() + paste_.on);
+  if (TakeResize() || continued) ApplyResize();
+}
+
 // The next key; empty when an ending signal came first or the terminal is
 // gone. After a stop the modes are set again and everything is drawn anew,
 // after a resize or Ctrl-L everything is drawn anew; Ctrl-L is not passed on.
 std::optional<PcKey> Terminal::WaitKey() {
   for (;;) {
+    if (!keys_.empty()) TakeWaiting();  // a Ctrl-\ sent since wins over the keys queued before it
     if (EndingSignal() != PendingSignal::None) return std::nullopt;
-    if (TakeRepaint()) {
-      Send(renderer_.Enter() + std::string(kPasteOn));
-      ApplyResize();
-    }
-    if (TakeResize()) ApplyResize();
+    RedrawIfAsked();
     if (!keys_.empty()) {
       PcKey key = keys_.front();
       keys_.pop_front();
@@ -257,21 +287,62 @@ bool Terminal::AwaitInput() {
     DrainSignalWake();  // the caller looks at the flags again
     return true;
   }
+  if (ready > 0) return ReadKeys();
   std::vector<PcKey> decoded;
-  if (ready == 0) {
-    decoder_.Tick(NowMs(), decoded);
-  } else {
-    uint8_t buf[256];
-    const ssize_t n = read(fd_, buf, sizeof buf);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
-    if (n <= 0) {
-      NoteSignal(SIGHUP);
-      return false;
-    }
-    decoder_.Feed(buf, static_cast<size_t>(n), NowMs(), decoded);
-  }
-  keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+  decoder_.Tick(NowMs(), decoded);
+  Queue(decoded);
   return true;
+}
+
+// Read what the terminal has sent and decode it; false when it has gone
+// away, which is noted as a hangup.
+bool Terminal::ReadKeys() {
+  uint8_t buf[256];
+  const ssize_t n = read(fd_, buf, sizeof buf);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (n <= 0) {
+    NoteSignal(SIGHUP);
+    return false;
+  }
+  // The bytes were there before this read: whatever time has passed, a
+  // sequence they continue is not broken off by it. Only a wait that ends
+  // with nothing new times a lone Esc out.
+  const int64_t now = NowMs();
+  std::vector<PcKey> decoded;
+  decoder_.StillInTime(now);
+  decoder_.Feed(buf, static_cast<size_t>(n), now, decoded);
+  Queue(decoded);
+  return true;
+}
+
+// Decode what the terminal holds already, without waiting for more.
+void Terminal::TakeWaiting() {
+  pollfd pfd{fd_, POLLIN, 0};
+  if (poll(&pfd, 1, 0) == 1 && (pfd.revents & POLLIN) != 0) ReadKeys();
+}
+
+// Keys join the queue; Ctrl-\ is noted as SIGINT would be and empties it,
+// as Ctrl-Break emptied the PC's keyboard buffer, so keys typed before it
+// never answer the question it was meant to leave.
+void Terminal::Queue(const std::vector<PcKey>& decoded) {
+  for (const PcKey& key : decoded) {
+    if (key.kind != KeyKind::kBreak) {
+      keys_.push_back(key);
+      continue;
+    }
+    keys_.clear();
+    NoteSignal(SIGINT);
+  }
+}
+
+// While the program is busy: now and then a look at the keyboard, and the
+// picture drawn again if a continue or a resize has asked for it.
+void Terminal::PollKeyboard() {
+  const int64_t now = NowMs();
+  if (now < next_poll_ms_) return;
+  next_poll_ms_ = now + kKeyboardPollMs;
+  RedrawIfAsked();
+  TakeWaiting();
 }
 
 // Forget keys typed ahead, in the decoder and in the terminal's buffer.

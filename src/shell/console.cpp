@@ -69,8 +69,10 @@ void PutText(std::string_view text) {
   for (char c : text) PutByte(static_cast<uint8_t>(c));
 }
 
-// Act on a noted Ctrl-Break, SIGTERM or SIGHUP: the process ends here.
+// Act on a noted Ctrl-Break, SIGTERM or SIGHUP, or a Ctrl-Break typed while
+// the program was busy: the process ends here.
 void CheckBreak() {
+  con.device->PollKeyboard();
   PendingSignal sig = EndingSignal();
   if (sig == PendingSignal::None) return;
   if (sig != PendingSignal::Hangup) {
@@ -222,3 +224,5 @@ void ShowNoticeRow(std::string_view text) {
 }
 
 void CheckEndingSignal() { CheckBreak(); }
+
+void LookAtKeyboard() { con.device->PollKeyboard(); }

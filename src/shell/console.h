@@ -48,3 +48,6 @@ void ShowNoticeRow(std::string_view text);
 // Act on a noted Ctrl-Break, SIGTERM or SIGHUP as a key wait would (for
 // waits that are not key waits).
 void CheckEndingSignal();
+// Take in keys typed meanwhile, so that a Ctrl-Break among them is noted
+// while the program waits for something other than a key.
+void LookAtKeyboard();

@@ -103,6 +103,7 @@ void RunProgram() {
   CheckHostSetup();
   SetLockWaitNotice(LockWaitNotice);
   SetLockWaitInterrupt(CheckEndingSignal);
+  SetLockWaitKeyboard(LookAtKeyboard);
   SettleInterruptedClear();
   SetWindow(1, 7, 80, 23);
   ClearWindow();

@@ -328,6 +328,7 @@ bool PtyProgram::PumpOnce(milliseconds timeout) {
     ssize_t n = read(master_, buf, sizeof buf);
     if (n > 0) {
       bytes_received_ += n;
+      received_.append(buf, static_cast<size_t>(n));
       vterm_input_write(vt_, buf, static_cast<size_t>(n));
       any = true;
     } else if (n < 0 && errno == EINTR) {

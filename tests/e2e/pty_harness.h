@@ -101,6 +101,8 @@ class PtyProgram {
   // Lines the terminal scrolled off its top.
   int ScrolledOffLines() const { return scrolled_off_; }
   long BytesReceived() const { return bytes_received_; }
+  // Every byte the program sent, as it came.
+  const std::string& Received() const { return received_; }
   int Cols() const { return cols_; }
   int Rows() const { return rows_; }
 
@@ -147,6 +149,7 @@ class PtyProgram {
   VTermScreenCallbacks callbacks_{};
   termios start_modes_{};
   long bytes_received_ = 0;
+  std::string received_;
   int bells_ = 0;
   int scrolled_off_ = 0;
   bool cursor_visible_ = true;

@@ -6,8 +6,12 @@
 // Ctrl-L and a continue redraw the picture. In every case the terminal's
 // modes are put back as they were. Also: pastes are not keys, and a
 // terminal that reads nothing does not keep the program from ending.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -166,14 +170,14 @@ TEST_F(Signals, ResizeToSmallerAndBackRedrawsTheWholePicture) {
 
 namespace {
 
-struct Crash {
+struct NamedSignal {
   const char* name;
   int signo;
 };
 
-void PrintTo(const Crash& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NamedSignal& c, std::ostream* os) { *os << c.name; }
 
-class CrashSignal : public Signals, public ::testing::WithParamInterface<Crash> {};
+class CrashSignal : public Signals, public ::testing::WithParamInterface<NamedSignal> {};
 
 TEST_P(CrashSignal, RestoresTheTerminalThenEndsAsTheSignalWould) {
   PtyProgram p(Options());
@@ -186,8 +190,9 @@ TEST_P(CrashSignal, RestoresTheTerminalThenEndsAsTheSignalWould) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, CrashSignal,
-                         ::testing::Values(Crash{"Sigsegv", SIGSEGV}, Crash{"Sigabrt", SIGABRT}, Crash{"Sigbus", SIGBUS},
-                                           Crash{"Sigfpe", SIGFPE}, Crash{"Sigill", SIGILL}),
+                         ::testing::Values(NamedSignal{"Sigsegv", SIGSEGV}, NamedSignal{"Sigabrt", SIGABRT},
+                                           NamedSignal{"Sigbus", SIGBUS}, NamedSignal{"Sigfpe", SIGFPE},
+                                           NamedSignal{"Sigill", SIGILL}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 const std::string kGroupPrompt = "Enter the Group File You Wish to Purge: [1..5]? ";
@@ -208,8 +213,49 @@ TEST_F(Signals, CtrlBackslashAtAGroupPromptIsCtrlBreak) {
   ExpectModesRestored(p);
 }
 
+// Keys typed ahead of Ctrl-\ go with it, as Ctrl-Break emptied the PC's
+// keyboard buffer: "d" and "y" sent together with it never delete the list.
+TEST_F(Signals, CtrlBackslashDropsTheKeysTypedBeforeIt) {
+  const std::string list = board::ReadBytes(dir / "QMRL.LST");
+  PtyProgram p(Options());
+  ASSERT_TRUE(AtMenu(p));
+  p.Send("dy\x1c");
+  ASSERT_EQ(p.WaitExit(), 255) << p.ScreenText();
+  EXPECT_EQ(p.TextAt(static_cast<int>(e2e::kMenuPrompt.size()), e2e::kMenuPromptRow, 2), "^C");
+  EXPECT_EQ(p.FindRow("[y/n]"), -1);
+  EXPECT_EQ(board::ReadBytes(dir / "QMRL.LST"), list);
+}
+
 // What someone else wrote over the picture, as wall or a shell would.
 const std::string kForeignBytes = "\x1b[0m\x1b[2J\x1b[3;5HBroadcast message from root: going down";
+
+// Waiting for another copy to let go of the board, the program reads no
+// key, yet a continue after a stop redraws the picture at once, and the
+// Ctrl-\ key ends the wait.
+TEST_F(Signals, AWaitForAnotherCopyRepaintsAfterAStopAndEndsOnCtrlBackslash) {
+  PtyOptions options = Options();
+  options.job_control = true;
+  PtyProgram p(options);
+  ASSERT_TRUE(AtMenu(p));
+  const int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  p.Send("d");
+  ASSERT_TRUE(Shows(p, "[y/n]? "));
+  p.Send("y");
+  ASSERT_TRUE(Shows(p, "Another Copy of QMPARCEL is Working on This Board. Please Wait. . ."));
+  const std::string screen = p.ScreenText();
+  p.Signal(SIGTSTP);
+  ASSERT_TRUE(p.WaitUntil([&] { return p.Stopped(); }));
+  p.Scribble(kForeignBytes);
+  p.Signal(SIGCONT);
+  EXPECT_TRUE(p.WaitUntil([&] { return p.ScreenText() == screen; }, milliseconds{1000})) << p.ScreenText();
+  p.Send("\x1c");
+  EXPECT_EQ(p.WaitExit(milliseconds{1000}), 255) << p.ScreenText();
+  close(held);
+  EXPECT_NE(p.FindRow("^C"), -1) << p.ScreenText();
+  EXPECT_TRUE(std::filesystem::exists(dir / "QMRL.LST"));
+  ExpectModesRestored(p);
+}
 
 // Ctrl-L is the terminal's own key: at D's y/n question it redraws and is no
 // answer (an answer would have moved on to the pause).
@@ -257,8 +303,11 @@ TEST_F(Signals, AStopGivesTheShellItsTerminalAndAContinueTakesItBackAndRepaints)
 }
 
 // The terminal stops reading (a stalled ssh link) while the program has a
-// lot to draw: SIGTERM still ends it, promptly, with the modes put back.
-TEST_F(Signals, SigtermEndsTheProgramWithinASecondWhileTheTerminalReadsNothing) {
+// lot to draw: SIGTERM, SIGHUP and Ctrl-Break still end it, promptly, with
+// the modes put back.
+class StalledTerminal : public Signals, public ::testing::WithParamInterface<NamedSignal> {};
+
+TEST_P(StalledTerminal, EndsTheProgramWithinASecond) {
   PtyProgram p(Options());
   ASSERT_TRUE(AtMenu(p));
   p.Send(std::string(400, '\x0c'));  // each a whole repaint: far more than the terminal buffers
@@ -266,12 +315,17 @@ TEST_F(Signals, SigtermEndsTheProgramWithinASecondWhileTheTerminalReadsNothing) 
   const long before = p.BytesReceived();
   ASSERT_TRUE(p.Running());
   const auto start = std::chrono::steady_clock::now();
-  p.Signal(SIGTERM);
+  p.Signal(GetParam().signo);
   EXPECT_EQ(p.WaitExitWithoutReading(milliseconds{1000}), 255);
   EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds{1000});
   EXPECT_EQ(p.BytesReceived(), before);  // nothing was read meanwhile
   ExpectModesRestored(p);
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, StalledTerminal,
+                         ::testing::Values(NamedSignal{"Sigterm", SIGTERM}, NamedSignal{"Sighup", SIGHUP},
+                                           NamedSignal{"Sigint", SIGINT}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Pasted text never acts as keys: at the menu "study" would run D and answer
 // y; at a y/n question "y" would answer it. Only a line read takes it, as
@@ -317,9 +371,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // `qmparcel | true`: the fatal report's line meets a pipe nobody reads; the
-// operator's sentence still comes, and the status is still the error's.
+// operator's sentence still comes, and the status is still the error's. The
+// node file's directory fills its 255 bytes with bytes an 8-bit terminal
+// acts on (0x9B is its CSI): the sentence shows them as \xNN and names the
+// file as it was looked up, its first 79 characters.
 TEST_F(Signals, AFatalReportIntoABrokenPipeKeepsTheSentenceAndTheStatus) {
-  dir.Write("QMNODE.DAT", board::NodeRecord("/nonexistent-qmparcel-dir/"));
+  std::string user_dir = "/nonexistent-qmparcel-dir/\x9b" "2J\xff\x1b" "c/";
+  user_dir.resize(255, 'D');
+  dir.Write("QMNODE.DAT", board::NodeRecord(user_dir));
   PtyOptions options = Options();
   options.stdout_broken_pipe = true;
   options.stderr_file = (dir / "stderr.txt").string();
@@ -329,8 +388,12 @@ TEST_F(Signals, AFatalReportIntoABrokenPipeKeepsTheSentenceAndTheStatus) {
   EXPECT_EQ(p.WaitExit(), 103);
   EXPECT_FALSE(p.EndedBySignal());
   const std::string sentence = board::ReadBytes(dir / "stderr.txt");
-  EXPECT_TRUE(sentence.starts_with("qmparcel: ")) << sentence;
-  EXPECT_NE(sentence.find("103"), std::string::npos) << sentence;
+  const std::string shown = "/nonexistent-qmparcel-dir/\\x9B2J\\xFF\\x1Bc/" + std::string(79 - 33, 'D');
+  EXPECT_TRUE(sentence.starts_with("qmparcel: could not ")) << sentence;
+  EXPECT_NE(sentence.find(" " + shown + ": "), std::string::npos) << sentence;
+  EXPECT_NE(sentence.find("(error 103)"), std::string::npos) << sentence;
+  EXPECT_TRUE(std::all_of(sentence.begin(), sentence.end(), [](char c) { return c == '\n' || (c >= 32 && c < 127); }))
+      << sentence;
   ExpectModesRestored(p);
 }
 

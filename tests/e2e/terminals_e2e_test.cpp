@@ -1,8 +1,11 @@
 // The program's screens on terminals other than a UTF-8 xterm, read back
 // through the emulator: a VT100, whose entry asks for padding, and a screen
 // or tmux session in a locale that is not UTF-8, where the frame is drawn in
-// the line-drawing set.
+// the line-drawing set. Also a cursor key whose bytes a slow link splits.
+#include <signal.h>
+
 #include <string>
+#include <thread>
 
 #include "board_session.h"
 
@@ -74,6 +77,64 @@ TEST_F(Terminals, LangCOnScreenAndTmuxDrawsTheFrameWithLines) {
     EXPECT_EQ(rule.fg % 8, 6);  // light cyan, bright or bold as the entry allows
     EXPECT_EQ(rule.bg, 4);      // on blue
     ViewAndQuit(p);
+  }
+}
+
+// A Left arrow at a name prompt, its Esc and the rest apart by gap: within
+// ESCDELAY (100 ms when unset, enough for an ssh link) it is one key, which
+// a line read passes over; beyond it the Esc empties the line and "[D" is
+// typed.
+TEST_F(Terminals, ACursorKeySplitBySlowLinkIsOneKeyWithinEscDelay) {
+  const struct {
+    const char* escdelay;  // null: unset
+    int gap_ms;
+    std::string typed;
+  } cases[] = {{nullptr, 40, "bob"}, {"10", 300, "[D"}, {"1000", 300, "bob"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.escdelay ? c.escdelay : "unset") << ", " << c.gap_ms << " ms");
+    PtyOptions options = Options();
+    if (c.escdelay) options.env["ESCDELAY"] = c.escdelay;
+    PtyProgram p(options);
+    ASSERT_TRUE(AtMenu(p));
+    p.Send("abob");
+    ASSERT_TRUE(p.WaitUntil([&] { return p.TextAt(0, 6, 21) == "Enter User Name: bob "; }));
+    p.Send("\x1b");
+    std::this_thread::sleep_for(milliseconds{c.gap_ms});
+    p.Send("[D");
+    p.Pump(milliseconds{100});
+    EXPECT_EQ(p.TextAt(0, 6, 21), ("Enter User Name: " + c.typed + "    ").substr(0, 21));
+    p.Signal(SIGINT);
+    EXPECT_EQ(p.WaitExit(), 255);
+  }
+}
+
+// Keypad transmit mode and bracketed paste go on at start and off at the
+// end where the terminal reads ANSI control sequences (xterm's keypad
+// strings; the Linux console's entry has none); a VT52 is sent not one ANSI
+// sequence.
+TEST_F(Terminals, KeypadAndPasteModesOnAtStartAndOffAtTheEnd) {
+  const std::string prompt = "Enter Selection [ A C D G L N P V Q ]? ";
+  const struct {
+    const char* term;
+    std::string keypad_on, keypad_off;
+  } cases[] = {{"xterm-256color", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"}, {"linux", "", ""}, {"vt52", "\x1b=", "\x1b>"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    PtyProgram p(On(c.term, "C"));
+    ASSERT_TRUE(p.WaitUntil([&] { return p.Received().find(prompt) != std::string::npos; }));
+    p.Send("q");
+    ASSERT_EQ(p.WaitExit(), 0);
+    const std::string& bytes = p.Received();
+    const size_t first_prompt = bytes.find(prompt), last_prompt = bytes.rfind(prompt);
+    EXPECT_LT(bytes.find(c.keypad_on), first_prompt);
+    EXPECT_GT(bytes.rfind(c.keypad_off), last_prompt);
+    if (std::string(c.term) == "vt52") {
+      EXPECT_EQ(bytes.find("\x1b["), std::string::npos) << ::testing::PrintToString(bytes);
+      continue;
+    }
+    EXPECT_LT(bytes.find("\x1b[?2004h"), first_prompt);
+    const size_t off = bytes.rfind("\x1b[?2004l");
+    EXPECT_TRUE(off != std::string::npos && off > last_prompt);
   }
 }
 

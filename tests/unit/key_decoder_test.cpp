@@ -190,6 +190,13 @@ TEST(KeyDecoderTiming, LoneEscWaitsForTheTimeout) {
   // Bytes that come late, without a Tick in between, still see the Esc resolved first.
   Feed(d, "\x1b", 200);
   EXPECT_EQ(Feed(d, "[A", 200 + kEscTimeoutMs), (Keys{kEscKey, CharKey('['), CharKey('A')}));
+  // Unless they had been waiting to be read all along: then they are in time.
+  Feed(d, "\x1b", 400);
+  d.StillInTime(900);
+  EXPECT_EQ(Feed(d, "[A", 900), Keys{kUp});
+  EXPECT_TRUE(Feed(d, "\x1b", 1000).empty());
+  d.StillInTime(2000);
+  EXPECT_EQ(d.Deadline(), 2000 + kEscTimeoutMs);
 }
 
 TEST(KeyDecoderTiming, EscFollowedQuicklyIsOneSequence) {
