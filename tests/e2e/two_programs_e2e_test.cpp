@@ -138,7 +138,7 @@ TEST_P(Interleaved, EveryEntryOnceAndTheBackupAsBeforeTheLastClear) {
   ListModel want = Before();
   if (row.stop_plan.empty()) {
     ASSERT_TRUE(files::RunSteps(p1, first, 0, row.pause_at));
-    ASSERT_TRUE(files::Reached(p1, first.steps[row.pause_at].wait));  // at its prompt, so its work so far is done
+    ASSERT_TRUE(files::Reached(p1, first.steps[row.pause_at].wait));  // at that prompt, its work before it done
     ASSERT_TRUE(files::RunSteps(p2, second, 0, second.steps.size()));
     ASSERT_TRUE(files::Finished(p2, second));
     ASSERT_TRUE(files::RunSteps(p1, first, row.pause_at, first.steps.size()));
@@ -258,7 +258,7 @@ TEST_F(TwoPrograms, CreateAndPurgeOfOneGroup) {
     ASSERT_TRUE(AtMenu(p1));
     ASSERT_TRUE(AtMenu(p2));
     ASSERT_TRUE(files::RunSteps(p1, row.first, 0, row.pause_at));
-    ASSERT_TRUE(files::Reached(p1, row.first.steps[row.pause_at].wait));  // the group made before the second looks
+    ASSERT_TRUE(files::Reached(p1, row.first.steps[row.pause_at].wait));  // at that prompt, its work before it done
     Script second = row.second;
     if (std::string(row.second_says).find("Already") != std::string::npos) second.steps.resize(2);
     ASSERT_TRUE(files::RunSteps(p2, second, 0, second.steps.size()));
