@@ -8,6 +8,7 @@
 
 #include "host/host_setup.h"
 #include "platform/dos_file.h"
+#include "platform/operator_notes.h"
 #include "shell/console.h"
 #include "shell/fatal.h"
 
@@ -54,8 +55,12 @@ bool BlockHolds(size_t count, std::string_view name) {
 
 bool UserExists(std::string_view name) {
   dos::File index;
-  // The open is not examined: an index that did not open fails at the count with 103.
-  dos::Open(index, UserDataPath.str() + "QMUSERS.PTR", dos::Access::ReadWrite, kRecordBytes);
+  // The open is not examined: an index that did not open fails at the count
+  // with 103. That report cannot say why, so the open's own reason (an
+  // unmapped drive, a wrong directory, no permission) follows it.
+  if (int opened = dos::Open(index, UserDataPath.str() + "QMUSERS.PTR", dos::Access::ReadWrite, kRecordBytes);
+      opened != dos::kOk)
+    AddOperatorNote(FailureSentence(opened));
   int64_t count = 0;
   Must(dos::RecordCount(index, count), Site{Subsystem::Host, 0x11});
   Must(dos::SeekRecord(index, 0), Site{Subsystem::Host, 0x12});

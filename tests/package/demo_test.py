@@ -178,8 +178,9 @@ def main():
         expect(status == 0 and entries(flags) == [(b"ALICE COOPER", b"FILES\\NEWS.TXT", b"YES")]
                and len(flags) == 71, "a C:\\ board with QMPARCEL_DRIVE_C: A writes the entry", failures)
         status, text, flags = flag_alice_on_dos_board(program, os.path.join(demo_dir, "unmapped"), False)
-        expect(status == 103 and "Runtime error 103" in text and flags == b"",
-               "the same board without QMPARCEL_DRIVE_C: error 103, nothing written", failures)
+        expect(status == 103 and "Runtime error 103" in text and "set QMPARCEL_DRIVE_C" in text and flags == b"",
+               "the same board without QMPARCEL_DRIVE_C: error 103, the variable to set named, nothing written",
+               failures)
     finally:
         shutil.rmtree(demo_dir, ignore_errors=True)
     for what in failures:
