@@ -95,6 +95,7 @@ void Renderer::Resize(int cols, int rows) {
   term_rows_ = std::max(rows, 0);
   MarkAll(false);
   cur_col_ = cur_row_ = -1;
+  tails_kept_ = false;
 }
 
 // Mark every cell of the kept copy as known blank or as unknown.
@@ -123,6 +124,7 @@ std::string Renderer::Clear() {
 // the cursor. An erase to the screen's end finishes the frame early.
 std::string Renderer::Update(const CellGrid& grid, int col, int row) {
   std::string out;
+  out.reserve(1024);  // a page of text, so the bytes are not moved as they grow
   const int rows = std::min(term_rows_, kScreenRows);
   const int cols = std::min(term_cols_, kScreenCols);
   FindTails(grid, rows, cols);
@@ -151,14 +153,19 @@ bool Renderer::RowDiffers(const CellGrid& grid, int row, int cols) const {
 // background (so one erase to the screen's end would do).
 void Renderer::FindTails(const CellGrid& grid, int rows, int cols) {
   for (int r = 0; r < rows; ++r) {
+    dirty_[r] = RowDiffers(grid, r, cols);
+    // A row whose bytes are those of the last frame keeps its tail.
+    if (tails_kept_ && std::memcmp(&tails_of_.at(0, r), &grid.at(0, r), kScreenCols * sizeof(Cell)) == 0)
+      continue;
     int t = cols;
     if (cols > 0 && IsBlank(grid.at(cols - 1, r).ch)) {
       const Cell& last = grid.at(cols - 1, r);
       while (t > 0 && LooksSame(grid.at(t - 1, r), last)) --t;
     }
     tail_[r] = t;
-    dirty_[r] = RowDiffers(grid, r, cols);
   }
+  tails_of_ = grid;
+  tails_kept_ = true;
   for (int r = rows - 1; r >= 0; --r) {
     const bool last = r == rows - 1;
     blank_below_[r] = last || (blank_below_[r + 1] && tail_[r + 1] == 0 && tail_[r] < cols &&
@@ -171,8 +178,11 @@ void Renderer::FindTails(const CellGrid& grid, int rows, int cols) {
 // end has brought every row below up to date too.
 bool Renderer::DrawRow(const CellGrid& grid, int row, int cols, int rows, std::string& out) {
   if (!dirty_[row]) return false;
+  const Cell* want = &grid.at(0, row);
+  const Cell* have = &shown_.at(0, row);
+  const bool* known = known_[row];
   for (int c = 0; c < cols;) {
-    if (!Changed(grid, c, row)) {
+    if (known[c] && (want[c] == have[c] || LooksSame(have[c], want[c]))) {
       ++c;
       continue;
     }
@@ -242,11 +252,37 @@ int Renderer::DrawRun(const CellGrid& grid, int col, int row, int cols, std::str
   // are made again.
   const int stop = can_erase_ ? std::min(tail_[row], cols) : cols;
   int c = col + 1;
-  for (; c < stop && Changed(grid, c, row); ++c) {
-    if (c + 1 < cols && grid.at(c + 1, row) == grid.at(c, row)) break;
-    DrawCell(grid.at(c, row), c, row, out);
-  }
+  while (c < stop && Changed(grid, c, row) && !(c + 1 < cols && grid.at(c + 1, row) == grid.at(c, row))) ++c;
+  DrawText(grid, col + 1, c, row, out);
   return c - col;
+}
+
+// Draw the cells from one column up to another, the cursor at the first:
+// the glyphs gathered in a buffer and sent between colour and set changes,
+// the cells remembered at once.
+void Renderer::DrawText(const CellGrid& grid, int from, int to, int row, std::string& out) {
+  if (from >= to) return;
+  char buf[kScreenCols * sizeof(Glyph::bytes)];
+  size_t len = 0;
+  for (int c = from; c < to; ++c) {
+    const Cell& cell = grid.at(c, row);
+    const Glyph& g = glyphs_[cell.ch];
+    const bool same_look = cell.attr == cur_attr_ || (IsBlank(cell.ch) && cur_attr_ >= 0 &&
+                                                      (caps_.colors < 8 || AttrBg(cell.attr) == AttrBg(static_cast<uint8_t>(cur_attr_))));
+    if (!same_look || g.acs != acs_on_) {
+      out.append(buf, len);
+      len = 0;
+      if (IsBlank(cell.ch)) SetBackground(cell.attr, out);
+      else SetAttr(cell.attr, out);
+      SetAcs(g.acs, out);
+    }
+    std::memcpy(buf + len, g.bytes, sizeof g.bytes);
+    len += g.len;
+  }
+  out.append(buf, len);
+  std::copy(&grid.at(from, row), &grid.at(to - 1, row) + 1, &shown_.at(from, row));
+  std::fill(known_[row] + from, known_[row] + to, true);
+  Advance(to, row);
 }
 
 // Draw one cell at the cursor and remember it; a blank needs only its background.
@@ -315,7 +351,8 @@ void Renderer::MoveTo(int col, int row, std::string& out) {
     return;
   }
   enum { kCup, kHome, kFromHere, kFromCr } how = kCup;
-  int best = Len(cup_.Get(row, col));
+  const std::string_view cup = cup_.Get(row, col);
+  int best = Len(cup);
   if (col == 0 && row == 0 && Len(caps_.home) < best) {
     best = Len(caps_.home);
     how = kHome;
@@ -331,7 +368,7 @@ void Renderer::MoveTo(int col, int row, std::string& out) {
     along_cr = Along(0, col, row);
     if (Len(caps_.cr) + down.len + along_cr.len < best) how = kFromCr;
   }
-  if (how == kCup) out += cup_.Get(row, col);
+  if (how == kCup) out += cup;
   if (how == kHome) out += caps_.home;
   if (how == kFromCr) out += caps_.cr;
   if (how == kFromHere || how == kFromCr) {
@@ -339,7 +376,7 @@ void Renderer::MoveTo(int col, int row, std::string& out) {
     EmitVertical(down, cur_row_, row, out);
     EmitAlong(how == kFromCr ? along_cr : along, from_col, col, row, out);
   }
-  const bool moved = how != kCup || !cup_.Get(row, col).empty();
+  const bool moved = how != kCup || !cup.empty();
   cur_col_ = moved ? col : -1;
   cur_row_ = moved ? row : -1;
 }

@@ -78,6 +78,7 @@ class Renderer {
   int TryErase(const CellGrid& grid, int col, int row, int cols, int rows, std::string& out);
   int DrawRun(const CellGrid& grid, int col, int row, int cols, std::string& out);
   void DrawCell(const Cell& cell, int col, int row, std::string& out);
+  void DrawText(const CellGrid& grid, int from, int to, int row, std::string& out);
   void Remember(const Cell& cell, int col, int row, int count);
   void Advance(int col, int row);
   void MoveTo(int col, int row, std::string& out);
@@ -101,6 +102,8 @@ class Renderer {
   CellGrid shown_{};
   bool known_[kScreenRows][kScreenCols]{};
   int tail_[kScreenRows]{};          // first column of a row's closing run of blanks
+  CellGrid tails_of_{};              // the grid tail_ was found for
+  bool tails_kept_ = false;          // tail_ holds for tails_of_ (none before the first frame)
   bool dirty_[kScreenRows]{};        // the row has a cell that differs
   bool dirty_below_[kScreenRows]{};  // some row below has
   bool blank_below_[kScreenRows]{};  // every row below is blank in this row's closing background
