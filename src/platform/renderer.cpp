@@ -117,6 +117,7 @@ std::string Renderer::Clear() {
   const bool cleared = !caps_.clear.empty();
   MarkAll(cleared && can_erase_);
   cur_col_ = cur_row_ = cleared ? 0 : -1;
+  tails_kept_ = false;
   return out;
 }
 
@@ -154,9 +155,9 @@ bool Renderer::RowDiffers(const CellGrid& grid, int row, int cols) const {
 void Renderer::FindTails(const CellGrid& grid, int rows, int cols) {
   for (int r = 0; r < rows; ++r) {
     dirty_[r] = RowDiffers(grid, r, cols);
-    // A row whose bytes are those of the last frame keeps its tail.
-    if (tails_kept_ && std::memcmp(&tails_of_.at(0, r), &grid.at(0, r), kScreenCols * sizeof(Cell)) == 0)
-      continue;
+    // A row that looks as the terminal shows it looks as it did in the last
+    // frame, which was all drawn: its tail is the one found then.
+    if (tails_kept_ && !dirty_[r]) continue;
     int t = cols;
     if (cols > 0 && IsBlank(grid.at(cols - 1, r).ch)) {
       const Cell& last = grid.at(cols - 1, r);
@@ -164,7 +165,6 @@ void Renderer::FindTails(const CellGrid& grid, int rows, int cols) {
     }
     tail_[r] = t;
   }
-  tails_of_ = grid;
   tails_kept_ = true;
   for (int r = rows - 1; r >= 0; --r) {
     const bool last = r == rows - 1;

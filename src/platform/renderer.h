@@ -102,8 +102,7 @@ class Renderer {
   CellGrid shown_{};
   bool known_[kScreenRows][kScreenCols]{};
   int tail_[kScreenRows]{};          // first column of a row's closing run of blanks
-  CellGrid tails_of_{};              // the grid tail_ was found for
-  bool tails_kept_ = false;          // tail_ holds for tails_of_ (none before the first frame)
+  bool tails_kept_ = false;          // tail_ is the last frame's, which the terminal shows
   bool dirty_[kScreenRows]{};        // the row has a cell that differs
   bool dirty_below_[kScreenRows]{};  // some row below has
   bool blank_below_[kScreenRows]{};  // every row below is blank in this row's closing background
