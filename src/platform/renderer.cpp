@@ -245,15 +245,15 @@ int Renderer::DrawRun(const CellGrid& grid, int col, int row, int cols, std::str
       return n;
     }
   }
-  for (int i = 0; i < n; ++i) DrawCell(cell, col + i, row, out);
-  if (n > 1) return n;
-  // Plain text: go on while the cells differ, up to the row's closing blanks
-  // and to the start of the next run of one glyph, where the choices above
-  // are made again.
-  const int stop = can_erase_ ? std::min(tail_[row], cols) : cols;
-  int c = col + 1;
-  while (c < stop && Changed(grid, c, row) && !(c + 1 < cols && grid.at(c + 1, row) == grid.at(c, row))) ++c;
-  DrawText(grid, col + 1, c, row, out);
+  // A run is drawn cell by cell. A single cell is plain text: go on while
+  // the cells differ, up to the row's closing blanks and to the start of the
+  // next run of one glyph, where the choices above are made again.
+  int c = col + n;
+  if (n == 1) {
+    const int stop = can_erase_ ? std::min(tail_[row], cols) : cols;
+    while (c < stop && Changed(grid, c, row) && !(c + 1 < cols && grid.at(c + 1, row) == grid.at(c, row))) ++c;
+  }
+  DrawText(grid, col, c, row, out);
   return c - col;
 }
 
