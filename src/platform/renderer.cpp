@@ -26,6 +26,23 @@ int AnsiColour(int pc) {
 
 bool IsBlank(uint8_t ch) { return ch == ' ' || ch == 0; }
 
+// The first column from c on whose cell is unknown or whose bytes differ from
+// what is shown, four cells at a time while they are all the same; cols when none.
+int FirstUnequal(const Cell* want, const Cell* have, const bool* known, int c, int cols) {
+  static_assert(sizeof(Cell) == 2 && sizeof(bool) == 1);
+  constexpr uint32_t kAllKnown = 0x01010101u;
+  for (; c + 4 <= cols; c += 4) {
+    uint64_t a, b;
+    uint32_t k;
+    std::memcpy(&a, want + c, sizeof a);
+    std::memcpy(&b, have + c, sizeof b);
+    std::memcpy(&k, known + c, sizeof k);
+    if (a != b || k != kAllKnown) break;
+  }
+  while (c < cols && known[c] && want[c] == have[c]) ++c;
+  return c;
+}
+
 int Len(std::string_view s) { return s.empty() ? kFar : static_cast<int>(s.size()); }
 
 // The VT100 alternate-set letter standing for a byte's line or block glyph,
@@ -182,7 +199,9 @@ bool Renderer::DrawRow(const CellGrid& grid, int row, int cols, int rows, std::s
   const Cell* have = &shown_.at(0, row);
   const bool* known = known_[row];
   for (int c = 0; c < cols;) {
-    if (known[c] && (want[c] == have[c] || LooksSame(have[c], want[c]))) {
+    c = FirstUnequal(want, have, known, c, cols);
+    if (c == cols) break;
+    if (known[c] && LooksSame(have[c], want[c])) {
       ++c;
       continue;
     }
