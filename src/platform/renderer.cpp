@@ -154,16 +154,16 @@ std::string Renderer::Update(const CellGrid& grid, int col, int row) {
   return out;
 }
 
-// Whether a row of the grid differs from what the terminal shows: at once
-// when every cell is known and the bytes are the same, cell by cell otherwise.
-bool Renderer::RowDiffers(const CellGrid& grid, int row, int cols) const {
-  const auto width = static_cast<size_t>(cols);
-  if (std::memchr(known_[row], 0, width) == nullptr &&
-      std::memcmp(&shown_.at(0, row), &grid.at(0, row), width * sizeof(Cell)) == 0)
-    return false;
-  for (int c = 0; c < cols; ++c)
-    if (Changed(grid, c, row)) return true;
-  return false;
+// The first column of a row whose cell differs from what the terminal shows,
+// or cols when none does: equal bytes are passed over four cells at a time.
+int Renderer::FirstChange(const CellGrid& grid, int row, int cols) const {
+  const Cell* want = &grid.at(0, row);
+  const Cell* have = &shown_.at(0, row);
+  const bool* known = known_[row];
+  for (int c = 0;; ++c) {
+    c = FirstUnequal(want, have, known, c, cols);
+    if (c == cols || !known[c] || !LooksSame(have[c], want[c])) return c;
+  }
 }
 
 // For each row, where its closing run of blanks of one background starts,
@@ -171,7 +171,8 @@ bool Renderer::RowDiffers(const CellGrid& grid, int row, int cols) const {
 // background (so one erase to the screen's end would do).
 void Renderer::FindTails(const CellGrid& grid, int rows, int cols) {
   for (int r = 0; r < rows; ++r) {
-    dirty_[r] = RowDiffers(grid, r, cols);
+    first_[r] = FirstChange(grid, r, cols);
+    dirty_[r] = first_[r] < cols;
     // A row that looks as the terminal shows it looks as it did in the last
     // frame, which was all drawn: its tail is the one found then.
     if (tails_kept_ && !dirty_[r]) continue;
@@ -198,7 +199,7 @@ bool Renderer::DrawRow(const CellGrid& grid, int row, int cols, int rows, std::s
   const Cell* want = &grid.at(0, row);
   const Cell* have = &shown_.at(0, row);
   const bool* known = known_[row];
-  for (int c = 0; c < cols;) {
+  for (int c = first_[row]; c < cols;) {
     c = FirstUnequal(want, have, known, c, cols);
     if (c == cols) break;
     if (known[c] && LooksSame(have[c], want[c])) {
