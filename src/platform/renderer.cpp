@@ -287,9 +287,7 @@ void Renderer::DrawText(const CellGrid& grid, int from, int to, int row, std::st
   for (int c = from; c < to; ++c) {
     const Cell& cell = grid.at(c, row);
     const Glyph& g = glyphs_[cell.ch];
-    const bool same_look = cell.attr == cur_attr_ || (IsBlank(cell.ch) && cur_attr_ >= 0 &&
-                                                      (caps_.colors < 8 || AttrBg(cell.attr) == AttrBg(static_cast<uint8_t>(cur_attr_))));
-    if (!same_look || g.acs != acs_on_) {
+    if (!LooksRightInForce(cell) || g.acs != acs_on_) {
       out.append(buf, len);
       len = 0;
       if (IsBlank(cell.ch)) SetBackground(cell.attr, out);
@@ -303,6 +301,14 @@ void Renderer::DrawText(const CellGrid& grid, int from, int to, int row, std::st
   std::copy(&grid.at(from, row), &grid.at(to - 1, row) + 1, &shown_.at(from, row));
   std::fill(known_[row] + from, known_[row] + to, true);
   Advance(to, row);
+}
+
+// Whether the cell drawn in the attributes in force looks as it should: a
+// blank needs only the background (and without colours, nothing).
+bool Renderer::LooksRightInForce(const Cell& cell) const {
+  if (cell.attr == cur_attr_) return true;
+  if (!IsBlank(cell.ch) || cur_attr_ < 0) return false;
+  return caps_.colors < 8 || AttrBg(cell.attr) == AttrBg(static_cast<uint8_t>(cur_attr_));
 }
 
 // Draw one cell at the cursor and remember it; a blank needs only its background.

@@ -79,6 +79,7 @@ class Renderer {
   int DrawRun(const CellGrid& grid, int col, int row, int cols, std::string& out);
   void DrawCell(const Cell& cell, int col, int row, std::string& out);
   void DrawText(const CellGrid& grid, int from, int to, int row, std::string& out);
+  bool LooksRightInForce(const Cell& cell) const;
   void Remember(const Cell& cell, int col, int row, int count);
   void Advance(int col, int row);
   void MoveTo(int col, int row, std::string& out);
