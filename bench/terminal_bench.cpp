@@ -170,7 +170,10 @@ std::string MinimalStartup() {
                            "   <L> List Names in a Group File        <V> View All File Flags",
                            "   <N> Create New Group File List        <P> Purge a Group File List"})
     s += Encode(item, true) + "\r\n";
-  s += "\n" + Encode("   <Q> Quit", true) + "\r\n\n" + Encode(kPrompt, true);
+  s += '\n';
+  s += Encode("   <Q> Quit", true);
+  s += "\r\n\n";
+  s += Encode(kPrompt, true);
   return s;
 }
 

@@ -26,6 +26,23 @@ int AnsiColour(int pc) {
 
 bool IsBlank(uint8_t ch) { return ch == ' ' || ch == 0; }
 
+// The first column from c on whose cell is unknown or whose bytes differ from
+// what is shown, four cells at a time while they are all the same; cols when none.
+int FirstUnequal(const Cell* want, const Cell* have, const bool* known, int c, int cols) {
+  static_assert(sizeof(Cell) == 2 && sizeof(bool) == 1);
+  constexpr uint32_t kAllKnown = 0x01010101u;
+  for (; c + 4 <= cols; c += 4) {
+    uint64_t a, b;
+    uint32_t k;
+    std::memcpy(&a, want + c, sizeof a);
+    std::memcpy(&b, have + c, sizeof b);
+    std::memcpy(&k, known + c, sizeof k);
+    if (a != b || k != kAllKnown) break;
+  }
+  while (c < cols && known[c] && want[c] == have[c]) ++c;
+  return c;
+}
+
 int Len(std::string_view s) { return s.empty() ? kFar : static_cast<int>(s.size()); }
 
 // The VT100 alternate-set letter standing for a byte's line or block glyph,
@@ -95,6 +112,7 @@ void Renderer::Resize(int cols, int rows) {
   term_rows_ = std::max(rows, 0);
   MarkAll(false);
   cur_col_ = cur_row_ = -1;
+  tails_kept_ = false;
 }
 
 // Mark every cell of the kept copy as known blank or as unknown.
@@ -116,6 +134,7 @@ std::string Renderer::Clear() {
   const bool cleared = !caps_.clear.empty();
   MarkAll(cleared && can_erase_);
   cur_col_ = cur_row_ = cleared ? 0 : -1;
+  tails_kept_ = false;
   return out;
 }
 
@@ -123,6 +142,7 @@ std::string Renderer::Clear() {
 // the cursor. An erase to the screen's end finishes the frame early.
 std::string Renderer::Update(const CellGrid& grid, int col, int row) {
   std::string out;
+  out.reserve(1024);  // a page of text, so the bytes are not moved as they grow
   const int rows = std::min(term_rows_, kScreenRows);
   const int cols = std::min(term_cols_, kScreenCols);
   FindTails(grid, rows, cols);
@@ -134,16 +154,16 @@ std::string Renderer::Update(const CellGrid& grid, int col, int row) {
   return out;
 }
 
-// Whether a row of the grid differs from what the terminal shows: at once
-// when every cell is known and the bytes are the same, cell by cell otherwise.
-bool Renderer::RowDiffers(const CellGrid& grid, int row, int cols) const {
-  const auto width = static_cast<size_t>(cols);
-  if (std::memchr(known_[row], 0, width) == nullptr &&
-      std::memcmp(&shown_.at(0, row), &grid.at(0, row), width * sizeof(Cell)) == 0)
-    return false;
-  for (int c = 0; c < cols; ++c)
-    if (Changed(grid, c, row)) return true;
-  return false;
+// The first column of a row whose cell differs from what the terminal shows,
+// or cols when none does: equal bytes are passed over four cells at a time.
+int Renderer::FirstChange(const CellGrid& grid, int row, int cols) const {
+  const Cell* want = &grid.at(0, row);
+  const Cell* have = &shown_.at(0, row);
+  const bool* known = known_[row];
+  for (int c = 0;; ++c) {
+    c = FirstUnequal(want, have, known, c, cols);
+    if (c == cols || !known[c] || !LooksSame(have[c], want[c])) return c;
+  }
 }
 
 // For each row, where its closing run of blanks of one background starts,
@@ -151,14 +171,19 @@ bool Renderer::RowDiffers(const CellGrid& grid, int row, int cols) const {
 // background (so one erase to the screen's end would do).
 void Renderer::FindTails(const CellGrid& grid, int rows, int cols) {
   for (int r = 0; r < rows; ++r) {
+    first_[r] = FirstChange(grid, r, cols);
+    dirty_[r] = first_[r] < cols;
+    // A row that looks as the terminal shows it looks as it did in the last
+    // frame, which was all drawn: its tail is the one found then.
+    if (tails_kept_ && !dirty_[r]) continue;
     int t = cols;
     if (cols > 0 && IsBlank(grid.at(cols - 1, r).ch)) {
       const Cell& last = grid.at(cols - 1, r);
       while (t > 0 && LooksSame(grid.at(t - 1, r), last)) --t;
     }
     tail_[r] = t;
-    dirty_[r] = RowDiffers(grid, r, cols);
   }
+  tails_kept_ = true;
   for (int r = rows - 1; r >= 0; --r) {
     const bool last = r == rows - 1;
     blank_below_[r] = last || (blank_below_[r + 1] && tail_[r + 1] == 0 && tail_[r] < cols &&
@@ -171,8 +196,13 @@ void Renderer::FindTails(const CellGrid& grid, int rows, int cols) {
 // end has brought every row below up to date too.
 bool Renderer::DrawRow(const CellGrid& grid, int row, int cols, int rows, std::string& out) {
   if (!dirty_[row]) return false;
-  for (int c = 0; c < cols;) {
-    if (!Changed(grid, c, row)) {
+  const Cell* want = &grid.at(0, row);
+  const Cell* have = &shown_.at(0, row);
+  const bool* known = known_[row];
+  for (int c = first_[row]; c < cols;) {
+    c = FirstUnequal(want, have, known, c, cols);
+    if (c == cols) break;
+    if (known[c] && LooksSame(have[c], want[c])) {
       ++c;
       continue;
     }
@@ -235,18 +265,50 @@ int Renderer::DrawRun(const CellGrid& grid, int col, int row, int cols, std::str
       return n;
     }
   }
-  for (int i = 0; i < n; ++i) DrawCell(cell, col + i, row, out);
-  if (n > 1) return n;
-  // Plain text: go on while the cells differ, up to the row's closing blanks
-  // and to the start of the next run of one glyph, where the choices above
-  // are made again.
-  const int stop = can_erase_ ? std::min(tail_[row], cols) : cols;
-  int c = col + 1;
-  for (; c < stop && Changed(grid, c, row); ++c) {
-    if (c + 1 < cols && grid.at(c + 1, row) == grid.at(c, row)) break;
-    DrawCell(grid.at(c, row), c, row, out);
+  // A run is drawn cell by cell. A single cell is plain text: go on while
+  // the cells differ, up to the row's closing blanks and to the start of the
+  // next run of one glyph, where the choices above are made again.
+  int c = col + n;
+  if (n == 1) {
+    const int stop = can_erase_ ? std::min(tail_[row], cols) : cols;
+    while (c < stop && Changed(grid, c, row) && !(c + 1 < cols && grid.at(c + 1, row) == grid.at(c, row))) ++c;
   }
+  DrawText(grid, col, c, row, out);
   return c - col;
+}
+
+// Draw the cells from one column up to another, the cursor at the first:
+// the glyphs gathered in a buffer and sent between colour and set changes,
+// the cells remembered at once.
+void Renderer::DrawText(const CellGrid& grid, int from, int to, int row, std::string& out) {
+  if (from >= to) return;
+  char buf[kScreenCols * sizeof(Glyph::bytes)];
+  size_t len = 0;
+  for (int c = from; c < to; ++c) {
+    const Cell& cell = grid.at(c, row);
+    const Glyph& g = glyphs_[cell.ch];
+    if (!LooksRightInForce(cell) || g.acs != acs_on_) {
+      out.append(buf, len);
+      len = 0;
+      if (IsBlank(cell.ch)) SetBackground(cell.attr, out);
+      else SetAttr(cell.attr, out);
+      SetAcs(g.acs, out);
+    }
+    std::memcpy(buf + len, g.bytes, sizeof g.bytes);
+    len += g.len;
+  }
+  out.append(buf, len);
+  std::copy(&grid.at(from, row), &grid.at(to - 1, row) + 1, &shown_.at(from, row));
+  std::fill(known_[row] + from, known_[row] + to, true);
+  Advance(to, row);
+}
+
+// Whether the cell drawn in the attributes in force looks as it should: a
+// blank needs only the background (and without colours, nothing).
+bool Renderer::LooksRightInForce(const Cell& cell) const {
+  if (cell.attr == cur_attr_) return true;
+  if (!IsBlank(cell.ch) || cur_attr_ < 0) return false;
+  return caps_.colors < 8 || AttrBg(cell.attr) == AttrBg(static_cast<uint8_t>(cur_attr_));
 }
 
 // Draw one cell at the cursor and remember it; a blank needs only its background.
@@ -315,7 +377,8 @@ void Renderer::MoveTo(int col, int row, std::string& out) {
     return;
   }
   enum { kCup, kHome, kFromHere, kFromCr } how = kCup;
-  int best = Len(cup_.Get(row, col));
+  const std::string_view cup = cup_.Get(row, col);
+  int best = Len(cup);
   if (col == 0 && row == 0 && Len(caps_.home) < best) {
     best = Len(caps_.home);
     how = kHome;
@@ -331,7 +394,7 @@ void Renderer::MoveTo(int col, int row, std::string& out) {
     along_cr = Along(0, col, row);
     if (Len(caps_.cr) + down.len + along_cr.len < best) how = kFromCr;
   }
-  if (how == kCup) out += cup_.Get(row, col);
+  if (how == kCup) out += cup;
   if (how == kHome) out += caps_.home;
   if (how == kFromCr) out += caps_.cr;
   if (how == kFromHere || how == kFromCr) {
@@ -339,7 +402,7 @@ void Renderer::MoveTo(int col, int row, std::string& out) {
     EmitVertical(down, cur_row_, row, out);
     EmitAlong(how == kFromCr ? along_cr : along, from_col, col, row, out);
   }
-  const bool moved = how != kCup || !cup_.Get(row, col).empty();
+  const bool moved = how != kCup || !cup.empty();
   cur_col_ = moved ? col : -1;
   cur_row_ = moved ? row : -1;
 }

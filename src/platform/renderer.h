@@ -72,12 +72,14 @@ class Renderer {
   bool Changed(const CellGrid& grid, int col, int row) const {
     return !known_[row][col] || !LooksSame(shown_.at(col, row), grid.at(col, row));
   }
-  bool RowDiffers(const CellGrid& grid, int row, int cols) const;
+  int FirstChange(const CellGrid& grid, int row, int cols) const;
   void FindTails(const CellGrid& grid, int rows, int cols);
   bool DrawRow(const CellGrid& grid, int row, int cols, int rows, std::string& out);
   int TryErase(const CellGrid& grid, int col, int row, int cols, int rows, std::string& out);
   int DrawRun(const CellGrid& grid, int col, int row, int cols, std::string& out);
   void DrawCell(const Cell& cell, int col, int row, std::string& out);
+  void DrawText(const CellGrid& grid, int from, int to, int row, std::string& out);
+  bool LooksRightInForce(const Cell& cell) const;
   void Remember(const Cell& cell, int col, int row, int count);
   void Advance(int col, int row);
   void MoveTo(int col, int row, std::string& out);
@@ -101,6 +103,8 @@ class Renderer {
   CellGrid shown_{};
   bool known_[kScreenRows][kScreenCols]{};
   int tail_[kScreenRows]{};          // first column of a row's closing run of blanks
+  bool tails_kept_ = false;          // tail_ is the last frame's, which the terminal shows
+  int first_[kScreenRows]{};         // the row's first cell that differs, or the width
   bool dirty_[kScreenRows]{};        // the row has a cell that differs
   bool dirty_below_[kScreenRows]{};  // some row below has
   bool blank_below_[kScreenRows]{};  // every row below is blank in this row's closing background

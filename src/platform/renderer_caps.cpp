@@ -42,22 +42,21 @@ std::string WithoutPadding(std::string_view cap) {
   return out;
 }
 
-// Keep the capability; nothing is formatted yet.
+// Keep the capability; nothing is formatted yet. Without one, no value is in range.
 CapCache::CapCache(std::string cap, int firsts, int seconds, int base)
-    : cap_(WithoutPadding(cap)), firsts_(firsts), seconds_(seconds), base_(base),
-      slot_(cap_.empty() ? 0 : static_cast<size_t>(firsts * seconds), 0) {}
+    : cap_(WithoutPadding(cap)), firsts_(cap_.empty() ? 0 : firsts), seconds_(seconds), base_(base),
+      slot_(static_cast<size_t>(firsts_ * seconds), 0) {}
 
-// Format the value once through tparm and keep the result. A result longer
+// Format a value not formatted yet through tparm and keep the result. A result longer
 // than 255 bytes is not kept (no terminal sends one) and counts as absent.
-std::string_view CapCache::Get(int first, int second) const {
-  if (cap_.empty() || first < 0 || second < 0 || first >= firsts_ || second >= seconds_) return {};
-  uint32_t& slot = slot_[static_cast<size_t>(first * seconds_ + second)];
-  if (slot == 0) {
-    const char* s = tiparm(cap_.c_str(), first + base_, second);
-    const std::string text = s ? WithoutPadding(s) : std::string();
-    if (text.empty() || text.size() > 255) return {};
-    slot = static_cast<uint32_t>(pool_.size()) << 8 | static_cast<uint32_t>(text.size());
-    pool_ += text;
-  }
-  return std::string_view(pool_).substr(slot >> 8, slot & 0xFF);
+std::string_view CapCache::Format(int first, int second) const {
+  if (cap_.empty()) return {};
+  const char* s = tiparm(cap_.c_str(), first + base_, second);
+  const std::string text = s ? WithoutPadding(s) : std::string();
+  if (text.empty() || text.size() > 255) return {};
+  const auto at = pool_.size();
+  slot_[static_cast<size_t>(first * seconds_ + second)] =
+      static_cast<uint32_t>(at) << 8 | static_cast<uint32_t>(text.size());
+  pool_ += text;
+  return std::string_view(pool_.data() + at, text.size());
 }

@@ -22,9 +22,16 @@ class CapCache {
   bool Has() const { return !cap_.empty(); }
   // The formatted capability, or an empty one outside the value range. It
   // stays valid until the next call.
-  std::string_view Get(int first, int second = 0) const;
+  std::string_view Get(int first, int second = 0) const {
+    if (first < 0 || second < 0 || first >= firsts_ || second >= seconds_) return {};
+    const uint32_t slot = slot_[static_cast<size_t>(first * seconds_ + second)];
+    if (slot == 0) return Format(first, second);
+    return std::string_view(pool_.data() + (slot >> 8), slot & 0xFF);
+  }
 
  private:
+  std::string_view Format(int first, int second) const;
+
   std::string cap_;
   int firsts_ = 0, seconds_ = 0, base_ = 0;
   mutable std::string pool_;            // every result formatted so far, one after another

@@ -14,61 +14,75 @@ namespace {
 
 // A string capability of the current entry, empty when it has none, with its
 // padding taken out: a delay is for a serial line, never bytes to print.
-std::string StringCap(const char* name) {
-  const char* value = tigetstr(name);
+std::string StringCap(const char* value) {
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
   return WithoutPadding(value);
 }
 
-// The renderer's capabilities from the current entry.
+// The renderer's capabilities from the current entry, read through the
+// entry's own variables rather than looked up by name one at a time.
 void ReadCaps(TermCaps& caps) {
-  caps.cup = StringCap("cup");
-  caps.clear = StringCap("clear");
-  caps.sgr0 = StringCap("sgr0");
-  caps.setaf = StringCap("setaf");
-  caps.setab = StringCap("setab");
-  caps.bold = StringCap("bold");
-  caps.civis = StringCap("civis");
-  caps.cnorm = StringCap("cnorm");
-  caps.bel = StringCap("bel");
-  caps.smacs = StringCap("smacs");
-  caps.rmacs = StringCap("rmacs");
-  caps.acsc = StringCap("acsc");
-  caps.cr = StringCap("cr");
-  caps.cuf1 = StringCap("cuf1");
-  caps.home = StringCap("home");
-  caps.smkx = StringCap("smkx");
-  caps.rmkx = StringCap("rmkx");
-  caps.enacs = StringCap("enacs");
-  caps.el = StringCap("el");
-  caps.ed = StringCap("ed");
-  caps.ech = StringCap("ech");
-  caps.rep = StringCap("rep");
-  caps.cub1 = StringCap("cub1");
-  caps.cud1 = StringCap("cud1");
-  caps.cuu1 = StringCap("cuu1");
-  caps.cuf = StringCap("cuf");
-  caps.cub = StringCap("cub");
-  caps.cud = StringCap("cud");
-  caps.cuu = StringCap("cuu");
-  caps.hpa = StringCap("hpa");
-  caps.vpa = StringCap("vpa");
-  int colors = tigetnum("colors");
-  caps.colors = colors > 0 ? colors : 0;  // absent: the terminal has no colours
-  caps.bce = tigetflag("bce") > 0;
+  caps.cup = StringCap(cursor_address);
+  caps.clear = StringCap(clear_screen);
+  caps.sgr0 = StringCap(exit_attribute_mode);
+  caps.setaf = StringCap(set_a_foreground);
+  caps.setab = StringCap(set_a_background);
+  caps.bold = StringCap(enter_bold_mode);
+  caps.civis = StringCap(cursor_invisible);
+  caps.cnorm = StringCap(cursor_normal);
+  caps.bel = StringCap(bell);
+  caps.smacs = StringCap(enter_alt_charset_mode);
+  caps.rmacs = StringCap(exit_alt_charset_mode);
+  caps.acsc = StringCap(acs_chars);
+  caps.cr = StringCap(carriage_return);
+  caps.cuf1 = StringCap(cursor_right);
+  caps.home = StringCap(cursor_home);
+  caps.smkx = StringCap(keypad_xmit);
+  caps.rmkx = StringCap(keypad_local);
+  caps.enacs = StringCap(ena_acs);
+  caps.el = StringCap(clr_eol);
+  caps.ed = StringCap(clr_eos);
+  caps.ech = StringCap(erase_chars);
+  caps.rep = StringCap(repeat_char);
+  caps.cub1 = StringCap(cursor_left);
+  caps.cud1 = StringCap(cursor_down);
+  caps.cuu1 = StringCap(cursor_up);
+  caps.cuf = StringCap(parm_right_cursor);
+  caps.cub = StringCap(parm_left_cursor);
+  caps.cud = StringCap(parm_down_cursor);
+  caps.cuu = StringCap(parm_up_cursor);
+  caps.hpa = StringCap(column_address);
+  caps.vpa = StringCap(row_address);
+  caps.colors = max_colors > 0 ? max_colors : 0;  // absent: the terminal has no colours
+  caps.bce = back_color_erase > 0;
 }
 
-// The key strings of the current entry that the key decoder uses.
-void ReadKeys(TerminfoKeys& keys) {
-  static constexpr const char* kNamed[] = {"khome", "kend", "kcuu1", "kcud1", "kcub1",
-                                           "kcuf1", "kpp",  "knp",   "kich1", "kdch1"};
-  keys.clear();
-  for (int n = 1; n <= 63; ++n) {
-    std::string name = "kf" + std::to_string(n);
-    if (std::string value = StringCap(name.c_str()); !value.empty()) keys.emplace_back(name, value);
+// The number n of a function key's name "kfn" (1 to 63), or 0.
+int FunctionKeyNumber(const char* name) {
+  if (name[0] != 'k' || name[1] != 'f' || name[2] < '1' || name[2] > '9') return 0;
+  int n = name[2] - '0';
+  if (name[3] != '\0') {
+    if (name[3] < '0' || name[3] > '9' || name[4] != '\0') return 0;
+    n = n * 10 + name[3] - '0';
   }
-  for (const char* name : kNamed)
-    if (std::string value = StringCap(name); !value.empty()) keys.emplace_back(name, value);
+  return n <= 63 ? n : 0;
+}
+
+// The key strings of the current entry that the key decoder uses: the
+// function keys found in one pass over the capability names, in number
+// order, then the named keys.
+void ReadKeys(TerminfoKeys& keys) {
+  const char* function[64] = {};
+  for (int i = 0; strnames[i] != nullptr; ++i)
+    if (const int n = FunctionKeyNumber(strnames[i])) function[n] = CUR Strings[i];
+  const std::pair<const char*, const char*> named[] = {
+      {"khome", key_home}, {"kend", key_end}, {"kcuu1", key_up},  {"kcud1", key_down},  {"kcub1", key_left},
+      {"kcuf1", key_right}, {"kpp", key_ppage}, {"knp", key_npage}, {"kich1", key_ic}, {"kdch1", key_dc}};
+  keys.clear();
+  for (int n = 1; n <= 63; ++n)
+    if (std::string value = StringCap(function[n]); !value.empty()) keys.emplace_back("kf" + std::to_string(n), value);
+  for (const auto& [name, cap] : named)
+    if (std::string value = StringCap(cap); !value.empty()) keys.emplace_back(name, value);
 }
 
 }  // namespace

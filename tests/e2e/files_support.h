@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 // "unlink-of:NAME" or "write-to:NAME"); an empty plan loads nothing.
 inline PtyOptions StopAt(PtyOptions options, const std::string& plan) {
   if (plan.empty()) return options;
+  options.program = QM_PRELOADABLE_BINARY;  // the program itself may be linked statically
   options.env["LD_PRELOAD"] = QM_STOP_AT_LIB;
   options.env["QMTEST_STOP"] = plan;
   // A sanitized program wants its runtime first; the stop library is harmless before it.

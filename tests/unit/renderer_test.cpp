@@ -480,6 +480,32 @@ TEST(Renderer, RandomFramesReplayExactlyOnRealEntries) {
       }
 }
 
+// Frames replayed on terminals narrower and shorter than the model, whose
+// widths are no multiple of four, with a resize between them: only what
+// fits is drawn, and a row's kept state never outlives a resize or a clear.
+TEST(Renderer, RandomFramesReplayOnTerminalsOfOtherSizes) {
+  for (const char* name : {"xterm-256color", "linux"}) {
+    SCOPED_TRACE(name);
+    const TermCaps caps = Entry(name, true);
+    std::mt19937 rng(11);
+    Renderer r(caps);
+    CellGrid g = RandomGrid(rng);
+    for (auto [cols, rows] : {std::pair{37, 11}, {81, 26}, {3, 2}, {79, 25}}) {
+      SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+      MiniTerm t(cols, rows, caps.bce);
+      r.Resize(cols, rows);
+      t.Feed(r.Clear());
+      for (int frame = 0; frame < 40; ++frame) {
+        const int col = static_cast<int>(rng() % kScreenCols), row = static_cast<int>(rng() % kScreenRows);
+        t.Feed(r.Update(g, col, row));
+        ExpectShows(t, g, caps.colors, col, row);
+        if (HasFatalFailure()) return;
+        Scribble(g, rng);
+      }
+    }
+  }
+}
+
 // Outside a UTF-8 locale the frame's lines are drawn in the line-drawing set,
 // which terminals of the screen and Linux families switch to with SO only
 // once enacs has put that set in G1.
