@@ -132,8 +132,9 @@ std::vector<std::string> Glyphs(const std::string& text) {
   return out;
 }
 
-// Text encoded by hand as short as an xterm takes it: a run of one glyph as
-// the glyph and a repeat, and where the screen already shows the blanks
+// Text encoded by hand as short as an xterm takes it: a run of one ASCII
+// character as the character and a repeat (the only repeat every terminal
+// that claims rep honours), and where the screen already shows the blanks
 // (blank_free), a run of blanks as a step forward.
 std::string Encode(const std::string& text, bool blank_free) {
   const std::vector<std::string> g = Glyphs(text);
@@ -144,7 +145,7 @@ std::string Encode(const std::string& text, bool blank_free) {
     const std::string plain = [&] { std::string s; for (size_t k = 0; k < n; ++k) s += g[i]; return s; }();
     std::string best = plain;
     const std::string rep = g[i] + "\x1b[" + std::to_string(n - 1) + "b";
-    if (n > 1 && rep.size() < best.size()) best = rep;
+    if (n > 1 && g[i].size() == 1 && rep.size() < best.size()) best = rep;
     const std::string step = "\x1b[" + std::to_string(n) + "C";
     if (blank_free && g[i] == " " && step.size() < best.size()) best = step;
     out += best;

@@ -85,7 +85,9 @@ char AsciiFor(char letter) {
 
 // Take the capabilities without padding, make the glyph table, and set up the
 // kept formatted capabilities. rep is used only in the form "the character,
-// then the bytes that repeat it", which lets any glyph be repeated.
+// then the bytes that repeat it", and only for an ASCII character: tmux (and
+// others) repeat nothing else, and under a TERM that claims xterm there a
+// repeated box rule would collapse to one glyph.
 Renderer::Renderer(TermCaps caps) : caps_(std::move(caps)) {
   for (std::string* cap : {&caps_.clear, &caps_.sgr0, &caps_.bold, &caps_.civis, &caps_.cnorm, &caps_.smacs,
                            &caps_.rmacs, &caps_.cr, &caps_.cuf1, &caps_.home, &caps_.smkx, &caps_.rmkx,
@@ -255,7 +257,7 @@ int Renderer::DrawRun(const CellGrid& grid, int col, int row, int cols, std::str
       return n;
     }
   }
-  if (n > 2 && rep_.Has() && !g.acs) {
+  if (n > 2 && rep_.Has() && !g.acs && g.len == 1 && static_cast<uint8_t>(g.bytes[0]) < 0x80) {
     const std::string_view rep = rep_.Get(0, n);  // the character, then n - 1 repeats
     if (g.len + static_cast<int>(rep.size()) - 1 < n * g.len) {
       DrawCell(cell, col, row, out);

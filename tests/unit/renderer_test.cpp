@@ -565,7 +565,12 @@ TEST(Renderer, EditsUseErasesRepeatsAndShortMoves) {
        "\x1b[7G \x1b[11b\x1b[7G"},
       {"a blank run in the middle is erased in place", "A" + std::string(20, 'x') + "B",
        "A" + std::string(20, ' ') + "B", 0, 1, true, "A\x1b[20X"},
-      {"a rule is one glyph repeated", "", ruler, 0, 78, true, "\u2550\x1b[77b"},
+      {"a dashed rule is one character repeated", "", std::string(78, '-'), 0, 78, true, "-\x1b[77b"},
+      {"a box rule is never repeated, as tmux repeats only ASCII", "", ruler, 0, 78, true, [] {
+         std::string s;
+         for (int i = 0; i < 78; ++i) s += "\u2550";
+         return s;
+       }()},
       {"a typed character", "Name: ", "Name: J", 6, 7, true, "J"},
   };
   for (const EditCase& ec : cases) {
