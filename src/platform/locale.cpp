@@ -25,12 +25,17 @@ std::string_view LocaleVariable() {
 
 }  // namespace
 
+// A name that says UTF-8, or the plain C locale, answers at once: asking
+// setlocale loads the locale's files, a good part of the start-up time. Only
+// other names (a bare "en_US", say) need its answer.
 bool LocaleIsUtf8() {
+  const std::string_view variable = LocaleVariable();
+  if (NamesUtf8(variable)) return true;
+  if (variable.empty() || variable == "C" || variable == "POSIX") return false;
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = current ? current : "C";
   bool utf8 = false;
   if (std::setlocale(LC_CTYPE, "") != nullptr) utf8 = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
-  else utf8 = NamesUtf8(LocaleVariable());
   std::setlocale(LC_CTYPE, saved.c_str());
   return utf8;
 }

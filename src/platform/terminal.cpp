@@ -115,10 +115,10 @@ int64_t NowMs() {
 
 class Terminal : public ConsoleDevice {
  public:
-  Terminal(int fd, const termios& saved, TermCaps caps, const TerminfoKeys& keys)
+  Terminal(int fd, const termios& saved, TermCaps caps, TerminfoKeys keys)
       : fd_(fd), saved_(saved), bel_(caps.bel.empty() ? "\a" : caps.bel), handler_leave_(HandlerLeave(caps)),
-        paste_(PasteModeOf(caps)), renderer_(std::move(caps)),
-        decoder_(BuildKeyTable(keys, TermType()), EscTimeoutFromEnv(std::getenv("ESCDELAY"))) {}
+        paste_(PasteModeOf(caps)), renderer_(std::move(caps)), terminfo_keys_(std::move(keys)),
+        decoder_({}, EscTimeoutFromEnv(std::getenv("ESCDELAY"))) {}
   ~Terminal() override {
     RunExitCleanup();
     SetExitCleanup(nullptr);
@@ -141,6 +141,7 @@ class Terminal : public ConsoleDevice {
   bool ReadKeys();
   void TakeWaiting();
   void Queue(const std::vector<PcKey>& decoded);
+  void Decode(const uint8_t* bytes, size_t size, int64_t now, std::vector<PcKey>& out);
 
   int fd_;
   termios saved_;
@@ -148,8 +149,12 @@ class Terminal : public ConsoleDevice {
   std::string handler_leave_;
   PasteMode paste_;
   bool nonblocking_ = false;  // set once the program is ending
+  bool holding_ = false;      // from the start until the first frame
+  std::string held_;
   bool stalled_ = false;      // the terminal took nothing for kStalledMs
   Renderer renderer_;
+  TerminfoKeys terminfo_keys_;  // until the key table is made from them
+  bool have_key_table_ = false;
   KeyDecoder decoder_;
   std::deque<PcKey> keys_;
   CellGrid last_grid_{};
@@ -172,6 +177,7 @@ void Terminal::Start() {
   SetSignalTerminal(fd_, saved_, raw, handler_leave_);
   SetExitCleanup([this](bool next_row) { Restore(next_row); });
   tcsetattr(fd_, TCSADRAIN, &raw);
+  holding_ = true;
   Send(renderer_.Enter() + paste_.on);
   ApplyResize();
 }
@@ -183,6 +189,7 @@ void Terminal::Start() {
 // left for the shell.
 void Terminal::Restore(bool next_row) {
   ForgetSignalTerminal();
+  holding_ = false;  // what was held for a first frame never shown is not needed now
   std::string out = renderer_.Leave() + paste_.off;
   if (next_row && last_col_ != 0 && EndingSignal() != PendingSignal::Hangup) out += "\r\n";
   WriteOut(out);
@@ -190,8 +197,13 @@ void Terminal::Restore(bool next_row) {
   tcsetattr(fd_, TCSANOW, &saved_);  // all output is in the terminal's queue already
 }
 
-// Send bytes in one go; a terminal that is gone counts as a hangup.
+// Send bytes in one go (at start, held until the first frame, so the modes,
+// the clear and the frame leave in one write); a terminal that is gone counts as a hangup.
 void Terminal::Send(std::string_view bytes) {
+  if (holding_) {
+    held_ += bytes;
+    return;
+  }
   if (!bytes.empty() && !WriteOut(bytes) && EndingSignal() == PendingSignal::None) NoteSignal(SIGHUP);
 }
 
@@ -228,7 +240,9 @@ void Terminal::Present(const CellGrid& grid, int col, int row) {
   last_grid_ = grid;
   last_col_ = col;
   last_row_ = row;
-  std::string out = renderer_.Update(grid, col, row);
+  std::string out = std::move(held_) + renderer_.Update(grid, col, row);
+  held_.clear();
+  holding_ = false;
   for (; bells_ > 0; --bells_) out += bel_;
   Send(out);
 }
@@ -260,6 +274,7 @@ void Terminal::RedrawIfAsked() {
 // gone. After a stop the modes are set again and everything is drawn anew,
 // after a resize or Ctrl-L everything is drawn anew; Ctrl-L is not passed on.
 std::optional<PcKey> Terminal::WaitKey() {
+  if (holding_) Present(last_grid_, last_col_, last_row_);
   for (;;) {
     if (!keys_.empty()) TakeWaiting();  // a Ctrl-\ sent since wins over the keys queued before it
     if (EndingSignal() != PendingSignal::None) return std::nullopt;
@@ -309,10 +324,21 @@ bool Terminal::ReadKeys() {
   // with nothing new times a lone Esc out.
   const int64_t now = NowMs();
   std::vector<PcKey> decoded;
-  decoder_.StillInTime(now);
-  decoder_.Feed(buf, static_cast<size_t>(n), now, decoded);
+  Decode(buf, static_cast<size_t>(n), now, decoded);
   Queue(decoded);
   return true;
+}
+
+// The key table is made when the first bytes come, not at start: making it
+// was a tenth of the time to the first frame, and no key is read before it.
+void Terminal::Decode(const uint8_t* bytes, size_t size, int64_t now, std::vector<PcKey>& out) {
+  if (!have_key_table_) {
+    decoder_ = KeyDecoder(BuildKeyTable(terminfo_keys_, TermType()), decoder_.EscTimeoutMs());
+    terminfo_keys_ = {};
+    have_key_table_ = true;
+  }
+  decoder_.StillInTime(now);
+  decoder_.Feed(bytes, size, now, out);
 }
 
 // Decode what the terminal holds already, without waiting for more.
@@ -374,7 +400,7 @@ std::unique_ptr<ConsoleDevice> OpenTerminal() {
     return nullptr;
   }
   caps.utf8 = LocaleIsUtf8();
-  auto terminal = std::make_unique<Terminal>(fd, saved, std::move(caps), keys);
+  auto terminal = std::make_unique<Terminal>(fd, saved, std::move(caps), std::move(keys));
   terminal->Start();
   return terminal;
 }
