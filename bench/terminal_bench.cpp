@@ -117,10 +117,31 @@ void StartupRuns(benchmark::State& state, const std::string& program) {
   state.counters["rss_kb"] = static_cast<double>(rss);
 }
 
+// Time to the menu of one run of program.
+double SecondsToMenu(const std::string& program, benchmark::State& state) {
+  const auto start = Clock::now();
+  PtyProgram p(Options(program));
+  if (!AtMenu(p)) state.SkipWithError("the menu never came up");
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The program and another one started in turn, so that both see the same
+// load: the program's time as the benchmark's own, the other's mean in
+// milliseconds as the counter other_ms.
+void StartupInTurns(benchmark::State& state, const std::string& other) {
+  double other_total = 0;
+  for (auto _ : state) {
+    state.SetIterationTime(SecondsToMenu(QM_BINARY, state));
+    other_total += SecondsToMenu(other, state);
+  }
+  state.counters["other_ms"] = 1e3 * other_total / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+}
+
 void StartupToMenu(benchmark::State& state) { StartupRuns(state, QM_BINARY); }
 void FloorStartupToMenu(benchmark::State& state) { StartupRuns(state, QM_FLOOR_MENU); }
 #ifdef QM_PEER_FPC
 void PeerStartupToMenu(benchmark::State& state) { StartupRuns(state, QM_PEER_FPC); }
+void StartupInTurnsWithPeer(benchmark::State& state) { StartupInTurns(state, QM_PEER_FPC); }
 #endif
 
 // UTF-8 text split into its characters.
@@ -313,6 +334,7 @@ BENCHMARK(StartupToMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTim
 BENCHMARK(FloorStartupToMenu)->Name("Floor_StartupToMenu")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 #ifdef QM_PEER_FPC
 BENCHMARK(PeerStartupToMenu)->Name("Peer_StartupToMenu")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(StartupInTurnsWithPeer)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 #endif
 BENCHMARK(StartupBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorStartupBytes)->Name("Floor_StartupBytes")->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -515,21 +515,6 @@ std::string Renderer::Leave() {
   return out;
 }
 
-// As Leave, then down to the start of the next row; a line feed on the
-// terminal's last row scrolls it, as a shell expects.
-std::string Renderer::LeaveBelow() {
-  std::string out = Leave();
-  if (term_cols_ <= 0 || term_rows_ <= 0) return out;
-  const int row = std::clamp(last_row_, 0, term_rows_ - 1);
-  if (row + 1 < term_rows_) {
-    MoveTo(0, row + 1, out);
-  } else {
-    MoveTo(0, row, out);
-    out += '\n';
-  }
-  return out;
-}
-
 // Bring the terminal's colours (and bold, on an 8-colour terminal) to attr.
 void Renderer::SetAttr(uint8_t attr, std::string& out) {
   if (attr == cur_attr_) return;

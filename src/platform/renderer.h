@@ -39,9 +39,6 @@ class Renderer {
   // Bytes that reset colours, show the cursor and end keypad transmit mode
   // (for leaving), the cursor where the console had it.
   std::string Leave();
-  // The same, the cursor then at the start of the row below the console's
-  // (scrolling on the last row), so a shell prompt begins on its own line.
-  std::string LeaveBelow();
 
  private:
   // How one byte is sent: its bytes and whether they need the alternate

@@ -541,7 +541,7 @@ TEST(Renderer, PaddingIsNeverSent) {
       Scribble(g, rng);
       out += r.Update(g, static_cast<int>(rng() % 80), static_cast<int>(rng() % 25));
     }
-    out += r.LeaveBelow();
+    out += r.Leave();
     EXPECT_EQ(out.find("$<"), std::string::npos) << name;
   }
 }
