@@ -4,6 +4,7 @@
 // prompts shared by all commands.
 #include "shell/console.h"
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 
@@ -37,10 +38,12 @@ uint8_t Attr() { return MakeAttr(con.fg, con.bg); }
 Cell& WindowCell(int col, int row) { return con.grid.at(con.window.left + col - 2, con.window.top + row - 2); }
 
 // Move the window's rows up by one; the new bottom row is blank in the current colours.
+// A window row's cells lie side by side in the grid, so each row is moved
+// or blanked whole.
 void ScrollWindow() {
-  for (int r = 1; r < con.window.height(); ++r)
-    for (int c = 1; c <= con.window.width(); ++c) WindowCell(c, r) = WindowCell(c, r + 1);
-  for (int c = 1; c <= con.window.width(); ++c) WindowCell(c, con.window.height()) = Cell{' ', Attr()};
+  const int width = con.window.width();
+  for (int r = 1; r < con.window.height(); ++r) std::copy_n(&WindowCell(1, r + 1), width, &WindowCell(1, r));
+  std::fill_n(&WindowCell(1, con.window.height()), width, Cell{' ', Attr()});
 }
 
 // Down one row, scrolling on the bottom row.
@@ -128,8 +131,7 @@ void SetWindow(int left, int top, int right, int bottom) {
 
 void ClearWindow() {
   CheckBreak();
-  for (int r = 1; r <= con.window.height(); ++r)
-    for (int c = 1; c <= con.window.width(); ++c) WindowCell(c, r) = Cell{' ', Attr()};
+  for (int r = 1; r <= con.window.height(); ++r) std::fill_n(&WindowCell(1, r), con.window.width(), Cell{' ', Attr()});
   con.col = con.row = 1;
 }
 
