@@ -338,8 +338,9 @@ class FaultInjection : public BoardTest, public ::testing::WithParamInterface<Sc
   }
   void TearDown() override { dos::InjectFault(0, 0); }
 
-  // The removal of a stale scratch copy is no delete the rules test: a copy
-  // that stays makes the clear's exclusive create refuse, and a settling
+  // The removal of a stale scratch copy is not a delete whose failure a
+  // command answers: a copy that stays makes the clear's exclusive create
+  // refuse, and a settling
   // that cannot remove it ends in the report rather than leave it for a
   // later D to bring back as the list.
   static bool TestedDelete(const Outcome& o) { return o.last.operation == "delete" && o.last.name != "QMRL.NEW"; }
@@ -386,8 +387,8 @@ class FaultInjection : public BoardTest, public ::testing::WithParamInterface<Sc
     return kFarAway - probes;
   }
 
-  // The failures the rules test (opening to learn whether a file is there,
-  // deleting) are answered by the command, never by the fatal report. The
+  // The failures a command looks for (opening to learn whether a file is
+  // there, deleting) are answered by the command, never by the fatal report. The
   // exceptions are the opens that would otherwise be answered by creating
   // the file, the list's and the new group's: only "not found" may lead there.
   static AssertionResult TestedFailureNotFatal(const Scenario& s, const Outcome& o) {

@@ -2,9 +2,9 @@
 // files, through every command that touches it: a link to a file outside
 // the board, a dangling link, a named pipe with a writer, a link to
 // /dev/zero, a device node and a directory. Each is refused (as access
-// denied, or as not found where the command tests the open), nothing outside
-// the board changes, nothing hangs, and a refusal the screen calls "not
-// found" is told to the operator at the end.
+// denied, or as missing where the command only asks whether the file opens),
+// nothing outside the board changes, nothing hangs, and a refusal the screen
+// calls "not found" is explained to the operator at the end.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
