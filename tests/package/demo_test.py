@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-# scripts/demo as a newcomer runs it, in a pseudo-terminal: it builds the
-# program alone (no test, benchmark or fuzz binary), brings up the menu, says
-# the board's path after the program ends, and reuses its board unless --fresh.
+# scripts/demo as a newcomer runs it, in a pseudo-terminal, from a directory
+# deeper than DOS's 79-character names: it builds the program alone (no test,
+# benchmark or fuzz binary), brings up the menu, flags a file on its board,
+# says the board's path after the program ends, and reuses its board unless
+# --fresh.
 # Then the README's walkthrough with the program it built: a board whose node
 # file names C:\ paths works once QMPARCEL_DRIVE_C maps the drive.
 # With the argument "cron": the README's cron line works as written there.
@@ -61,16 +63,19 @@ def run_on_pty(argv, env, cwd=None, steps=(("Enter Selection", b"q"),), timeout=
     return os.waitstatus_to_exitcode(status), screen_text(raw), to_first
 
 
-def run_demo(demo_dir, args=()):
+def run_demo(demo_dir, args=(), steps=(("Enter Selection", b"q"),)):
     """scripts/demo with its build and board in demo_dir, Q at the menu."""
     env = dict(os.environ, QM_DEMO_DIR=demo_dir, TERM="xterm-256color")
-    return run_on_pty([os.path.join(CHECKOUT, "scripts", "demo"), *args], env)
+    for name in [n for n in env if n == "QMPATH" or n.startswith("QMPARCEL_DRIVE_")]:
+        del env[name]
+    return run_on_pty([os.path.join(CHECKOUT, "scripts", "demo"), *args], env, steps=steps)
 
 
 def flag_alice_on_dos_board(program, root, drive_mapped):
     """The README's walkthrough: a board whose node file names C:\\QM\\USERS\\,
     QMPATH, and drive C mapped (or not); A flags a file for Alice Cooper."""
-    subprocess.run([os.path.join(CHECKOUT, "scripts", "make-demo-board"), "--drive-c", root], check=True)
+    subprocess.run([os.path.join(CHECKOUT, "scripts", "make-demo-board"), "--drive-c", root], check=True,
+                   stdout=subprocess.DEVNULL)
     board = os.path.join(root, "QM")
     env = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "QMPATH": board}
     if drive_mapped:
@@ -152,12 +157,24 @@ def main():
     if sys.argv[1:] == ["cron"]:
         return check_cron_line()
     failures = []
-    demo_dir = tempfile.mkdtemp(prefix="qmdemo.")
+    top = tempfile.mkdtemp(prefix="qmdemo.")
+    # As in a checkout kept deep in a home directory: every Linux path of the
+    # board is longer than the 79 characters the program keeps of a name.
+    demo_dir = os.path.join(top, "home-of-a-sysop", "projects-for-the-bulletin-board", "qmparcel-checkout",
+                            "build-demo")
     board = os.path.join(demo_dir, "board")
     try:
-        status, text, to_menu = run_demo(demo_dir)
+        steps = [("Enter Selection", b"a"), ("Enter User Name:", b"alice cooper\r"),
+                 ("File To Send:", b"FILES\\NEWS.TXT\r"), ("Delete File After Sending?", b"n"),
+                 ("Enter Selection", b"q")]
+        status, text, to_menu = run_demo(demo_dir, steps=steps)
         print(f"     first run: menu after {to_menu} s" if to_menu else text[-2000:])
         expect(status == 0 and to_menu is not None, "the menu comes up, Q ends with status 0", failures)
+        with open(os.path.join(board, "QMRL.LST"), "rb") as flags:
+            got = entries(flags.read())
+        expect(len(os.path.join(board, "USERS", "QMUSERS.PTR")) > 100 and
+               got == [(b"ALICE COOPER", b"FILES\\NEWS.TXT", b"NO")],
+               f"A finds the user on a board {len(board)} characters deep: {got}", failures)
         expect(executables(demo_dir) == ["qmparcel"],
                f"only the program is built: {executables(demo_dir)}", failures)
         with open(os.path.join(demo_dir, "CMakeCache.txt")) as cache:
@@ -174,15 +191,15 @@ def main():
                and os.path.exists(os.path.join(board, "QMNODE.DAT")), "--fresh makes the board anew", failures)
 
         program = os.path.join(demo_dir, "qmparcel")
-        status, text, flags = flag_alice_on_dos_board(program, os.path.join(demo_dir, "c"), True)
+        status, text, flags = flag_alice_on_dos_board(program, os.path.join(top, "c"), True)
         expect(status == 0 and entries(flags) == [(b"ALICE COOPER", b"FILES\\NEWS.TXT", b"YES")]
                and len(flags) == 71, "a C:\\ board with QMPARCEL_DRIVE_C: A writes the entry", failures)
-        status, text, flags = flag_alice_on_dos_board(program, os.path.join(demo_dir, "unmapped"), False)
+        status, text, flags = flag_alice_on_dos_board(program, os.path.join(top, "unmapped"), False)
         expect(status == 103 and "Runtime error 103" in text and "set QMPARCEL_DRIVE_C" in text and flags == b"",
                "the same board without QMPARCEL_DRIVE_C: error 103, the variable to set named, nothing written",
                failures)
     finally:
-        shutil.rmtree(demo_dir, ignore_errors=True)
+        shutil.rmtree(top, ignore_errors=True)
     for what in failures:
         print("failed: " + what)
     return 1 if failures else 0

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # What `qmparcel --help` prints is what the manual page and the bash
 # completion know: every command form, option and option value of its usage
-# lines ("  qmparcel ..."), and every exit status it lists.
+# lines ("  qmparcel ..."), and every exit status it lists; the completion
+# offers nothing that may not come again (-C, add's --group).
 #   help_docs_test.py manual BINARY MANPAGE
 #   help_docs_test.py completion BINARY COMPLETION
 import re
@@ -144,9 +145,16 @@ def check_completion(binary, completion):
             wanted.setdefault("qmparcel -" if option in first else base + " -", set()).add(option)
             if values:
                 wanted.setdefault(f"{base} {option} ", set()).update(values)
-    offered = completions(completion, list(wanted))
-    return [f"'{line}' does not offer {sorted(want - offered[line])}"
-            for line, want in wanted.items() if not want <= offered[line]]
+    # What must not come back: a second -C, and --group once add has its
+    # user (or its group).
+    unwanted = {"qmparcel -C /tmp ": {"-C"}, "qmparcel -C /tmp -": {"-C"},
+                "qmparcel add alice -": {"--group"}, "qmparcel add --group 1 -": {"--group"},
+                "qmparcel -C /tmp add alice --delete -": {"--group"}}
+    offered = completions(completion, list(wanted) + list(unwanted))
+    return ([f"'{line}' does not offer {sorted(want - offered[line])}"
+             for line, want in wanted.items() if not want <= offered[line]] +
+            [f"'{line}' offers {sorted(bad & offered[line])} again"
+             for line, bad in unwanted.items() if bad & offered[line]])
 
 
 def main():
