@@ -1,15 +1,14 @@
 // The host check and the settling of an interrupted clear for the command
 // line (the screen's three start-up refusals become one line and status 3),
-// and the board's files as every command opens them.
+// and the group files as the commands read them.
 #include "cli/board.h"
 
+#include "cli/cli_board.h"
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
 #include "flags/flag_ops.h"
-#include "host/user_index.h"
+#include "groups/group_file.h"
 #include "platform/dos_file.h"
-#include "shell/console.h"
-#include "shell/fatal.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ std::string NodeFileMissing(const std::string& node) {
 }  // namespace
 
 std::string HostRefusalText(HostRefusal refusal) {
-  const std::string node = ShownText(DataPath.str() + "\\QMNODE.DAT");
+  const std::string node = ShownText(NodeFileName());
   switch (refusal) {
     case HostRefusal::None: break;
     case HostRefusal::NoQmPath: return "QMPATH is not set: set it to the board's main directory";
@@ -36,18 +35,18 @@ std::string HostRefusalText(HostRefusal refusal) {
 }
 
 int OpenBoard() {
-  if (HostRefusal refusal = CheckHost(); refusal != HostRefusal::None) {
+  if (HostRefusal refusal = CheckHost(CliBoard()); refusal != HostRefusal::None) {
     Refuse("board check failed: " + HostRefusalText(refusal));
     return kBoardCheck;
   }
-  SettleInterruptedClear();  // waits for the lock only when a scratch copy is there
+  SettleInterruptedClear(CliBoard());  // waits for the lock only when a scratch copy is there
   return kDone;
 }
 
-int OpenGroupOrFail(TextReader& reader, char group) {
-  const int code = OpenGroupFile(reader, group);
-  if (code != dos::kOk && code != dos::kFileNotFound) FatalIo(code, Site{Subsystem::Shell, 0x48});
-  return code;
+bool ReadGroupOrRefuse(char group, size_t capacity, std::string_view command, std::vector<std::string>& lines) {
+  const int code = ReadGroupNames(CliBoard(), group, capacity, lines);
+  if (code == dos::kOk) return true;
+  if (code != dos::kFileNotFound) FatalIo(CliBoard(), code, Site{Subsystem::Shell, 0x48});
+  Refuse(std::string(command) + " refused: " + GroupFileName(group) + " not found");
+  return false;
 }
-
-bool MemberOnBoard(std::string_view group_line) { return UserExists(FoldUpper(group_line.substr(0, 30))); }

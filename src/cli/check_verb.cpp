@@ -12,7 +12,11 @@
 #include "flags/flag_ops.h"
 #include "groups/group_file.h"
 #include "platform/dos_file.h"
-#include "shell/fatal.h"
+#include "cli/cli_board.h"
+#include "flags/flag_names.h"
+#include "host/board_format.h"
+#include "host/host_setup.h"
+#include "host/user_index.h"
 
 namespace {
 
@@ -25,7 +29,7 @@ std::string DosError(int code) { return "(DOS error " + std::to_string(code) + "
 int Probe(std::string_view name, dos::Access access, int32_t record_size) {
   dos::File file;
   const int code = dos::OpenOwn(file, name, access, record_size);
-  if (code == dos::kOk) Must(dos::Close(file), Site{Subsystem::Shell, 0x45});
+  if (code == dos::kOk) Must(CliBoard(), dos::Close(file), Site{Subsystem::Shell, 0x45});
   return code;
 }
 
@@ -48,7 +52,7 @@ bool CheckUserIndex(Findings& findings) {
                        ": adding a flag for one user fails");
     return false;
   }
-  Must(dos::Close(file), Site{Subsystem::Shell, 0x49});
+  Must(CliBoard(), dos::Close(file), Site{Subsystem::Shell, 0x49});
   int64_t size = 0;
   if (dos::FindFileSize(index, size) == dos::kOk && size % 31 != 0)
     findings.push_back(ShownText(index) + " ends with a partial record of " + std::to_string(size % 31) +
@@ -58,7 +62,7 @@ bool CheckUserIndex(Findings& findings) {
 
 // QMPATH, the node file and the user index; true when names can be checked.
 bool CheckBoardFiles(Findings& findings) {
-  const HostRefusal refusal = CheckHost();
+  const HostRefusal refusal = CheckHost(CliBoard());
   if (refusal == HostRefusal::None) return CheckUserIndex(findings);
   if (refusal == HostRefusal::NoQmPath || !DriveUnmapped(DataPath.view(), "QMPATH", findings))
     findings.push_back(HostRefusalText(refusal));
@@ -95,10 +99,10 @@ int ReadGroupBytes(char group, std::string& bytes) {
     return code;
   char buffer[4096];
   for (size_t got = 1; got != 0;) {
-    Must(dos::ReadBytes(file, buffer, sizeof buffer, got), Site{Subsystem::Shell, 0x46});
+    Must(CliBoard(), dos::ReadBytes(file, buffer, sizeof buffer, got), Site{Subsystem::Shell, 0x46});
     bytes.append(buffer, got);
   }
-  Must(dos::Close(file), Site{Subsystem::Shell, 0x47});
+  Must(CliBoard(), dos::Close(file), Site{Subsystem::Shell, 0x47});
   return dos::kOk;
 }
 
@@ -129,19 +133,21 @@ void CheckLineEnds(const std::string& name, std::string_view bytes, Findings& fi
 }
 
 // A finding for each line that G would flag for a name the board does not know.
-void CheckMembers(char group, Findings& findings) {
+void CheckMembers(char group, const UserNames& users, Findings& findings) {
   TextReader reader;
-  if (OpenGroupFile(reader, group) != dos::kOk) return;
+  if (OpenGroupFile(CliBoard(), reader, group) != dos::kOk) return;
   for (int64_t line = 1; !TextEnded(reader); ++line) {
     const std::string text = ReadTextLine(reader, 255);
     const std::string where = GroupFileName(group) + " line " + std::to_string(line);
     if (text.empty()) findings.push_back(where + " is blank: G flags it for an empty name");
-    else if (!MemberOnBoard(text)) findings.push_back(where + ": " + ShownText(text) + " is not on the board");
+    else if (!users.contains(StoredName(text))) findings.push_back(where + ": " + ShownText(text) + " is not on the board");
   }
   CloseTextFile(reader);
 }
 
 void CheckGroups(bool names_checkable, Findings& findings) {
+  UserNames users;  // the index read once for all five groups
+  if (names_checkable) users = ReadUserNames(CliBoard());
   for (char group = '1'; group <= '5'; ++group) {
     std::string bytes;
     const int code = ReadGroupBytes(group, bytes);
@@ -151,7 +157,7 @@ void CheckGroups(bool names_checkable, Findings& findings) {
       continue;
     }
     CheckLineEnds(GroupFileName(group), bytes, findings);
-    if (names_checkable) CheckMembers(group, findings);
+    if (names_checkable) CheckMembers(group, users, findings);
   }
 }
 

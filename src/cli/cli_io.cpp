@@ -2,8 +2,6 @@
 // written a line at a time, and the one form of a refusal.
 #include "cli/cli_io.h"
 
-#include <string>
-
 #include "platform/process.h"
 
 namespace {
@@ -16,6 +14,12 @@ bool output_failed = false;
 
 void Out(std::string_view text) {
   pending += text;
+  OutFilled();
+}
+
+std::string& OutBuffer() { return pending; }
+
+void OutFilled() {
   if (pending.size() >= kFlushAt) FlushOut();
 }
 
@@ -29,9 +33,4 @@ bool OutputFailed() { return output_failed; }
 int Refuse(std::string_view what) {
   WriteStderr("qmparcel: " + std::string(what) + "\n");
   return kRefused;
-}
-
-void LockWaitNotice(bool waiting) {
-  WriteStderr(waiting ? "qmparcel: another qmparcel is changing this board's files; waiting for it . . .\n"
-                      : "qmparcel: the other qmparcel is done; going on.\n");
 }

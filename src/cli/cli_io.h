@@ -2,6 +2,7 @@
 // written in large pieces, and refusals as one "qmparcel: ..." line on
 // standard error.
 #pragma once
+#include <string>
 #include <string_view>
 
 // Exit statuses of the command line.
@@ -15,6 +16,9 @@ enum CliStatus : int {
 
 // Add text to standard output (written once enough has gathered).
 void Out(std::string_view text);
+// The buffer itself, for formatters that append in place; call OutFilled after.
+std::string& OutBuffer();
+void OutFilled();
 // Write what standard output still holds. Once a write has failed (a full
 // disk, a closed pipe) the rest is dropped.
 void FlushOut();
@@ -22,6 +26,3 @@ void FlushOut();
 bool OutputFailed();
 // Write "qmparcel: what" as one line on standard error; kRefused.
 int Refuse(std::string_view what);
-// Tell on standard error that the board lock is being waited for, and when
-// it has been taken.
-void LockWaitNotice(bool waiting);

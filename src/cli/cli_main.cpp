@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_board.h"
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "cli/usage.h"
-#include "platform/board_lock.h"
+#include "host/failure_words.h"
+#include "platform/dos_file.h"
 #include "platform/process.h"
+#include "platform/signals.h"
 #include "platform/work_dir.h"
-#include "shell/fatal.h"
 
 namespace {
 
@@ -74,7 +76,11 @@ int RunCommand(const Command& command, std::span<const std::string> rest, const 
   }
   if (parsed.words.size() < command.min_words) return UsageError(command.name, "an argument is missing");
   if (parsed.words.size() > command.max_words) return UsageError(command.name, "too many arguments");
-  for (const std::string& dir : dirs) Must(ChangeDirectory(dir), Site{Subsystem::Shell, 0x40});
+  for (const std::string& dir : dirs)
+    if (const int code = ChangeDirectory(dir); code != dos::kOk) {
+      WriteStderr(FailureSentence(code, dos::LastFailure()));
+      return kBoardCheck;
+    }
   return command.run(parsed);
 }
 
@@ -87,13 +93,13 @@ int Dispatch(const std::vector<std::string>& args) {
     dirs.push_back(args[i + 1]);
   }
   if (i == args.size()) return UsageError("", "no command given");
-  if (args[i] == "--version" || IsHelp(args[i])) return AboutTheProgram(args, i);
+  if (args[i] == "--version" || IsHelp(args[i]) || args[i] == "help") return AboutTheProgram(args, i);
   if (args[i].starts_with("-")) return UsageError("", "unknown option '" + args[i] + "'");
   const std::string name = CommandName(args, i);
   for (const Command& command : kCommands)
     if (command.name == name) return RunCommand(command, std::span(args).subspan(i), dirs);
   if (name == "group" && i + 1 == args.size() && IsHelp(args[i])) return AboutTheProgram(args, i);
-  if (name.starts_with("group")) return UsageError("group", "group takes list, create, purge or check");
+  if (name == "group" || name.starts_with("group ")) return UsageError("group", "group takes list, create, purge or check");
   return UsageError("", "unknown command '" + name + "'");
 }
 
@@ -101,8 +107,7 @@ int Dispatch(const std::vector<std::string>& args) {
 
 int RunCommandLine(int argc, char** argv) {
   DecideLocale();
-  ReportFatalOnStderr();
-  SetLockWaitNotice(LockWaitNotice);
+  InstallNotedSignals();
   const int status = Dispatch(std::vector<std::string>(argv + 1, argv + argc));
   FlushOut();
   // Results that did not reach their reader are a failure, not a success.

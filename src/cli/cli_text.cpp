@@ -1,44 +1,53 @@
-// Conversions between the locale's text and the files' code page 437.
+// Conversions between the locale's text and the files' code page 437. The
+// glyph of each byte is made once, into a table, so text is converted by
+// runs of ASCII and a table look-up for the rest.
 #include "cli/cli_text.h"
 
+#include <array>
 #include <cstdint>
-#include <cstdio>
 
 #include "platform/cp437.h"
 #include "platform/locale.h"
+#include "platform/text.h"
 
 namespace {
 
 bool utf8_locale = false;
 
-// The length of the UTF-8 sequence that begins with lead, 0 when it cannot begin one.
-size_t SequenceLength(uint8_t lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
+// Whether a byte is shown as \xNN in the locale.
+bool Escaped(uint8_t byte) { return IsControlByte(byte) || (!utf8_locale && byte >= 0x80 && byte <= 0x9F); }
 
-// Decode the code point at text[pos], advancing pos; none for a bad sequence
-// (a short one, a stray continuation, an overlong form or a surrogate).
-std::optional<char32_t> DecodeOne(std::string_view text, size_t& pos) {
-  const auto lead = static_cast<uint8_t>(text[pos]);
-  const size_t len = SequenceLength(lead);
-  if (len == 0 || pos + len > text.size()) return std::nullopt;
-  char32_t cp = len == 1 ? lead : lead & (0x7F >> len);
-  for (size_t i = 1; i < len; ++i) {
-    const auto next = static_cast<uint8_t>(text[pos + i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (next & 0x3F);
+// The UTF-8 bytes of each code page 437 byte's glyph.
+struct GlyphTable {
+  std::array<std::array<char, 3>, 256> bytes{};
+  std::array<uint8_t, 256> size{};
+  GlyphTable() {
+    for (int b = 0; b < 256; ++b) {
+      std::string utf8;
+      AppendUtf8(utf8, Cp437ToUnicode(static_cast<uint8_t>(b)));
+      size[b] = static_cast<uint8_t>(utf8.size());
+      for (size_t i = 0; i < utf8.size(); ++i) bytes[b][i] = utf8[i];
+    }
   }
-  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kLeast[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return std::nullopt;
-  pos += len;
-  return cp;
+};
+const GlyphTable& Glyphs() {
+  static const GlyphTable table;
+  return table;
 }
 
-bool IsControl(uint8_t c) { return c < 0x20 || c == 0x7F; }
+// Append the run of bytes that pass as they are, then the one that does not.
+template <typename Passes, typename Other>
+void AppendByRuns(std::string& out, std::string_view text, Passes passes, Other other) {
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(text[i]);
+    if (passes(byte)) continue;
+    out.append(text.data() + start, i - start);
+    other(byte);
+    start = i + 1;
+  }
+  out.append(text.data() + start, text.size() - start);
+}
 
 }  // namespace
 
@@ -48,64 +57,74 @@ std::optional<std::string> ArgumentText(std::string_view arg) {
   if (!utf8_locale) return std::string(arg);
   std::string out;
   for (size_t pos = 0; pos < arg.size();) {
-    std::optional<char32_t> cp = DecodeOne(arg, pos);
+    std::optional<char32_t> cp = DecodeUtf8(arg, pos);
     if (!cp) return std::nullopt;
-    // Control characters pass as their bytes, for the callers' own control test.
-    std::optional<uint8_t> byte = *cp < 0x80 && IsControl(static_cast<uint8_t>(*cp))
-                                      ? std::optional<uint8_t>(static_cast<uint8_t>(*cp))
-                                      : UnicodeToCp437(*cp);
+    std::optional<uint8_t> byte = *cp < 0x80 ? std::optional<uint8_t>(static_cast<uint8_t>(*cp)) : UnicodeToCp437(*cp);
     if (!byte) return std::nullopt;
     out += static_cast<char>(*byte);
   }
   return out;
 }
 
-bool HasControl(std::string_view text) {
-  for (char c : text)
-    if (IsControl(static_cast<uint8_t>(c))) return true;
-  return false;
+void AppendShown(std::string& out, std::string_view text) {
+  const GlyphTable& glyphs = Glyphs();
+  AppendByRuns(
+      out, text, [](uint8_t b) { return b >= 0x20 && b < 0x7F; },
+      [&](uint8_t b) {
+        if (Escaped(b)) AppendHexEscape(out, b);
+        else if (utf8_locale) out.append(glyphs.bytes[b].data(), glyphs.size[b]);
+        else out += static_cast<char>(b);
+      });
 }
 
 std::string ShownText(std::string_view text) {
-  if (utf8_locale) return Cp437ToUtf8(text);
-  std::string shown;
-  for (char c : text) {
-    if (!IsControl(static_cast<uint8_t>(c))) {
-      shown += c;
-      continue;
-    }
-    char hex[5];
-    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(static_cast<uint8_t>(c)));
-    shown += hex;
+  std::string out;
+  AppendShown(out, text);
+  return out;
+}
+
+// Control bytes are escaped, so only a comma or a quote needs the quotes.
+void AppendCsvField(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"") == std::string_view::npos) return AppendShown(out, text);
+  out += '"';
+  size_t start = 0;
+  for (size_t quote; (quote = text.find('"', start)) != std::string_view::npos; start = quote + 1) {
+    AppendShown(out, text.substr(start, quote - start));
+    out += "\"\"";
   }
-  return shown;
+  AppendShown(out, text.substr(start));
+  out += '"';
 }
 
 std::string CsvField(std::string_view text) {
-  const std::string local = utf8_locale ? Cp437ToUtf8(text) : std::string(text);
-  if (local.find_first_of(",\"\r\n") == std::string::npos) return local;
-  std::string quoted = "\"";
-  for (char c : local) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
+  std::string out;
+  AppendCsvField(out, text);
+  return out;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  const GlyphTable& glyphs = Glyphs();
+  out += '"';
+  AppendByRuns(
+      out, text, [](uint8_t b) { return b >= 0x20 && b < 0x7F && b != '"' && b != '\\'; },
+      [&](uint8_t b) {
+        if (b == '"' || b == '\\') {
+          out += '\\';
+          out += static_cast<char>(b);
+        } else if (IsControlByte(b)) {
+          static constexpr char kHex[] = "0123456789abcdef";
+          out += "\\u00";
+          out += kHex[b >> 4];
+          out += kHex[b & 15];
+        } else {
+          out.append(glyphs.bytes[b].data(), glyphs.size[b]);
+        }
+      });
+  out += '"';
 }
 
 std::string JsonString(std::string_view text) {
-  std::string json = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (IsControl(byte)) {
-      char escape[7];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
-      json += escape;
-    } else {
-      AppendUtf8(json, Cp437ToUnicode(byte));
-    }
-  }
-  return json + "\"";
+  std::string out;
+  AppendJsonString(out, text);
+  return out;
 }

@@ -1,19 +1,25 @@
-// Listing rows in text, CSV and JSON. CSV rows end in CR LF as RFC 4180
-// says; text and JSON lines end in LF.
+// Listing rows in text, CSV and JSON, appended straight to the output
+// buffer. CSV rows end in CR LF as RFC 4180 says; text and JSON lines end in LF.
 #include "cli/formats.h"
 
+#include <charconv>
 #include <string>
 
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
-#include "flags/view_flags.h"
+#include "flags/flag_row.h"
 
 namespace {
 
 // Start a JSON object: the array's opening before the first, a comma before the others.
-void JsonSeparator(Listing& listing) {
-  Out(listing.any_row ? ",\n" : "[\n");
+void JsonSeparator(Listing& listing, std::string& out) {
+  out += listing.any_row ? ",\n" : "[\n";
   listing.any_row = true;
+}
+
+void AppendNumber(std::string& out, int64_t number) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
 }
 
 }  // namespace
@@ -30,19 +36,36 @@ void BeginFlags(Listing& listing) {
 }
 
 void FlagRow(Listing& listing, int64_t number, const FlagEntry& entry) {
-  const std::string n = std::to_string(number);
+  std::string& out = OutBuffer();
   switch (listing.format) {
-    case Format::Text: Out(ShownText(FormatFlagRow(number, entry)) + "\n"); break;
+    case Format::Text:
+      AppendFlagRow(out, number, entry, AppendShown);
+      out += '\n';
+      break;
     case Format::Csv:
-      Out(n + "," + CsvField(entry.Name.view()) + "," + CsvField(entry.FileToSend.view()) + "," +
-          CsvField(entry.DeleteFlag.view()) + "\r\n");
+      AppendNumber(out, number);
+      out += ',';
+      AppendCsvField(out, entry.Name.view());
+      out += ',';
+      AppendCsvField(out, entry.FileToSend.view());
+      out += ',';
+      AppendCsvField(out, entry.DeleteFlag.view());
+      out += "\r\n";
       break;
     case Format::Json:
-      JsonSeparator(listing);
-      Out("{\"number\":" + n + ",\"user\":" + JsonString(entry.Name.view()) + ",\"file\":" +
-          JsonString(entry.FileToSend.view()) + ",\"delete\":" + JsonString(entry.DeleteFlag.view()) + "}");
+      JsonSeparator(listing, out);
+      out += "{\"number\":";
+      AppendNumber(out, number);
+      out += ",\"user\":";
+      AppendJsonString(out, entry.Name.view());
+      out += ",\"file\":";
+      AppendJsonString(out, entry.FileToSend.view());
+      out += ",\"delete\":";
+      AppendJsonString(out, entry.DeleteFlag.view());
+      out += '}';
       break;
   }
+  OutFilled();
 }
 
 void BeginNames(Listing& listing) {
@@ -50,15 +73,28 @@ void BeginNames(Listing& listing) {
 }
 
 void NameRow(Listing& listing, int64_t number, std::string_view name) {
-  const std::string n = std::to_string(number);
+  std::string& out = OutBuffer();
   switch (listing.format) {
-    case Format::Text: Out(ShownText(name) + "\n"); break;
-    case Format::Csv: Out(n + "," + CsvField(name) + "\r\n"); break;
+    case Format::Text:
+      AppendShown(out, name);
+      out += '\n';
+      break;
+    case Format::Csv:
+      AppendNumber(out, number);
+      out += ',';
+      AppendCsvField(out, name);
+      out += "\r\n";
+      break;
     case Format::Json:
-      JsonSeparator(listing);
-      Out("{\"number\":" + n + ",\"name\":" + JsonString(name) + "}");
+      JsonSeparator(listing, out);
+      out += "{\"number\":";
+      AppendNumber(out, number);
+      out += ",\"name\":";
+      AppendJsonString(out, name);
+      out += '}';
       break;
   }
+  OutFilled();
 }
 
 void EndListing(Listing& listing) {

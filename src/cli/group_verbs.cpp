@@ -3,52 +3,56 @@
 #include <vector>
 
 #include "cli/board.h"
+#include "cli/cli_board.h"
 #include "cli/cli_io.h"
+#include "cli/cli_names.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "cli/formats.h"
 #include "cli/usage.h"
+#include "flags/flag_names.h"
 #include "groups/group_file.h"
 #include "groups/group_ops.h"
+#include "host/board_format.h"
+#include "host/user_index.h"
 #include "platform/dos_file.h"
 #include "platform/std_input.h"
-#include "shell/console.h"
-#include "shell/fatal.h"
 
 namespace {
 
-// The names to write: the arguments, or else standard input one a line (LF
-// or CR LF). Empty lines are skipped, as a group line is never empty.
-std::vector<std::string> GivenNames(const ParsedArgs& args) {
-  std::vector<std::string> lines(args.words.begin() + 1, args.words.end());
-  if (args.words.size() == 1) {
-    std::string input;
-    Must(ReadStandardInput(input), Site{Subsystem::Shell, 0x43});
-    for (size_t start = 0; start < input.size();) {
-      size_t end = input.find('\n', start);
-      if (end == std::string::npos) end = input.size();
-      std::string line = input.substr(start, end - start);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-      start = end + 1;
-    }
-  }
-  std::erase_if(lines, [](const std::string& line) { return line.empty(); });
-  return lines;
+// A group never needs more names than the flag list can take entries for
+// one file, and no name line of a sane input is longer than this.
+constexpr size_t kMostNames = kMaxEntries;
+constexpr size_t kLongestLine = 1024;
+
+// The lines of standard input, within bounds; false, and the refusal
+// written, when a bound was passed.
+bool InputNames(std::vector<std::string>& lines) {
+  InputEnd end = InputEnd::Whole;
+  Must(CliBoard(), ReadStandardInputLines(kMostNames, kLongestLine, lines, end), Site{Subsystem::Shell, 0x43});
+  if (end == InputEnd::Whole) return true;
+  if (end == InputEnd::TooManyLines)
+    Refuse("group create refused: standard input holds more than 32,767 lines, more names than the flag list "
+           "can take entries for one file");
+  else
+    Refuse("group create refused: line " + std::to_string(lines.size() + 1) + " of standard input is longer than " +
+           std::to_string(kLongestLine) + " bytes");
+  return false;
 }
 
-// The names in code page 437; false, and the refusal written, for the
-// first that cannot be stored.
-bool ConvertNames(std::vector<std::string>& names) {
-  for (size_t i = 0; i < names.size(); ++i) {
-    std::optional<std::string> text = ArgumentText(names[i]);
-    const std::string which = "group create refused: name " + std::to_string(i + 1);
-    if (text && !HasControl(*text)) {
-      names[i] = *text;
-      continue;
-    }
-    Refuse(which + (text ? " holds a control character" : " holds a character that code page 437 does not have"));
-    return false;
+// The names to write: the arguments, or else standard input one a line (LF
+// or CR LF), each as the list can hold it. Empty lines are skipped, as a
+// group line is never empty. False, and the refusal written, for the first
+// that cannot be stored.
+bool GivenNames(const ParsedArgs& args, std::vector<std::string>& names) {
+  std::vector<std::string> lines(args.words.begin() + 1, args.words.end());
+  if (args.words.size() == 1 && !InputNames(lines)) return false;
+  std::erase_if(lines, [](const std::string& line) { return line.empty(); });
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::optional<std::string> name =
+        ListArgument(lines[i], kNameCapacity, false, "group create refused:", "name " + std::to_string(i + 1));
+    if (!name) return false;
+    names.push_back(std::move(*name));
   }
   return true;
 }
@@ -61,11 +65,13 @@ std::optional<char> GroupWord(const ParsedArgs& args, std::string_view command) 
   return group;
 }
 
-// Open group n for reading; false, and the refusal written, when it is not there.
-bool OpenGroupOrRefuse(TextReader& reader, char group, std::string_view command) {
-  if (OpenGroupOrFail(reader, group) == dos::kOk) return true;
-  Refuse(std::string(command) + " refused: " + GroupFileName(group) + " not found");
-  return false;
+// True when group file n is there (a plain file that opens).
+bool GroupThere(char group) {
+  TextReader probe;
+  const int code = OpenGroupFile(CliBoard(), probe, group);
+  if (code == dos::kOk) CloseTextFile(probe);
+  else if (code != dos::kFileNotFound) FatalIo(CliBoard(), code, Site{Subsystem::Shell, 0x44});
+  return code == dos::kOk;
 }
 
 }  // namespace
@@ -76,12 +82,11 @@ int GroupListCommand(const ParsedArgs& args) {
   std::optional<Format> format = FormatNamed(args.Value("--format").value_or("text"));
   if (!format) return UsageError("group list", "--format takes text, csv or json");
   if (int status = OpenBoard(); status != kDone) return status;
-  TextReader reader;
-  if (!OpenGroupOrRefuse(reader, *group, "group list")) return kRefused;
+  std::vector<std::string> lines;  // read whole first: a slow reader of the output holds no file open
+  if (!ReadGroupOrRefuse(*group, kGroupLineCapacity, "group list", lines)) return kRefused;
   Listing listing{*format};
   BeginNames(listing);
-  for (int64_t number = 1; !TextEnded(reader); ++number) NameRow(listing, number, ReadTextLine(reader, 255));
-  CloseTextFile(reader);
+  for (size_t i = 0; i < lines.size(); ++i) NameRow(listing, static_cast<int64_t>(i + 1), lines[i]);
   EndListing(listing);
   return kDone;
 }
@@ -91,17 +96,11 @@ int GroupCreateCommand(const ParsedArgs& args) {
   if (!group) return kUsage;
   if (int status = OpenBoard(); status != kDone) return status;
   const std::string exists = "group create refused: " + GroupFileName(*group) + " already exists; purge it first";
-  TextReader probe;  // looked at first, so names are not typed in for nothing
-  if (OpenGroupOrFail(probe, *group) == dos::kOk) {
-    CloseTextFile(probe);
-    return Refuse(exists);
-  }
-  std::vector<std::string> names = GivenNames(args);
-  if (!ConvertNames(names)) return kRefused;
-  dos::File file;
-  if (StartGroup(file, *group) == GroupStart::Exists) return Refuse(exists);
-  for (const std::string& name : names) AddGroupName(file, name);
-  FinishGroup(file);
+  if (GroupThere(*group)) return Refuse(exists);  // looked at first, so names are not typed in for nothing
+  std::vector<std::string> names;
+  if (!GivenNames(args, names)) return kRefused;
+  EndIfSignalled();
+  if (CreateGroupWithNames(CliBoard(), *group, names) == GroupStart::Exists) return Refuse(exists);
   Out(GroupFileName(*group) + " created with " + std::to_string(names.size()) +
       (names.size() == 1 ? " name.\n" : " names.\n"));
   return kDone;
@@ -111,10 +110,10 @@ int GroupPurgeCommand(const ParsedArgs& args) {
   std::optional<char> group = GroupWord(args, "group purge");
   if (!group) return kUsage;
   if (int status = OpenBoard(); status != kDone) return status;
-  const int code = PurgeGroupFile(*group);
-  if (code == dos::kFileNotFound) Out(GroupFileName(*group) + " not found: nothing to purge.\n");
-  else if (code != dos::kOk) FatalIo(code, Site{Subsystem::Shell, 0x44});
-  else Out(GroupFileName(*group) + " purged.\n");
+  const int code = PurgeGroupFile(CliBoard(), *group);
+  if (code == dos::kFileNotFound) return Refuse("group purge refused: " + GroupFileName(*group) + " not found");
+  if (code != dos::kOk) FatalIo(CliBoard(), code, Site{Subsystem::Shell, 0x45});
+  Out(GroupFileName(*group) + " purged.\n");
   return kDone;
 }
 
@@ -122,15 +121,19 @@ int GroupCheckCommand(const ParsedArgs& args) {
   std::optional<char> group = GroupWord(args, "group check");
   if (!group) return kUsage;
   if (int status = OpenBoard(); status != kDone) return status;
-  TextReader reader;
-  if (!OpenGroupOrRefuse(reader, *group, "group check")) return kRefused;
+  std::vector<std::string> lines;
+  if (!ReadGroupOrRefuse(*group, kGroupLineCapacity, "group check", lines)) return kRefused;
+  const UserNames users = ReadUserNames(CliBoard());
   int status = kDone;
-  while (!TextEnded(reader)) {
-    const std::string line = ReadTextLine(reader, 255);
-    const bool found = MemberOnBoard(line);
-    Out(std::string(found ? "found    " : "missing  ") + (line.empty() ? "(blank line)" : ShownText(line)) + "\n");
+  std::string& out = OutBuffer();
+  for (const std::string& line : lines) {
+    const bool found = users.contains(StoredName(line));
+    out += found ? "found    " : "missing  ";
+    if (line.empty()) out += "(blank line)";
+    else AppendShown(out, line);
+    out += '\n';
+    OutFilled();
     if (!found) status = kRefused;
   }
-  CloseTextFile(reader);
   return status;
 }

@@ -16,11 +16,11 @@ struct Form {
 
 constexpr Form kForms[] = {
     {"", "qmparcel"},
-    {"", "qmparcel --help | -h"},
+    {"", "qmparcel --help | -h | help"},
     {"", "qmparcel --version"},
     {"list", "qmparcel [-C DIR] list [--user NAME] [--format text|csv|json]"},
     {"add", "qmparcel [-C DIR] add USER FILE [--delete] [--force]"},
-    {"add", "qmparcel [-C DIR] add --group N FILE [--delete] [--force]"},
+    {"add --group", "qmparcel [-C DIR] add --group N FILE [--delete] [--force]"},
     {"clear", "qmparcel [-C DIR] clear USER"},
     {"delete-all", "qmparcel [-C DIR] delete-all --yes"},
     {"group list", "qmparcel [-C DIR] group list N [--format text|csv|json]"},
@@ -47,12 +47,22 @@ constexpr std::string_view kAfterForms =
     "  -h, --help       this text\n"
     "  --version        the version\n"
     "\n"
+    "Environment:\n"
+    "  QMPATH                the board's main directory, which holds QMNODE.DAT\n"
+    "                        (a Linux path, or a DOS path such as C:\\QM)\n"
+    "  QMPARCEL_DRIVE_<L>    the Linux directory that is the root of DOS drive L:\n"
+    "                        (QMPARCEL_DRIVE_C=/srv/dos/c), for the board's DOS names\n"
+    "  QMPARCEL_LOCK=off     work without the board lock, where it cannot be taken\n"
+    "\n"
     "Exit status:\n"
     "  0  done (check and group check: nothing wrong found)\n"
     "  1  refused, or check or group check found something\n"
     "  2  usage error\n"
     "  3  the board check failed (QMPATH or QMNODE.DAT)\n"
-    "  4  a file error (the report and its reason on standard error)\n";
+    "  4  a file error (the report and its reason on standard error)\n"
+    "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP, SIGQUIT)\n"
+    "\n"
+    "The manual page, man qmparcel, says more of each command and of the files.\n";
 
 }  // namespace
 

@@ -6,33 +6,49 @@
 #include "flags/flag_commands.h"
 #include "flags/flag_list.h"
 #include "flags/flag_ops.h"
+#include "host/board_format.h"
 #include "host/user_index.h"
 #include "shell/console.h"
+#include "shell/screen_board.h"
 
-// The list is opened (and made when missing) before the questions, as it
-// always was; the entry itself goes into the list as it is at the end of
-// them, since another copy of the program may have changed it meanwhile.
-void AddUserFlag() {
-  OpenFlagList();
+namespace {
+
+// The list is made when it is not there, as it always was, but not held
+// open during the questions: the board's own programs must be able to open
+// it meanwhile, and the entry goes into the list as it is at the end of them.
+void MakeListIfMissing(Board& board) {
+  OpenFlagList(board);
   SeekFlag(FlagCount());
+  CloseFlagList();
+}
+
+// The board's programs count at most 32,767 entries.
+void SayListFull() {
+  WriteLine("QMRL.LST Is Full! 32,767 Entries.");
+  PressAnyKey();
+}
+
+}  // namespace
+
+void AddUserFlag() {
+  Board& board = ScreenBoard();
+  MakeListIfMissing(board);
   ClearWindow();
   Write("Enter User Name: ");
-  std::string user_name = ReadLine(40);
+  std::string user_name = ReadLine(kTypedCapacity);
   WriteLine();
   user_name = FoldUpper(user_name);
-  if (!UserExists(user_name)) {
+  if (!UserExists(board, user_name)) {
     Write("User Name not found in QM User Database!!!\a");
     WriteLine();
     PressAnyKey();
-    CloseFlagList();
     return;
   }
   Write("File To Send: ");
-  std::string file_name = FoldUpper(ReadLine(40));
+  std::string file_name = FoldUpper(ReadLine(kTypedCapacity));
   Write("Delete File After Sending? [y/N] ");
   uint8_t delete_answer = GetKey();
   WriteLine();
   bool abandon = !file_name.empty() && AbandonMissingFile(file_name);
-  if (!abandon) AppendUserFlag(user_name, file_name, delete_answer);
-  CloseFlagList();
+  if (!abandon && AppendUserFlag(board, user_name, file_name, delete_answer) == AppendResult::ListFull) SayListFull();
 }

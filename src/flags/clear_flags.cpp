@@ -3,15 +3,16 @@
 #include <string>
 
 #include "flags/flag_commands.h"
+#include "flags/flag_names.h"
 #include "flags/flag_ops.h"
-#include "platform/dos_file.h"
+#include "host/board_format.h"
 #include "shell/console.h"
-#include "shell/fatal.h"
+#include "shell/screen_board.h"
 
 void ClearUserFlags() {
   ClearWindow();
   Write("Enter User Name to Delete Flags: ");
-  ClearUser(FoldUpper(ReadLine(30)), true);
+  ClearUser(ScreenBoard(), StoredName(ReadLine(kNameCapacity)), true);
 }
 
 void DeleteAllFlags() {
@@ -22,8 +23,9 @@ void DeleteAllFlags() {
   uint8_t key = GetKey();
   WriteLine();
   if (key == 'y' || key == 'Y') {
-    if (int code = DeleteFlagList(); code != dos::kOk) {
-      NoteUntoldFailure(code);
+    Board& board = ScreenBoard();
+    if (int code = DeleteFlagList(board); code != dos::kOk) {
+      NoteFailure(board, code);
       Write("QMRL.LST");
       Write(" Not Found! Nothing to Delete,");
       WriteLine();

@@ -4,13 +4,18 @@
 #include "flags/file_check.h"
 
 #include "flags/flag_ops.h"
-#include "shell/bounded_text.h"
+#include "host/board_format.h"
+#include "platform/bounded_text.h"
 #include "shell/console.h"
+#include "shell/screen_board.h"
 
 bool AbandonMissingFile(std::string_view file_name) {
-  if (FileToSendOpens(file_name)) return false;
+  Board& board = ScreenBoard();
+  const FileCheck check = CheckFileToSend(board, file_name);
+  if (check.opens) return false;
+  NoteFailure(board, check.code);
   SetForeground(12);
-  Write(BoundedText<35>(file_name).view());
+  Write(BoundedText<kFileCapacity>(file_name).view());
   Write(" can't be found.\a");
   WriteLine();
   Write("Do you wish to proceed anyway? (y/N) ");

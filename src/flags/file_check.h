@@ -1,4 +1,4 @@
-// The check, shared by the flag commands, that a file to send exists.
+// The check, shared by the screen's flag commands, that a file to send exists.
 #pragma once
 #include <string_view>
 

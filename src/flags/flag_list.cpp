@@ -1,5 +1,5 @@
-// The flag list's few shared operations. Failures other than the open end
-// the program through the fatal report. Reading goes through a read-ahead
+// The flag list's shared operations. Failures other than the open end the
+// program through the face's fatal report. Reading goes through a read-ahead
 // block of whole entries, so a reader of the whole list makes one system
 // call per block rather than one per entry; writing stays one entry at a
 // time straight into the file.
@@ -7,114 +7,147 @@
 
 #include <cstring>
 
-#include "flags/flag_ops.h"
-#include "platform/board_lock.h"
-#include "shell/fatal.h"
+#include "host/board_lock.h"
 
-dos::File FlagList;
+FlagFile FlagList;
 FlagEntry FlagRec;
 
 namespace {
 
-constexpr const char* kListName = "QMRL.LST";
 constexpr size_t kAheadEntries = 512;
-
-// Entries read from FlagList ahead of the reader, and the reader's place:
-// the file itself stands len - pos bytes beyond the entry at `position`.
-struct ReadAhead {
-  char bytes[kAheadEntries * sizeof(FlagEntry)];
-  size_t pos = 0, len = 0;
-  int64_t position = 0;  // the entry the list is positioned before
-};
-ReadAhead ahead;
-
-// Forget what was read ahead; when the file stands beyond the reader's
-// place, put it back there.
-void DropReadAhead() {
-  const bool beyond = ahead.len > ahead.pos;
-  ahead.pos = ahead.len = 0;
-  if (beyond) Must(dos::SeekRecord(FlagList, ahead.position), Site{Subsystem::Flags, 0x0A});
-}
-
-// Read the next block of the list; what came may end inside an entry.
-void FillReadAhead() {
-  ahead.pos = 0;
-  Must(dos::ReadBytes(FlagList, ahead.bytes, sizeof ahead.bytes, ahead.len), Site{Subsystem::Flags, 0x0B});
-}
-
-// Open the list for reading and writing: 0 or the DOS error number.
-int OpenListReadWrite() { return dos::OpenOwn(FlagList, kListName, dos::Access::ReadWrite, sizeof(FlagEntry)); }
 
 }  // namespace
 
-// Only a list that is not there is created: creating over one that failed to
-// open for another reason (a device error, no handles left) would empty it.
-// The creation is a change to the board, so it is made under the lock, and
-// the list is looked for once more there: another copy may have made it.
-void OpenFlagList() {
-  ahead = ReadAhead{};
-  int code = OpenListReadWrite();
-  if (code == dos::kOk) return;
-  if (code != dos::kFileNotFound) FatalIo(code, Site{Subsystem::Flags, 8});
-  BoardLock lock;
-  code = OpenListReadWrite();
-  if (code == dos::kOk) return;
-  if (code != dos::kFileNotFound) FatalIo(code, Site{Subsystem::Flags, 9});
-  Must(dos::CreateOwn(FlagList, kListName, sizeof(FlagEntry)), Site{Subsystem::Flags, 1});
+// Entries read ahead of the reader, and the reader's place: the file itself
+// stands len - pos bytes beyond the entry at `position`.
+struct FlagFile::ReadAhead {
+  char bytes[kAheadEntries * sizeof(FlagEntry)];
+  size_t pos = 0, len = 0;
+  int64_t position = 0;  // the entry the file is positioned before
+};
+
+FlagFile::FlagFile() : ahead(std::make_unique<ReadAhead>()) {}
+FlagFile::~FlagFile() = default;
+
+namespace {
+
+// Forget what was read ahead; when the file stands beyond the reader's
+// place, put it back there.
+void DropReadAhead(FlagFile& f) {
+  const bool beyond = f.ahead->len > f.ahead->pos;
+  f.ahead->pos = f.ahead->len = 0;
+  if (beyond) Must(*f.board, dos::SeekRecord(f.file, f.ahead->position), Site{Subsystem::Flags, 0x0A});
 }
 
-int OpenFlagListToRead() {
-  ahead = ReadAhead{};
-  return dos::OpenOwn(FlagList, kListName, dos::Access::ReadOnly, sizeof(FlagEntry));
+// Read the next block of the file; what came may end inside an entry.
+void FillReadAhead(FlagFile& f) {
+  f.ahead->pos = 0;
+  Must(*f.board, dos::ReadBytes(f.file, f.ahead->bytes, sizeof f.ahead->bytes, f.ahead->len),
+       Site{Subsystem::Flags, 0x0B});
 }
 
-void DropFlagReadAhead() {
-  if (FlagList.fd >= 0) DropReadAhead();
+// Make the list that is not there, under the lock, where it is looked for
+// once more: another copy may have made it meanwhile.
+int CreateList(Board& board, FlagFile& list, dos::Access access, IfMissing missing) {
+  BoardLock lock(board);
+  int code = dos::OpenOwn(list.file, kListName, access, sizeof(FlagEntry));
+  if (code == dos::kOk) return code;
+  if (code != dos::kFileNotFound) FatalIo(board, code, Site{Subsystem::Flags, 9});
+  code = dos::CreateOwn(list.file, kListName, sizeof(FlagEntry));
+  if (missing == IfMissing::Create) Must(board, code, Site{Subsystem::Flags, 1});
+  NoteFailure(board, code);
+  return code == dos::kOk ? code : dos::kFileNotFound;
 }
 
-int64_t FlagCount() {
+}  // namespace
+
+int OpenList(Board& board, FlagFile& list, dos::Access access, IfMissing missing) {
+  list.board = &board;
+  *list.ahead = FlagFile::ReadAhead{};
+  // Opened under the lock, even to read: another copy holds the list's lease
+  // only inside its own step, so the open never meets it (it would fail at
+  // once, the open being non-blocking) and never sees a clear half done.
+  BoardLock lock(board, BoardLock::Unlockable::Try);
+  const int code = dos::OpenOwn(list.file, kListName, access, sizeof(FlagEntry));
+  if (code == dos::kOk || (code == dos::kFileNotFound && missing == IfMissing::Report)) return code;
+  if (code != dos::kFileNotFound) FatalIo(board, code, Site{Subsystem::Flags, 8});
+  return CreateList(board, list, access, missing);
+}
+
+void OpenFlagList(Board& board) { OpenList(board, FlagList, dos::Access::ReadWrite, IfMissing::Create); }
+
+int OpenFlagListToRead(Board& board) {
+  return OpenList(board, FlagList, dos::Access::ReadOnly, IfMissing::Report);
+}
+
+void CreateScratch(Board& board, FlagFile& scratch) {
+  scratch.board = &board;
+  *scratch.ahead = FlagFile::ReadAhead{};
+  dos::DeleteOwn(kScratchName);
+  Must(board, dos::CreateOwn(scratch.file, kScratchName, sizeof(FlagEntry)), Site{Subsystem::Flags, 0x30});
+}
+
+int64_t FlagCount(FlagFile& f) {
   int64_t count = 0;
-  Must(dos::RecordCount(FlagList, count), Site{Subsystem::Flags, 2});
+  Must(*f.board, dos::RecordCount(f.file, count), Site{Subsystem::Flags, 2});
   return count;
 }
 
-void SeekFlag(int64_t index) {
-  ahead.pos = ahead.len = 0;
-  ahead.position = index;
-  Must(dos::SeekRecord(FlagList, index), Site{Subsystem::Flags, 3});
+void SeekFlag(FlagFile& f, int64_t index) {
+  f.ahead->pos = f.ahead->len = 0;
+  f.ahead->position = index;
+  Must(*f.board, dos::SeekRecord(f.file, index), Site{Subsystem::Flags, 3});
 }
 
 // The entry comes from the read-ahead block. Where the block holds no whole
 // entry (the end of the file, or a partial entry there), the entry is read
 // from its own place in the file, which fails as a single short read would.
-void ReadFlag() {
-  if (ahead.pos == ahead.len) FillReadAhead();
-  if (ahead.len - ahead.pos < sizeof(FlagEntry)) {
-    DropReadAhead();
-    Must(dos::ReadRecord(FlagList, &FlagRec), Site{Subsystem::Flags, 4});
+void ReadFlag(FlagFile& f) {
+  FlagFile::ReadAhead& a = *f.ahead;
+  if (a.pos == a.len) FillReadAhead(f);
+  if (a.len - a.pos < sizeof(FlagEntry)) {
+    DropReadAhead(f);
+    Must(*f.board, dos::ReadRecord(f.file, &FlagRec), Site{Subsystem::Flags, 4});
   } else {
-    std::memcpy(static_cast<void*>(&FlagRec), ahead.bytes + ahead.pos, sizeof(FlagEntry));
-    ahead.pos += sizeof(FlagEntry);
+    std::memcpy(static_cast<void*>(&FlagRec), a.bytes + a.pos, sizeof(FlagEntry));
+    a.pos += sizeof(FlagEntry);
   }
-  ++ahead.position;
+  ++a.position;
 }
 
-void WriteFlag(dos::File& file) {
-  if (&file == &FlagList) DropReadAhead();
-  Must(dos::WriteRecord(file, &FlagRec), Site{Subsystem::Flags, 5});
-  if (&file == &FlagList) ++ahead.position;
+// Straight from the file, past the read-ahead: a reader of one page at a
+// time reads only that page.
+size_t ReadFlags(FlagFile& f, FlagEntry* entries, size_t count) {
+  DropReadAhead(f);
+  size_t got = 0;
+  Must(*f.board, dos::ReadBytes(f.file, entries, count * sizeof(FlagEntry), got), Site{Subsystem::Flags, 0x0C});
+  const size_t whole = got / sizeof(FlagEntry);
+  f.ahead->position += static_cast<int64_t>(whole);
+  if (whole * sizeof(FlagEntry) != got) SeekFlag(f, f.ahead->position);
+  return whole;
 }
 
-void WriteFlags(dos::File& file, const FlagEntry* entries, size_t count) {
-  if (&file == &FlagList) DropReadAhead();
-  Must(dos::WriteBytes(file, entries, count * sizeof(FlagEntry)), Site{Subsystem::Flags, 7});
-  if (&file == &FlagList) ahead.position += static_cast<int64_t>(count);
+void WriteFlag(FlagFile& f) {
+  DropReadAhead(f);
+  Must(*f.board, dos::WriteRecord(f.file, &FlagRec), Site{Subsystem::Flags, 5});
+  ++f.ahead->position;
 }
 
-void CloseFlagList() {
-  ahead.pos = ahead.len = 0;
-  Must(dos::Close(FlagList), Site{Subsystem::Flags, 6});
+void WriteFlags(FlagFile& f, const FlagEntry* entries, size_t count) {
+  DropReadAhead(f);
+  Must(*f.board, dos::WriteBytes(f.file, entries, count * sizeof(FlagEntry)), Site{Subsystem::Flags, 7});
+  f.ahead->position += static_cast<int64_t>(count);
 }
+
+void CloseFlags(FlagFile& f) {
+  f.ahead->pos = f.ahead->len = 0;
+  Must(*f.board, dos::Close(f.file), Site{Subsystem::Flags, 6});
+}
+
+int64_t FlagCount() { return FlagCount(FlagList); }
+void SeekFlag(int64_t index) { SeekFlag(FlagList, index); }
+void ReadFlag() { ReadFlag(FlagList); }
+void CloseFlagList() { CloseFlags(FlagList); }
 
 void FillFlag(std::string_view name, std::string_view file_to_send, uint8_t delete_answer) {
   FlagRec.Name.Assign(name);

@@ -1,45 +1,48 @@
-// The file work of A, G, C, D and the start-up settling of a clear, with the
-// operator's answers passed in. Each change is made under the board lock and
-// on the files as they are at that moment, so another copy of the program
-// working on the same board never makes an entry vanish.
+// The file work of A, G, C, D and the settling of a clear, with the
+// operator's answers passed in. Each change is made under the board lock, on
+// the files as they are at that moment, and with QMRL.LST leased, so neither
+// another copy of the program nor the board's own software ever makes an
+// entry vanish.
 #include "flags/flag_ops.h"
 
-#include <vector>
-
-#include "flags/flag_list.h"
-#include "groups/group_file.h"
-#include "platform/board_lock.h"
+#include "host/board_lock.h"
+#include "host/file_lease.h"
 #include "platform/dos_file.h"
-#include "shell/console.h"
-#include "shell/fatal.h"
+#include "platform/text.h"
 
 namespace {
 
-constexpr const char* kList = "QMRL.LST";
-constexpr const char* kBackup = "QMRL.BAK";
-constexpr const char* kScratch = "QMRL.NEW";
 constexpr size_t kBlockEntries = 512;
 
-// Under the lock: the file that is QMRL.LST now, found by name and created
-// when it is not there, positioned after its last whole entry.
-void OpenListAtEnd(dos::File& list) {
-  int code = dos::OpenOwn(list, kList, dos::Access::ReadWrite, sizeof(FlagEntry));
-  if (code == dos::kFileNotFound) Must(dos::CreateOwn(list, kList, sizeof(FlagEntry)), Site{Subsystem::Flags, 0x45});
-  else Must(code, Site{Subsystem::Flags, 0x40});
-  int64_t count = 0;
-  Must(dos::RecordCount(list, count), Site{Subsystem::Flags, 0x41});
-  Must(dos::SeekRecord(list, count), Site{Subsystem::Flags, 0x42});
+// Under the lock: the file that is QMRL.LST now, found by name (made when it
+// is not there) and leased; its entry count.
+int64_t OpenListLeased(Board& board, FlagFile& list, FileLease& lease) {
+  for (;;) {
+    OpenList(board, list, dos::Access::ReadWrite, IfMissing::Create);
+    lease.Take(board, list.file);
+    if (LeaseStillNamed(lease, list.file, kListName)) return FlagCount(list);
+    lease.Release();
+    CloseFlags(list);
+  }
+}
+
+// The end of a leased step: what was written on disk while the lease still
+// holds other openers back, then the lease given up and the file closed.
+void FinishLeased(FlagFile& list, FileLease& lease) {
+  if (list.file.written) Must(*list.board, dos::Sync(list.file), Site{Subsystem::Flags, 0x46});
+  lease.Release();
+  CloseFlags(list);
 }
 
 // Copy every entry whose name is not target into scratch, a block of kept
 // entries per write rather than one write per entry; the number left out.
-int64_t CopyAllBut(const BoundedText<30>& target, dos::File& scratch) {
+int64_t CopyAllBut(FlagFile& list, const BoundedText<kNameCapacity>& target, FlagFile& scratch) {
   std::vector<FlagEntry> block;
   block.reserve(kBlockEntries);
-  const int64_t count = FlagCount();
+  const int64_t count = FlagCount(list);
   int64_t removed = 0;
   for (int64_t i = 0; i < count; ++i) {
-    ReadFlag();
+    ReadFlag(list);
     if (FlagRec.Name == target) {
       ++removed;
       continue;
@@ -54,122 +57,144 @@ int64_t CopyAllBut(const BoundedText<30>& target, dos::File& scratch) {
   return removed;
 }
 
-// The scratch copy, made afresh: a stale one is removed first (what cannot
-// be removed the exclusive create then refuses), so nothing that was there
-// before is ever written into.
-void CreateScratch(dos::File& scratch) {
-  dos::DeleteOwn(kScratch);
-  Must(dos::CreateOwn(scratch, kScratch, sizeof(FlagEntry)), Site{Subsystem::Flags, 0x30});
-}
-
 // Put the complete scratch copy in place of the list. The old backup goes
 // only now, once the copy is on disk, so a clear that fails on the way
 // leaves the list and its backup as they were.
-void Rotate() {
-  dos::DeleteOwn(kBackup);  // a missing backup is normal; one that stays makes the rename refuse
-  Must(dos::Rename(kList, kBackup), Site{Subsystem::Flags, 0x32});
-  Must(dos::Rename(kScratch, kList), Site{Subsystem::Flags, 0x33});
+void Rotate(Board& board) {
+  dos::DeleteOwn(kBackupName);  // a missing backup is normal; one that stays makes the rename refuse
+  Must(board, dos::Rename(kListName, kBackupName), Site{Subsystem::Flags, 0x32});
+  Must(board, dos::Rename(kScratchName, kListName), Site{Subsystem::Flags, 0x33});
 }
 
 // A step of the settling that cannot be made on a read-only disk is left:
 // nothing can change there, so the stale file can never come back as a list.
-void SettleStep(int code, Site site) {
-  if (code != dos::kOk && code != dos::kWriteProtected) FatalIo(code, site);
+void SettleStep(Board& board, int code, Site site) {
+  if (code != dos::kOk && code != dos::kWriteProtected) FatalIo(board, code, site);
 }
 
-// Only the program's own regular files count; anything else in their place
-// (a link, a directory) is no state a clear leaves, and is left alone. Run
-// with the lock held, as its first step, so a clear another copy is running
-// is never taken for a stopped one.
-void SettleHeldBoard() {
-  switch (FindClearLeftover()) {
-    case ClearLeftover::None: break;
-    case ClearLeftover::Unfinished: SettleStep(dos::Rename(kScratch, kList), Site{Subsystem::Flags, 0x50}); break;
-    case ClearLeftover::StaleScratch: SettleStep(dos::DeleteOwn(kScratch), Site{Subsystem::Flags, 0x51}); break;
-  }
+// The whole list's bytes, read through one open.
+void ReadWhole(FlagFile& list, std::vector<FlagEntry>& entries) {
+  entries.resize(static_cast<size_t>(FlagCount(list)));
+  if (!entries.empty()) entries.resize(ReadFlags(list, entries.data(), entries.size()));
 }
 
 }  // namespace
 
 ClearLeftover FindClearLeftover() {
-  if (!dos::OwnFileExists(kScratch)) return ClearLeftover::None;
-  if (!dos::NameTaken(kList) && dos::OwnFileExists(kBackup)) return ClearLeftover::Unfinished;
-  if (dos::OwnFileExists(kList)) return ClearLeftover::StaleScratch;
+  if (!dos::OwnFileExists(kScratchName)) return ClearLeftover::None;
+  if (!dos::NameTaken(kListName) && dos::OwnFileExists(kBackupName)) return ClearLeftover::Unfinished;
+  if (dos::OwnFileExists(kListName)) return ClearLeftover::StaleScratch;
   return ClearLeftover::None;
 }
 
-// Without a scratch copy there is nothing to settle, and no lock to wait for;
-// with one, taking the lock settles it.
-void SettleInterruptedClear() {
-  SetLockTakenHook(SettleHeldBoard);
-  if (!dos::OwnFileExists(kScratch)) return;
-  BoardLock lock;
-}
-
-bool FileToSendOpens(std::string_view file_to_send) {
-  BoundedText<35> stored(file_to_send);
-  dos::File file;
-  int code = dos::Open(file, stored.view(), dos::Access::ReadWrite, 1);
-  if (code == dos::kOk) {
-    Must(dos::Close(file), Site{Subsystem::Flags, 0x20});
-    return true;
+// Only the program's own regular files count; anything else in their place
+// (a link, a directory) is no state a clear leaves, and is left alone.
+void SettleHeldBoard(Board& board) {
+  switch (FindClearLeftover()) {
+    case ClearLeftover::None: break;
+    case ClearLeftover::Unfinished:
+      SettleStep(board, dos::Rename(kScratchName, kListName), Site{Subsystem::Flags, 0x50});
+      break;
+    case ClearLeftover::StaleScratch:
+      SettleStep(board, dos::DeleteOwn(kScratchName), Site{Subsystem::Flags, 0x51});
+      break;
   }
-  NoteUntoldFailure(code);
-  return false;
 }
 
-bool AppendUserFlag(std::string_view name, std::string_view file_to_send, uint8_t delete_answer) {
+// Without a scratch copy there is nothing to settle, and no lock to wait
+// for; with one, taking the lock settles it (a board that cannot be locked
+// is left as it is: its first change will say why).
+void SettleInterruptedClear(Board& board) {
+  if (!dos::OwnFileExists(kScratchName)) return;
+  BoardLock lock(board, BoardLock::Unlockable::Try);
+}
+
+FileCheck CheckFileToSend(Board& board, std::string_view file_to_send) {
+  const BoundedText<kFileCapacity> stored(file_to_send);
+  dos::File file;
+  const int code = dos::Open(file, stored.view(), dos::Access::ReadWrite, 1);
+  if (code != dos::kOk) return FileCheck{false, code, dos::LastFailure()};
+  Must(board, dos::Close(file), Site{Subsystem::Flags, 0x20});
+  return FileCheck{true, 0, {}};
+}
+
+AppendResult AppendUserFlag(Board& board, std::string_view name, std::string_view file_to_send,
+                            uint8_t delete_answer) {
   FillFlag(name, file_to_send, delete_answer);
-  if (FlagRec.Name.empty() || FlagRec.FileToSend.empty()) return false;
-  BoardLock lock;
-  dos::File list;
-  OpenListAtEnd(list);
-  WriteFlag(list);
-  Must(dos::Close(list), Site{Subsystem::Flags, 0x43});
-  return true;
-}
-
-int64_t AppendGroupFlags(TextReader& group, std::string_view file_to_send, uint8_t delete_answer) {
-  BoardLock lock;
-  dos::File list;
-  OpenListAtEnd(list);
-  int64_t written = 0;
-  for (; !TextEnded(group); ++written) {
-    FillFlag(FoldUpper(ReadTextLine(group, 30)), file_to_send, delete_answer);
+  if (FlagRec.Name.empty() || FlagRec.FileToSend.empty()) return AppendResult::NothingToWrite;
+  BoardLock lock(board);
+  FlagFile list;
+  FileLease lease;
+  const int64_t count = OpenListLeased(board, list, lease);
+  const bool full = count >= kMaxEntries;
+  if (!full) {
+    SeekFlag(list, count);
     WriteFlag(list);
   }
-  Must(dos::Close(list), Site{Subsystem::Flags, 0x44});
-  return written;
+  FinishLeased(list, lease);
+  return full ? AppendResult::ListFull : AppendResult::Written;
 }
 
-ClearOutcome ClearUser(std::string_view target, bool rotate_when_none) {
-  const BoundedText<30> name(target);
-  BoardLock lock;
+GroupAppend AppendGroupFlags(Board& board, const std::vector<std::string>& names, std::string_view file_to_send,
+                             uint8_t delete_answer) {
+  BoardLock lock(board);
+  FlagFile list;
+  FileLease lease;
+  const int64_t count = OpenListLeased(board, list, lease);
+  GroupAppend done;
+  done.list_full = count + static_cast<int64_t>(names.size()) > kMaxEntries;
+  SeekFlag(list, count);
+  for (size_t i = 0; i < names.size() && !done.list_full; ++i, ++done.written) {
+    if ((done.stopped = StopAsked(board))) break;
+    FillFlag(FoldUpper(std::string_view(names[i]).substr(0, kNameCapacity)), file_to_send, delete_answer);
+    WriteFlag(list);
+  }
+  FinishLeased(list, lease);
+  return done;
+}
+
+ClearOutcome ClearUser(Board& board, std::string_view target, bool rotate_when_none) {
+  const BoundedText<kNameCapacity> name(target);
+  BoardLock lock(board);
   // A clear that may change nothing makes no list either: whether there is
   // one is asked under the lock, as another copy may delete it meanwhile.
-  if (!rotate_when_none && !dos::NameTaken(kList)) return ClearOutcome{};
-  OpenFlagList();
-  dos::File scratch;
-  CreateScratch(scratch);
+  if (!rotate_when_none && !dos::NameTaken(kListName)) return ClearOutcome{};
+  FlagFile list, scratch;
+  FileLease lease;
+  OpenListLeased(board, list, lease);
+  CreateScratch(board, scratch);
   ClearOutcome outcome;
-  outcome.removed = CopyAllBut(name, scratch);
+  outcome.removed = CopyAllBut(list, name, scratch);
   if (outcome.removed == 0 && !rotate_when_none) {
-    Must(dos::Close(scratch), Site{Subsystem::Flags, 0x35});
-    Must(dos::DeleteOwn(kScratch), Site{Subsystem::Flags, 0x36});
-    CloseFlagList();
+    CloseFlags(scratch);
+    Must(board, dos::DeleteOwn(kScratchName), Site{Subsystem::Flags, 0x36});
+    FinishLeased(list, lease);
     return outcome;
   }
   // The new list is the old one's successor: the board's other programs
   // must still be able to read it.
-  Must(dos::CopyOwnerAndMode(FlagList, scratch), Site{Subsystem::Flags, 0x34});
-  Must(dos::Close(scratch), Site{Subsystem::Flags, 0x31});
-  CloseFlagList();
-  Rotate();
+  Must(board, dos::CopyOwnerAndMode(list.file, scratch.file), Site{Subsystem::Flags, 0x34});
+  CloseFlags(scratch);
+  Rotate(board);
+  FinishLeased(list, lease);
   outcome.rotated = true;
   return outcome;
 }
 
-int DeleteFlagList() {
-  BoardLock lock;
-  return dos::DeleteOwn(kList);
+int DeleteFlagList(Board& board) {
+  BoardLock lock(board);
+  return DeleteLeased(board, kListName, Site{Subsystem::Flags, 0x37});
+}
+
+int ReadAllFlags(Board& board, std::vector<FlagEntry>& entries) {
+  FlagFile list;
+  int code = OpenList(board, list, dos::Access::ReadOnly, IfMissing::Report);
+  if (code == dos::kFileNotFound) {
+    BoardLock lock(board, BoardLock::Unlockable::Try);  // taking it settles a clear left half done
+    code = OpenList(board, list, dos::Access::ReadOnly, IfMissing::Report);
+  }
+  if (code != dos::kOk) return code;
+  ReadWhole(list, entries);
+  CloseFlags(list);
+  return dos::kOk;
 }

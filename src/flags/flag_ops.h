@@ -1,12 +1,16 @@
 // The file work of the flag commands with the operator's answers passed in:
 // the menu procedures call these after their prompts, the command line after
-// reading its arguments, so both faces share one core. Every change to the
-// board's files is made under the board lock (platform/board_lock.h).
+// reading its arguments, so both faces share one core. Every change is made
+// under the board lock and, beside the board's own programs, with a lease on
+// QMRL.LST, so no other program has the list open while it changes.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
-struct TextReader;
+#include "flags/flag_list.h"
+#include "host/board.h"
 
 // What a clear that stopped half way left: Unfinished, QMRL.BAK and
 // QMRL.NEW without QMRL.LST (it stopped between its renames); StaleScratch,
@@ -14,27 +18,41 @@ struct TextReader;
 enum class ClearLeftover { None, Unfinished, StaleScratch };
 ClearLeftover FindClearLeftover();
 
-// Settle a clear that stopped half way, under the lock: QMRL.BAK and QMRL.NEW
-// without QMRL.LST is finished (QMRL.NEW becomes QMRL.LST); a QMRL.NEW beside
-// QMRL.LST is a stale scratch copy and is removed. Run at start-up; from then
-// on every taking of the lock settles first, so a copy that waited for one
-// killed in mid-clear finds the list whole.
-void SettleInterruptedClear();
+// With the lock held: finish a clear that stopped between its renames
+// (QMRL.NEW becomes QMRL.LST) or remove a stale scratch copy. The board
+// lock does this at every outermost taking.
+void SettleHeldBoard(Board& board);
+// At start-up: settle, taking the lock only when there is a scratch copy.
+void SettleInterruptedClear(Board& board);
 
-// True when the file to send opens for reading and writing, as the sending
-// software will need to delete it; tested as the list will hold its name.
-bool FileToSendOpens(std::string_view file_to_send);
+// Whether the file to send opens for reading and writing, as the sending
+// software will need to delete it; tested as the list will hold its name
+// (its first 35 characters). When it does not, why.
+struct FileCheck {
+  bool opens = false;
+  int code = 0;
+  dos::Failure failure;
+};
+FileCheck CheckFileToSend(Board& board, std::string_view file_to_send);
 
+enum class AppendResult { Written, NothingToWrite, ListFull };
 // Append one entry (name cut to 30, file to 35, "YES" for the key Y or y,
 // else "NO") to the QMRL.LST that exists at the moment of writing, at its end
-// then. Nothing is written when the name or the file is empty; true when an
-// entry was written.
-bool AppendUserFlag(std::string_view name, std::string_view file_to_send, uint8_t delete_answer);
+// then. Nothing is written when the name or the file is empty, nor when the
+// list holds 32,767 entries already.
+AppendResult AppendUserFlag(Board& board, std::string_view name, std::string_view file_to_send,
+                            uint8_t delete_answer);
 
-// Append one entry per line of the open group file (each line's first 30
-// characters folded to upper case, blank lines included), all with the same
-// file and delete answer; the number of entries written.
-int64_t AppendGroupFlags(TextReader& group, std::string_view file_to_send, uint8_t delete_answer);
+struct GroupAppend {
+  int64_t written = 0;
+  bool list_full = false;  // the names would not all fit: none was written
+  bool stopped = false;    // the face asked to stop; the entries before stand
+};
+// Append one entry per name (each one's first 30 characters folded to upper
+// case, blank ones included), all with the same file and delete answer, or
+// none when they would take the list past 32,767 entries.
+GroupAppend AppendGroupFlags(Board& board, const std::vector<std::string>& names, std::string_view file_to_send,
+                             uint8_t delete_answer);
 
 // What a clear did.
 struct ClearOutcome {
@@ -46,12 +64,13 @@ struct ClearOutcome {
 // was stays as QMRL.BAK. With rotate_when_none false a list without such an
 // entry is left exactly as it is, QMRL.BAK included, and a missing list is
 // not made.
-ClearOutcome ClearUser(std::string_view target, bool rotate_when_none);
+ClearOutcome ClearUser(Board& board, std::string_view target, bool rotate_when_none);
 
 // Delete QMRL.LST by name: 0, or the DOS error number of the failed delete.
-int DeleteFlagList();
+int DeleteFlagList(Board& board);
 
-// Open QMRL.LST only to read it, at entry 0, so FlagCount and ReadFlag work
-// and CloseFlagList ends it: 0, or the DOS error number (2 when there is no
-// list). Nothing is created and no lock is taken.
-int OpenFlagListToRead();
+// Every entry of the list, read before any is shown, so nothing holds the
+// list open while the output waits for its reader: 0, or 2 when there is no
+// list. A clear that stands between its renames is waited for, so its list
+// is read rather than none.
+int ReadAllFlags(Board& board, std::vector<FlagEntry>& entries);

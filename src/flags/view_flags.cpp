@@ -1,25 +1,18 @@
 // Key V: every entry of the flag list as a numbered table, ten to a screen.
-#include "flags/view_flags.h"
-
+// The list is read a page at a time and closed during every pause, so the
+// board's own programs can open it while the operator reads.
 #include <algorithm>
+#include <string>
 
 #include "flags/flag_commands.h"
-#include "flags/flag_ops.h"
-#include "platform/board_lock.h"
+#include "flags/flag_list.h"
+#include "flags/flag_row.h"
 #include "shell/console.h"
-#include "shell/fatal.h"
-
-std::string FormatFlagRow(int64_t number, const FlagEntry& entry) {
-  std::string row = std::to_string(number) + ") ";
-  row += entry.Name.view();
-  row.append(31 - entry.Name.view().size(), ' ');
-  row += entry.DeleteFlag.view();
-  row.append(10 - entry.DeleteFlag.view().size(), ' ');
-  row += entry.FileToSend.view();
-  return row;
-}
+#include "shell/screen_board.h"
 
 namespace {
+
+constexpr int64_t kPage = 10;
 
 // The count line and, when there are entries, the yellow heading and its rule.
 void WriteHeading(int64_t count) {
@@ -38,43 +31,48 @@ void WriteHeading(int64_t count) {
 // Open the list only to read it, so a read-only list or disk is shown too.
 // A list that is not there is made empty, as the view always did; when none
 // can be made (a read-only disk or directory) the view shows an empty list
-// and the operator is told why once the program ends. False: nothing is open.
-bool OpenListToView() {
-  int code = OpenFlagListToRead();
-  if (code == dos::kOk) return true;
-  if (code != dos::kFileNotFound) FatalIo(code, Site{Subsystem::Flags, 0x60});
-  BoardLock lock;
-  code = OpenFlagListToRead();  // another copy may have made it meanwhile
-  if (code == dos::kOk) return true;
-  if (code != dos::kFileNotFound) FatalIo(code, Site{Subsystem::Flags, 0x61});
-  code = dos::CreateOwn(FlagList, "QMRL.LST", sizeof(FlagEntry));
-  NoteUntoldFailure(code);
-  return code == dos::kOk;
+// and the operator is told why once the program ends. The count, 0 without one.
+int64_t CountForView(Board& board) {
+  if (OpenList(board, FlagList, dos::Access::ReadOnly, IfMissing::TryToCreate) != dos::kOk) return 0;
+  const int64_t count = FlagCount();
+  CloseFlagList();
+  return count;
 }
 
-// The page pause before every tenth entry. What was read ahead is dropped
-// first, and the list counted again after it: during the pause the list may
-// have been cut, and only entries it still holds are shown.
-int64_t PausePage(int64_t count) {
-  DropFlagReadAhead();
-  PressAnyKey();
-  ClearWindow();
-  return std::min(count, FlagCount());
+// Entries first to first + wanted - 1 (0-based) as the list holds them now:
+// it may have been cut during a pause, and only what it still holds is
+// shown. How many came.
+size_t ReadPage(Board& board, int64_t first, int64_t wanted, FlagEntry* page) {
+  if (OpenList(board, FlagList, dos::Access::ReadOnly, IfMissing::Report) != dos::kOk) return 0;
+  const int64_t have = std::clamp<int64_t>(FlagCount() - first, 0, wanted);
+  size_t got = 0;
+  if (have > 0) {
+    SeekFlag(first);
+    got = ReadFlags(FlagList, page, static_cast<size_t>(have));
+  }
+  CloseFlagList();
+  return got;
 }
 
 }  // namespace
 
 void ViewFlags() {
-  const bool open = OpenListToView();
+  Board& board = ScreenBoard();
   SetForeground(15);
-  int64_t count = open ? FlagCount() : 0;
+  const int64_t count = CountForView(board);
   WriteHeading(count);
-  for (int64_t number = 1; number <= count; ++number) {
-    if (number % 10 == 0 && (count = PausePage(count)) < number) break;
-    ReadFlag();
-    WriteLine(FormatFlagRow(number, FlagRec));
+  FlagEntry page[kPage];
+  for (int64_t number = 1; number <= count;) {
+    if (number % kPage == 0) {  // the pause before every tenth entry
+      PressAnyKey();
+      ClearWindow();
+    }
+    const int64_t wanted = std::min(count - number + 1, kPage - number % kPage);
+    const size_t got = ReadPage(board, number - 1, wanted, page);
+    for (size_t i = 0; i < got; ++i) WriteLine(FormatFlagRow(number + static_cast<int64_t>(i), page[i]));
+    if (got < static_cast<size_t>(wanted)) break;
+    number += wanted;
   }
-  if (open) CloseFlagList();
   SetForeground(11);
   PressAnyKey();
 }

@@ -2,11 +2,15 @@
 // of a group: it is purged and created anew.
 #include "groups/group_commands.h"
 
+#include <string>
+#include <vector>
+
 #include "groups/group_file.h"
 #include "groups/group_ops.h"
-#include "platform/dos_file.h"
+#include "groups/group_screen.h"
+#include "host/board_format.h"
 #include "shell/console.h"
-#include "shell/fatal.h"
+#include "shell/screen_board.h"
 
 namespace {
 
@@ -17,50 +21,43 @@ char AskGroup(std::string_view prompt) {
   return AskGroupNumber(prompt);
 }
 
-// Type names, one per line, until an empty one; each reaches the disk at once.
-void TypeNames(dos::File& file) {
+// Type names, one per line, until an empty one; each reaches the disk at
+// once, and only into the group this command made: once another copy has
+// purged or replaced it, nothing more is written, and that is said.
+void TypeNames(Board& board, const NewGroup& created) {
   for (int counter = 1;; ++counter) {
     WriteNumber(counter);
     Write(": ");
-    std::string name = ReadLine(40);
+    std::string name = ReadLine(kTypedCapacity);
     if (name.empty()) return;
-    AddGroupName(file, name);
+    if (AddGroupName(board, created, name) == NameWrite::Written) continue;
+    ShowNoticeRow(std::string(" QMRLGRP") + created.group + " Was Changed by Another Copy. Nothing More Written.");
+    return;
   }
 }
 
 }  // namespace
 
-bool OpenGroupOrSayNotFound(TextReader& reader, char group) {
-  int code = OpenGroupFile(reader, group);
-  if (code == dos::kOk) return true;
-  NoteUntoldFailure(code);
-  Write(GroupFileName(group));
-  Write(" Not Found!");
-  WriteLine();
-  return false;
-}
-
 void ListGroup() {
   char group = AskGroup("Enter the Group File You Wish to List: [1..5]? ");
-  TextReader reader;
-  if (OpenGroupOrSayNotFound(reader, group)) {
+  std::vector<std::string> lines;
+  if (ReadGroupOrSayNotFound(ScreenBoard(), group, kGroupLineCapacity, lines)) {
     ClearWindow();
     Write(std::string("Names in Group ") + group + ": ");
     WriteLine();
-    while (!TextEnded(reader)) {
-      std::string line = ReadTextLine(reader, 255);
+    for (const std::string& line : lines) {
       Write(std::string(22, ' '));
       WriteLine(line);
     }
-    CloseTextFile(reader);
   }
   PressAnyKey();
 }
 
 void CreateGroup() {
   char group = AskGroup("Enter the Group File You Wish to Create: [1..5]? ");
-  dos::File file;
-  if (StartGroup(file, group) == GroupStart::Exists) {
+  Board& board = ScreenBoard();
+  NewGroup created;
+  if (StartGroup(board, group, created) == GroupStart::Exists) {
     Write(std::string("QMRLGRP") + group);
     WriteLine(" Already Exists!");
     WriteLine("If you wish to replace this file, Please Execute");
@@ -70,16 +67,17 @@ void CreateGroup() {
     WriteLine("Followed by a Carriage Return <CR>. Press <CR> on a");
     WriteLine("Blank Line When Finished. . .");
     WriteLine();
-    TypeNames(file);
-    FinishGroup(file);
+    TypeNames(board, created);
   }
   PressAnyKey();
+  ShowNoticeRow("");
 }
 
 void PurgeGroup() {
   char group = AskGroup("Enter the Group File You Wish to Purge: [1..5]? ");
-  int code = PurgeGroupFile(group);
-  NoteUntoldFailure(code);
+  Board& board = ScreenBoard();
+  int code = PurgeGroupFile(board, group);
+  NoteFailure(board, code);
   bool purged = code == dos::kOk;
   Write(GroupFileName(group));
   Write(purged ? " Purged. . ." : " Was Not Found. . .");

@@ -1,9 +1,10 @@
 // The group file text format: the line reader and the CR LF writer.
 #include "groups/group_file.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "shell/fatal.h"
+#include "host/board_lock.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ bool Fill(TextReader& r) {
     std::memcpy(r.buffer, r.memory.data(), r.len);
     r.memory.remove_prefix(r.len);
   } else {
-    Must(dos::ReadBytes(r.file, r.buffer, sizeof r.buffer, r.len), Site{Subsystem::Groups, 1});
+    Must(*r.board, dos::ReadBytes(r.file, r.buffer, sizeof r.buffer, r.len), Site{Subsystem::Groups, 1});
   }
   if (r.len == 0) r.physical_end = true;
   return r.len > 0;
@@ -29,10 +30,13 @@ bool Fill(TextReader& r) {
 
 std::string GroupFileName(char group) { return std::string("QMRLGRP.") + group; }
 
-int OpenGroupFile(TextReader& reader, char group) {
+int OpenGroupFile(Board& board, TextReader& reader, char group) {
+  reader.board = &board;
   reader.pos = reader.len = 0;
   reader.physical_end = false;
   reader.memory = {};
+  // Under the lock, as the purge's lease is taken only inside its step.
+  BoardLock lock(board, BoardLock::Unlockable::Try);
   return dos::OpenOwn(reader.file, GroupFileName(group), dos::Access::ReadOnly, 1);
 }
 
@@ -63,5 +67,13 @@ std::string ReadTextLine(TextReader& reader, size_t capacity) {
 }
 
 void CloseTextFile(TextReader& reader) {
-  if (reader.file.fd >= 0) Must(dos::Close(reader.file), Site{Subsystem::Groups, 2});
+  if (reader.file.fd >= 0) Must(*reader.board, dos::Close(reader.file), Site{Subsystem::Groups, 2});
+}
+
+int ReadGroupNames(Board& board, char group, size_t capacity, std::vector<std::string>& names) {
+  TextReader reader;
+  if (const int code = OpenGroupFile(board, reader, group); code != dos::kOk) return code;
+  while (!TextEnded(reader)) names.push_back(ReadTextLine(reader, capacity));
+  CloseTextFile(reader);
+  return dos::kOk;
 }

@@ -1,56 +1,101 @@
-// The file work of N and P with the answers passed in: creating a group,
-// writing its names one by one, purging it. Each change is made under the
-// board lock; a name whose write fails is taken out again.
+// The file work of N and P. Each change is made under the board lock; a
+// name whose write fails is taken out again, and a purge waits for any
+// other program that has the group open.
 #include "groups/group_ops.h"
 
-#include <string>
-
 #include "groups/group_file.h"
-#include "platform/board_lock.h"
-#include "shell/fatal.h"
+#include "host/board_format.h"
+#include "host/board_lock.h"
+#include "host/file_lease.h"
 
 namespace {
+
+constexpr size_t kChunkBytes = 64 * 1024;
 
 // A write that failed part-way leaves a cut name at the end of the file,
 // which a reader would take for another, real user: cut the file back to
 // its last whole line before the report. When even that fails, the report
 // is of the cut-back, since that is what is left to mend.
-[[noreturn]] void CutBackAndReport(dos::File& file, int64_t whole, int code, Site site) {
-  Must(dos::Truncate(file, whole), Site{Subsystem::Groups, 9});
-  Must(dos::Sync(file), Site{Subsystem::Groups, 10});
-  FatalIo(code, site);
+[[noreturn]] void CutBackAndReport(Board& board, dos::File& file, int64_t whole, int code, Site site) {
+  Must(board, dos::Truncate(file, whole), Site{Subsystem::Groups, 9});
+  Must(board, dos::Sync(file), Site{Subsystem::Groups, 10});
+  FatalIo(board, code, site);
 }
+
+// Whether the group is there: it opens (then it is closed again), or it is
+// simply not there. Any other failure is not taken for a missing group,
+// since creating over it would empty it.
+bool GroupThere(Board& board, char group) {
+  TextReader probe;
+  const int code = OpenGroupFile(board, probe, group);
+  if (code == dos::kOk) CloseTextFile(probe);
+  else if (code != dos::kFileNotFound) FatalIo(board, code, Site{Subsystem::Groups, 7});
+  return code == dos::kOk;
+}
+
+// Append bytes (whole lines) at the end of the file, cutting back on a failure.
+void AppendLines(Board& board, dos::File& file, int64_t& size, const std::string& lines, Site site) {
+  if (int code = dos::WriteBytes(file, lines.data(), lines.size()); code != dos::kOk)
+    CutBackAndReport(board, file, size, code, site);
+  size += static_cast<int64_t>(lines.size());
+}
+
+// A name as a group line.
+std::string GroupLine(std::string_view name) { return std::string(name.substr(0, kTypedCapacity)) + "\r\n"; }
 
 }  // namespace
 
-GroupStart StartGroup(dos::File& file, char group) {
-  BoardLock lock;
-  TextReader probe;
-  int code = OpenGroupFile(probe, group);
-  if (code == dos::kOk) {
-    CloseTextFile(probe);
-    return GroupStart::Exists;
-  }
-  // Only a group that is not there is created: creating over one that failed
-  // to open for another reason would empty it.
-  if (code != dos::kFileNotFound) FatalIo(code, Site{Subsystem::Groups, 7});
-  Must(dos::CreateOwn(file, GroupFileName(group), 1), Site{Subsystem::Groups, 3});
+GroupStart StartGroup(Board& board, char group, NewGroup& created) {
+  BoardLock lock(board);
+  if (GroupThere(board, group)) return GroupStart::Exists;
+  dos::File file;
+  Must(board, dos::CreateOwn(file, GroupFileName(group), 1), Site{Subsystem::Groups, 3});
+  created = NewGroup{group, dos::IdOf(file)};
+  Must(board, dos::Close(file), Site{Subsystem::Groups, 6});
   return GroupStart::Created;
 }
 
-void AddGroupName(dos::File& file, std::string_view name) {
-  BoardLock lock;
-  int64_t whole = 0;
-  Must(dos::RecordCount(file, whole), Site{Subsystem::Groups, 8});
-  const std::string line = std::string(name.substr(0, 40)) + "\r\n";
-  if (int code = dos::WriteBytes(file, line.data(), line.size()); code != dos::kOk)
-    CutBackAndReport(file, whole, code, Site{Subsystem::Groups, 4});
-  if (int code = dos::Sync(file); code != dos::kOk) CutBackAndReport(file, whole, code, Site{Subsystem::Groups, 5});
+NameWrite AddGroupName(Board& board, const NewGroup& created, std::string_view name) {
+  BoardLock lock(board);
+  dos::File file;
+  const std::string file_name = GroupFileName(created.group);
+  const int opened = dos::OpenOwn(file, file_name, dos::Access::ReadWrite, 1);
+  if (opened != dos::kOk || !(dos::IdOf(file) == created.id)) {
+    if (opened == dos::kOk) Must(board, dos::Close(file), Site{Subsystem::Groups, 0x0B});
+    return NameWrite::GroupChanged;
+  }
+  int64_t size = 0;
+  Must(board, dos::RecordCount(file, size), Site{Subsystem::Groups, 8});
+  Must(board, dos::SeekRecord(file, size), Site{Subsystem::Groups, 0x0C});
+  const int64_t whole = size;
+  AppendLines(board, file, size, GroupLine(name), Site{Subsystem::Groups, 4});
+  if (int code = dos::Sync(file); code != dos::kOk) CutBackAndReport(board, file, whole, code, Site{Subsystem::Groups, 5});
+  Must(board, dos::Close(file), Site{Subsystem::Groups, 0x0D});
+  return NameWrite::Written;
 }
 
-void FinishGroup(dos::File& file) { Must(dos::Close(file), Site{Subsystem::Groups, 6}); }
+// The lines go out in large pieces of whole lines, and the file and its
+// directory reach the disk once, at the end.
+GroupStart CreateGroupWithNames(Board& board, char group, const std::vector<std::string>& names) {
+  BoardLock lock(board);
+  if (GroupThere(board, group)) return GroupStart::Exists;
+  dos::File file;
+  Must(board, dos::CreateOwn(file, GroupFileName(group), 1), Site{Subsystem::Groups, 0x0E});
+  int64_t size = 0;
+  std::string chunk;
+  for (const std::string& name : names) {
+    chunk += GroupLine(name);
+    if (chunk.size() < kChunkBytes) continue;
+    AppendLines(board, file, size, chunk, Site{Subsystem::Groups, 0x0F});
+    chunk.clear();
+  }
+  if (!chunk.empty()) AppendLines(board, file, size, chunk, Site{Subsystem::Groups, 0x10});
+  if (int code = dos::Sync(file); code != dos::kOk) CutBackAndReport(board, file, 0, code, Site{Subsystem::Groups, 0x11});
+  Must(board, dos::Close(file), Site{Subsystem::Groups, 0x12});
+  return GroupStart::Created;
+}
 
-int PurgeGroupFile(char group) {
-  BoardLock lock;
-  return dos::DeleteOwn(GroupFileName(group));
+int PurgeGroupFile(Board& board, char group) {
+  BoardLock lock(board);
+  return DeleteLeased(board, GroupFileName(group), Site{Subsystem::Groups, 0x13});
 }

@@ -1,7 +1,8 @@
 // The start-up check of the board installation: QMPATH and the node file,
 // which gives the directory of the board's user files.
 #pragma once
-#include "shell/bounded_text.h"
+#include "host/board.h"
+#include "platform/bounded_text.h"
 
 // The board's main directory (QMPATH) and the directory of its user files,
 // set once at start-up.
@@ -13,8 +14,6 @@ enum class HostRefusal { None, NoQmPath, NoNodeFile, OldBoard };
 
 // Set DataPath and UserDataPath from QMPATH and the node file, writing
 // nothing, and say which refusal applies. The node file is closed again.
-HostRefusal CheckHost();
-
-// The screen's start-up check: set DataPath and UserDataPath, or end the
-// program with status 0 after writing one of the three refusals.
-void CheckHostSetup();
+HostRefusal CheckHost(Board& board);
+// The node file's name as the check opens it: DataPath and "\QMNODE.DAT".
+std::string NodeFileName();

@@ -6,15 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "host/board_format.h"
 #include "host/host_setup.h"
 #include "platform/dos_file.h"
-#include "platform/operator_notes.h"
-#include "shell/console.h"
-#include "shell/fatal.h"
+#include "platform/text.h"
 
 namespace {
 
-constexpr size_t kRecordBytes = 31;  // a length byte and a 30-byte slot
+constexpr size_t kRecordBytes = kUserRecordBytes;
 constexpr size_t kBlockRecords = 8192;
 
 // The block the index is read into: big enough that a board of tens of
@@ -25,7 +24,7 @@ char block[kBlockRecords * kRecordBytes];
 
 // True when the stored record's name, folded to upper case, equals name.
 bool NameMatches(const char* record, std::string_view name) {
-  const size_t len = std::min<size_t>(static_cast<uint8_t>(record[0]), 30);
+  const size_t len = std::min<size_t>(static_cast<uint8_t>(record[0]), kNameCapacity);
   if (len != name.size()) return false;
   for (size_t i = 0; i < len; ++i)
     if (FoldUpper(record[1 + i]) != name[i]) return false;
@@ -33,13 +32,13 @@ bool NameMatches(const char* record, std::string_view name) {
 }
 
 // Read count whole records into the block; a short read is error 100.
-void ReadBlock(dos::File& index, size_t count) {
+void ReadBlock(Board& board, dos::File& index, size_t count) {
   const size_t want = count * kRecordBytes;
   size_t have = 0;
   while (have < want) {
     size_t got = 0;
-    Must(dos::ReadBytes(index, block + have, want - have, got), Site{Subsystem::Host, 0x13});
-    if (got == 0) FatalIo(dos::kShortRead, Site{Subsystem::Host, 0x14});
+    Must(board, dos::ReadBytes(index, block + have, want - have, got), Site{Subsystem::Host, 0x13});
+    if (got == 0) FatalIo(board, dos::kShortRead, Site{Subsystem::Host, 0x14});
     have += got;
   }
 }
@@ -51,25 +50,56 @@ bool BlockHolds(size_t count, std::string_view name) {
   return false;
 }
 
-}  // namespace
+// The stored record's name, folded to upper case.
+std::string RecordName(const char* record) {
+  const size_t len = std::min<size_t>(static_cast<uint8_t>(record[0]), kNameCapacity);
+  std::string name(record + 1, len);
+  for (char& c : name) c = FoldUpper(c);
+  return name;
+}
 
-bool UserExists(std::string_view name) {
-  dos::File index;
-  // The open is not examined: an index that did not open fails at the count
-  // with 103. That report cannot say why, so the open's own reason (an
-  // unmapped drive, a wrong directory, no permission) follows it.
+// Open the index and count its records. The open is not examined: an index
+// that did not open fails at the count with 103. That report cannot say why,
+// so the open's own reason (an unmapped drive, a wrong directory, no
+// permission) goes before it.
+int64_t OpenIndex(Board& board, dos::File& index) {
   if (int opened = dos::Open(index, UserDataPath.str() + "QMUSERS.PTR", dos::Access::ReadWrite, kRecordBytes);
       opened != dos::kOk)
-    AddOperatorNote(FailureSentence(opened));
+    board.callbacks->note(board.user, opened, dos::LastFailure());
   int64_t count = 0;
-  Must(dos::RecordCount(index, count), Site{Subsystem::Host, 0x11});
-  Must(dos::SeekRecord(index, 0), Site{Subsystem::Host, 0x12});
-  bool found = false;
-  for (int64_t done = 0; done < count && !found; done += kBlockRecords) {
+  Must(board, dos::RecordCount(index, count), Site{Subsystem::Host, 0x11});
+  Must(board, dos::SeekRecord(index, 0), Site{Subsystem::Host, 0x12});
+  return count;
+}
+
+// Read the whole index a block at a time, handing each block to take until
+// it says it has found what it looks for.
+template <typename Take>
+void ScanIndex(Board& board, Take take) {
+  dos::File index;
+  const int64_t count = OpenIndex(board, index);
+  bool done_scanning = false;
+  for (int64_t done = 0; done < count && !done_scanning; done += kBlockRecords) {
     const size_t records = static_cast<size_t>(std::min<int64_t>(kBlockRecords, count - done));
-    ReadBlock(index, records);
-    found = BlockHolds(records, name);
+    ReadBlock(board, index, records);
+    done_scanning = take(records);
   }
-  Must(dos::Close(index), Site{Subsystem::Host, 0x15});
+  Must(board, dos::Close(index), Site{Subsystem::Host, 0x15});
+}
+
+}  // namespace
+
+bool UserExists(Board& board, std::string_view name) {
+  bool found = false;
+  ScanIndex(board, [&](size_t records) { return found = BlockHolds(records, name); });
   return found;
+}
+
+UserNames ReadUserNames(Board& board) {
+  UserNames names;
+  ScanIndex(board, [&](size_t records) {
+    for (size_t i = 0; i < records; ++i) names.insert(RecordName(block + i * kRecordBytes));
+    return false;
+  });
+  return names;
 }

@@ -22,4 +22,13 @@ class ConsoleDevice {
   // the picture again where the device has lost it. Called often: a device
   // may let most calls do nothing.
   virtual void PollKeyboard() {}
+  // The descriptor that becomes readable when keys are typed (-1: none), for
+  // a wait that sleeps until something happens.
+  virtual int KeyboardFd() const { return -1; }
+  // Take in the keys typed meanwhile at once, and draw the picture again
+  // where the device has lost it (a wait's wake-up).
+  virtual void TakeKeys() { PollKeyboard(); }
+  // How many of the screen's rows the device shows: a terminal of 24 rows
+  // shows rows 1 to 24 of the 25.
+  virtual int VisibleRows() const { return kScreenRows; }
 };

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "platform/text.h"
+
 namespace {
 
 // Glyphs of bytes 0x00 to 0x1F (NUL is drawn as a blank) and 0x80 to 0xFF;
@@ -70,20 +72,6 @@ std::optional<uint8_t> UnicodeToCp437(char32_t cp) {
   for (const Alias& a : kAliases)
     if (a.cp == cp) return a.byte;
   return std::nullopt;
-}
-
-// One to three bytes: code page 437's glyphs all lie below U+10000.
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 std::string Cp437ToUtf8(std::string_view text) {

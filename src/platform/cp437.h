@@ -11,7 +11,5 @@ char32_t Cp437ToUnicode(uint8_t byte);
 // The code page 437 byte of a typed Unicode character, if it has one (the
 // glyphs of bytes 1 to 31 and 127 give those bytes).
 std::optional<uint8_t> UnicodeToCp437(char32_t cp);
-// Append a Unicode code point as UTF-8.
-void AppendUtf8(std::string& out, char32_t cp);
 // Code page 437 text as UTF-8, every byte as its glyph.
 std::string Cp437ToUtf8(std::string_view text);

@@ -46,17 +46,27 @@ std::string ParentDir(const std::string& host_path) {
   return slash == 0 ? "/" : host_path.substr(0, slash);
 }
 
+// The current directory's descriptor that the board lock holds, if any.
+int board_dir_fd = -1;
+
 // fsync host_path's directory; a file system that cannot sync directories
-// (EINVAL) is taken as it is.
+// (EINVAL) is taken as it is. The current directory is synced through the
+// descriptor the board lock holds, so a change that is made never fails for
+// want of one more descriptor; a directory this user may not open for
+// reading (mode 0733) cannot be synced at all, and the change stands.
 int SyncParentDir(const std::string& host_path) {
-  int fd = open(ParentDir(host_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  const std::string dir = ParentDir(host_path);
+  if (dir == "." && board_dir_fd >= 0) return fsync(board_dir_fd) == 0 || errno == EINVAL ? 0 : errno;
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == EACCES ? 0 : errno;
   int err = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
   close(fd);
   return err;
 }
 
 }  // namespace internal
+
+void SetBoardDirectory(int fd) { internal::board_dir_fd = fd; }
 
 namespace {
 
@@ -89,6 +99,25 @@ bool OwnFileExists(std::string_view name) {
   std::string path;
   struct stat st;
   return ResolveName(name, path) == kOk && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The same device and inode as the open file.
+bool NameLeadsTo(const File& f, std::string_view name) {
+  const FileId id = IdOf(f);
+  return id.inode != 0 && IdOfName(name) == id;
+}
+
+FileId IdOf(const File& f) {
+  struct stat st;
+  if (f.fd < 0 || fstat(f.fd, &st) != 0) return {};
+  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+FileId IdOfName(std::string_view name) {
+  std::string path;
+  struct stat st;
+  if (ResolveName(name, path) != kOk || lstat(path.c_str(), &st) != 0) return {};
+  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 // Any directory entry of that name.

@@ -64,6 +64,18 @@ int CreateOwn(File& f, std::string_view name, int32_t record_size);
 int DeleteOwn(std::string_view name);
 // True when a regular file of that name is there (a link to one is not).
 bool OwnFileExists(std::string_view name);
+// True when the name leads to the very file that f has open (the same
+// device and inode), not through a link.
+bool NameLeadsTo(const File& f, std::string_view name);
+// Which file a File has open, or a name leads to (not through a link): its
+// device and inode, so that a file can be known again later by its name.
+struct FileId {
+  uint64_t device = 0, inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+FileId IdOf(const File& f);
+// The id of the file the name leads to; a zero id when there is none.
+FileId IdOfName(std::string_view name);
 // True when anything at all has that name (a dangling link included).
 bool NameTaken(std::string_view name);
 // Cut the file to size bytes and stand at its new end.
@@ -100,6 +112,13 @@ int Rename(std::string_view from, std::string_view to);
 // Size in bytes of the regular file of that name (a directory, device or
 // socket is not found: 2).
 int FindFileSize(std::string_view name, int64_t& size);
+
+// The descriptor of the current directory that the board lock holds (-1:
+// none), through which the syncs of the current directory are made.
+void SetBoardDirectory(int fd);
+
+// The DOS error number for a Linux errno value.
+int ErrnoCode(int err);
 
 // What the last failed operation was, for the operator's sentence.
 struct Failure {

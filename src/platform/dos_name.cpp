@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos_file.h"
+#include "platform/text.h"
 
 namespace dos {
 namespace {
@@ -19,17 +20,6 @@ namespace {
 constexpr size_t kMaxName = 79;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// ASCII-only upper case: DOS folded no other letters in names.
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Equal when only ASCII letter case differs.
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
 
 // The non-empty components; doubled separators count as one, as on DOS.
 std::vector<std::string_view> Components(std::string_view name) {
@@ -46,9 +36,9 @@ std::vector<std::string_view> Components(std::string_view name) {
 // The variable that maps the drive a name begins with ("QMPARCEL_DRIVE_C"
 // for "C:..."); empty for a name without a drive letter.
 std::string DriveVariable(std::string_view name) {
-  if (name.size() < 2 || name[1] != ':' || AsciiUpper(name[0]) < 'A' || AsciiUpper(name[0]) > 'Z') return {};
+  if (name.size() < 2 || name[1] != ':' || FoldUpper(name[0]) < 'A' || FoldUpper(name[0]) > 'Z') return {};
   std::string variable = "QMPARCEL_DRIVE_";
-  variable.push_back(AsciiUpper(name[0]));
+  variable.push_back(FoldUpper(name[0]));
   return variable;
 }
 

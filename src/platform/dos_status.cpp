@@ -72,6 +72,8 @@ bool IsReadOnlyMode(unsigned mode) { return (mode & 0222) == 0; }
 
 }  // namespace internal
 
+int ErrnoCode(int err) { return internal::CodeFromErrno(err); }
+
 // What the last failed operation was.
 const Failure& LastFailure() { return last_failure; }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -45,35 +46,6 @@ std::optional<uint8_t> AltScan(uint8_t b) {
     case '\t': return 165;
     default: return AltPrintable(b);
   }
-}
-
-// How many bytes a UTF-8 character with lead byte b has (0: not a lead byte).
-size_t Utf8Length(uint8_t b) {
-  if (b >= 0xC2 && b <= 0xDF) return 2;
-  if (b >= 0xE0 && b <= 0xEF) return 3;
-  if (b >= 0xF0 && b <= 0xF4) return 4;
-  return 0;
-}
-
-// Whether b may follow the UTF-8 bytes so far (no overlong forms, surrogates
-// or code points beyond U+10FFFF).
-bool Utf8Continues(const std::string& so_far, uint8_t b) {
-  if (b < 0x80 || b > 0xBF) return false;
-  if (so_far.size() != 1) return true;
-  auto lead = static_cast<uint8_t>(so_far[0]);
-  if (lead == 0xE0) return b >= 0xA0;
-  if (lead == 0xED) return b <= 0x9F;
-  if (lead == 0xF0) return b >= 0x90;
-  if (lead == 0xF4) return b <= 0x8F;
-  return true;
-}
-
-// The code point of a complete, valid UTF-8 character.
-char32_t Utf8Decode(const std::string& bytes) {
-  static constexpr uint8_t kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
-  char32_t cp = static_cast<uint8_t>(bytes[0]) & kLeadMask[bytes.size()];
-  for (size_t i = 1; i < bytes.size(); ++i) cp = (cp << 6) | (static_cast<uint8_t>(bytes[i]) & 0x3F);
-  return cp;
 }
 
 bool IsCsiFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
@@ -197,7 +169,7 @@ void KeyDecoder::StartByte(uint8_t b, std::vector<PcKey>& out) {
     out.push_back(RepaintKey());
   } else if (b < 0x80) {
     out.push_back(CharKey(b));
-  } else if (Utf8Length(b) != 0) {
+  } else if (Utf8SequenceLength(b) > 1) {
     StartUtf8(b, false);
   }
   // Any other byte cannot begin a UTF-8 character and is dropped.
@@ -211,7 +183,7 @@ void KeyDecoder::PasteByte(uint8_t b, std::vector<PcKey>& out) {
     state_ = State::kPasteEnd;
   } else if (b >= 0x20 && b < 0x7F) {
     out.push_back(PastedKey(b));
-  } else if (Utf8Length(b) != 0) {
+  } else if (Utf8SequenceLength(b) > 1) {
     StartUtf8(b, false);
   }
 }
@@ -320,7 +292,7 @@ bool KeyDecoder::AfterEsc(uint8_t b, std::vector<PcKey>& out) {
   } else if (b == '[') {
     state_ = State::kSkipCsi;
     pending_ = "\x1b[";
-  } else if (Utf8Length(b) != 0) {
+  } else if (Utf8SequenceLength(b) > 1) {
     StartUtf8(b, true);  // Alt with a character the PC keyboard lacks
   }
   return true;
@@ -335,17 +307,18 @@ void KeyDecoder::StartUtf8(uint8_t b, bool drop) {
 
 // A byte after the start of a UTF-8 character.
 bool KeyDecoder::Utf8Byte(uint8_t b, std::vector<PcKey>& out) {
-  if (!Utf8Continues(pending_, b)) {
+  if (!Utf8ByteFits(pending_, b)) {
     Idle();  // the broken character is dropped; b is read on its own
     return false;
   }
   pending_.push_back(static_cast<char>(b));
-  if (pending_.size() < Utf8Length(static_cast<uint8_t>(pending_[0]))) return true;
+  if (pending_.size() < Utf8SequenceLength(static_cast<uint8_t>(pending_[0]))) return true;
   // A glyph of the control range types that byte, as Alt and the keypad did
   // on the PC (it is an ordinary key even where the byte is Ctrl-\ or
   // Ctrl-L); a character code page 437 lacks is ignored. Pasted text keeps
   // no control characters, whatever their glyph.
-  std::optional<uint8_t> ch = UnicodeToCp437(Utf8Decode(pending_));
+  size_t at = 0;
+  std::optional<uint8_t> ch = UnicodeToCp437(DecodeUtf8(pending_, at).value_or(0));
   if (ch && !drop_char_ && !pasting_) out.push_back(CharKey(*ch));
   if (ch && !drop_char_ && pasting_ && *ch >= 0x20) out.push_back(PastedKey(*ch));
   Idle();

@@ -3,6 +3,7 @@
 // the end and the streams.
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,16 @@ bool WriteAllTo(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
+}
+
+// Open /dev/null until it lands above 2; each open takes the lowest free
+// number, so it fills exactly the closed ones.
+void GuardStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) close(opened);  // not expected: the lowest number is fd
+  }
 }
 
 // Clean up, then end the process (or hand the status to the test hook).

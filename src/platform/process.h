@@ -5,6 +5,10 @@
 #include <functional>
 #include <string_view>
 
+// Give each of the standard descriptors 0, 1 and 2 that is closed /dev/null,
+// before anything else is opened: a file of the board must never get one of
+// those numbers, or a report meant for standard error would land in it.
+void GuardStandardDescriptors();
 // End the process with this status after the cleanup has run.
 [[noreturn]] void ExitProgram(int status);
 // Run the registered cleanup now (once; ExitProgram then skips it), so that

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "platform/cp437.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ char AsciiFor(char letter) {
 // others) repeat nothing else, and under a TERM that claims xterm there a
 // repeated box rule would collapse to one glyph.
 Renderer::Renderer(TermCaps caps) : caps_(std::move(caps)) {
-  for (std::string* cap : {&caps_.clear, &caps_.sgr0, &caps_.bold, &caps_.civis, &caps_.cnorm, &caps_.smacs,
+  for (std::string* cap : {&caps_.clear, &caps_.sgr0, &caps_.bold, &caps_.cnorm, &caps_.smacs,
                            &caps_.rmacs, &caps_.cr, &caps_.cuf1, &caps_.home, &caps_.smkx, &caps_.rmkx,
                            &caps_.enacs, &caps_.el, &caps_.ed, &caps_.cub1, &caps_.cud1, &caps_.cuu1})
     *cap = WithoutPadding(*cap);

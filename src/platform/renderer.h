@@ -12,7 +12,7 @@
 
 // The terminal's capability strings the renderer uses (from terminfo).
 struct TermCaps {
-  std::string cup, clear, sgr0, setaf, setab, bold, civis, cnorm, bel;
+  std::string cup, clear, sgr0, setaf, setab, bold, cnorm, bel;
   std::string smacs, rmacs, acsc, cr, cuf1, home;
   std::string smkx, rmkx, enacs;  // keypad transmit on and off; enable the alternate set
   int colors = 8;

@@ -21,6 +21,7 @@ volatile sig_atomic_t g_terminate = 0;
 volatile sig_atomic_t g_hangup = 0;
 volatile sig_atomic_t g_resize = 0;
 volatile sig_atomic_t g_repaint = 0;
+volatile sig_atomic_t g_break_signo = 0, g_terminate_signo = 0;  // which signal raised the flag
 int g_wake[2] = {-1, -1};  // a pipe: the handlers write to [1], key waits poll [0]
 
 // The terminal as the crash and stop handlers see it.
@@ -78,7 +79,6 @@ void ResumeInHandler() {
 extern "C" void OnSignal(int signo) {
   const int saved = errno;
   NoteSignal(signo);
-  Wake();
   errno = saved;
 }
 
@@ -133,6 +133,16 @@ extern "C" void OnContinue(int) {
 // Catch the noted signals without SA_RESTART, so that a wait for a key (or a
 // write to a terminal that takes nothing) wakes up.
 void InstallSignalHandlers() {
+  InstallNotedSignals();
+  struct sigaction crash = HeldAction(OnCrash, SA_NODEFER | SA_RESETHAND);
+  for (int signo : kCrashes) sigaction(signo, &crash, nullptr);
+  struct sigaction stop = HeldAction(OnStop, 0), cont = HeldAction(OnContinue, 0);
+  for (int signo : kStops) sigaction(signo, &stop, nullptr);
+  sigaction(SIGCONT, &cont, nullptr);
+}
+
+// Only the signals that are noted, for a process without a terminal.
+void InstallNotedSignals() {
   if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
   struct sigaction noted {};
   noted.sa_handler = OnSignal;
@@ -140,11 +150,6 @@ void InstallSignalHandlers() {
   for (int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH}) sigaction(signo, &noted, nullptr);
   for (int signo : kEndLikeTerm) sigaction(signo, &noted, nullptr);
   for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) sigaction(signo, &noted, nullptr);
-  struct sigaction crash = HeldAction(OnCrash, SA_NODEFER | SA_RESETHAND);
-  for (int signo : kCrashes) sigaction(signo, &crash, nullptr);
-  struct sigaction stop = HeldAction(OnStop, 0), cont = HeldAction(OnContinue, 0);
-  for (int signo : kStops) sigaction(signo, &stop, nullptr);
-  sigaction(SIGCONT, &cont, nullptr);
 }
 
 // Copy what the handlers need; raw mode is taken to be in force from now on.
@@ -193,16 +198,29 @@ bool TakeRepaint() {
   return true;
 }
 
-// Raise the flag of a signal; safe to call from a handler.
+// Raise the flag of a signal and wake whoever sleeps; safe in a handler.
 void NoteSignal(int signo) {
   switch (signo) {
-    case SIGINT: case SIGQUIT: g_break = 1; break;
-    case SIGTERM: g_terminate = 1; break;
+    case SIGINT: case SIGQUIT: g_break = 1; g_break_signo = signo; break;
+    case SIGTERM: g_terminate = 1; g_terminate_signo = signo; break;
     case SIGHUP: g_hangup = 1; break;
     case SIGWINCH: g_resize = 1; break;
     default:
-      if (EndsLikeTerm(signo)) g_terminate = 1;
+      if (EndsLikeTerm(signo)) {
+        g_terminate = 1;
+        g_terminate_signo = signo;
+      }
       break;
+  }
+  Wake();
+}
+
+int EndingSignalNumber() {
+  switch (EndingSignal()) {
+    case PendingSignal::Hangup: return SIGHUP;
+    case PendingSignal::Terminate: return g_terminate_signo;
+    case PendingSignal::Break: return g_break_signo;
+    default: return 0;
   }
 }
 
@@ -213,6 +231,8 @@ void ClearSignals() {
   g_terminate = 0;
   g_hangup = 0;
   g_resize = 0;
+  g_break_signo = g_terminate_signo = 0;
+  DrainSignalWake();
 }
 
 void IgnoreFileSignals() {

@@ -16,6 +16,9 @@ enum class PendingSignal { None, Break, Terminate, Hangup, Resize };
 // default is to end it), the crashes (SIGABRT, SIGSEGV, SIGBUS, SIGFPE,
 // SIGILL, SIGSYS, SIGTRAP), the stops (SIGTSTP, SIGTTIN, SIGTTOU) and SIGCONT.
 void InstallSignalHandlers();
+// The noted signals alone (the command line: no terminal to restore, and a
+// stop from outside simply stops it).
+void InstallNotedSignals();
 // The terminal the crash and stop handlers restore: its descriptor, its
 // modes before the program and in raw mode, and the bytes that reset its
 // colours, cursor, keypad and paste mode (cut to 255 bytes).
@@ -31,12 +34,15 @@ void DrainSignalWake();
 // The most urgent ending signal noted so far (Hangup over Terminate over
 // Break), or None. Resize is not reported here.
 PendingSignal EndingSignal();
+// The number of the signal behind EndingSignal() (SIGINT for a Ctrl-Break
+// typed at the keyboard), 0 when none: the command line ends with 128 plus it.
+int EndingSignalNumber();
 // True once after each SIGWINCH.
 bool TakeResize();
 // True once after the program was continued with raw mode back in force:
 // the terminal's picture is to be drawn again whole.
 bool TakeRepaint();
-// Note a signal as its handler would (used by the handlers and by tests).
+// Note a signal as its handler would, waking a wait (used by the handlers and by tests).
 void NoteSignal(int signo);
 // Forget every noted signal (tests).
 void ClearSignals();

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -25,8 +24,10 @@
 #include "platform/locale.h"
 #include "platform/process.h"
 #include "platform/renderer.h"
+#include "platform/renderer_caps.h"
 #include "platform/signals.h"
 #include "platform/terminfo.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -51,38 +52,15 @@ constexpr int64_t kKeyboardPollMs = 10;
 // before its output is given up.
 constexpr int kStalledMs = 200;
 
-// A capability without its terminfo padding ("$<5>"), for the handlers that
-// restore the terminal after a crash or at a stop and cannot ask the renderer.
-std::string Unpadded(std::string_view cap) {
-  std::string out;
-  for (size_t i = 0; i < cap.size(); ++i) {
-    size_t end = cap.compare(i, 2, "$<") == 0 ? cap.find('>', i) : std::string_view::npos;
-    if (end == std::string_view::npos) {
-      out += cap[i];
-      continue;
-    }
-    i = end;
-  }
-  return out;
-}
-
 // The bytes the crash and stop handlers send: colours, cursor, keypad and
 // paste mode as the shell expects them.
 std::string HandlerLeave(const TermCaps& caps) {
-  return Unpadded(caps.sgr0) + Unpadded(caps.cnorm) + Unpadded(caps.rmkx) + PasteModeOf(caps).off;
+  return WithoutPadding(caps.sgr0) + WithoutPadding(caps.cnorm) + WithoutPadding(caps.rmkx) + PasteModeOf(caps).off;
 }
 
 // TERM as it may be shown in a message: at most 40 bytes, each one that is
 // not printable ASCII as \xNN, so a hostile value cannot drive the terminal.
-std::string Shown(std::string_view term) {
-  std::string shown;
-  for (unsigned char c : term.substr(0, 40)) {
-    char hex[5];
-    std::snprintf(hex, sizeof hex, "\\x%02X", c);
-    shown += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : std::string(hex);
-  }
-  return shown;
-}
+std::string Shown(std::string_view term) { return PrintableAscii(term.substr(0, 40)); }
 
 // The terminal type, empty when TERM is unset.
 std::string TermType() {
@@ -129,6 +107,9 @@ class Terminal : public ConsoleDevice {
   std::optional<PcKey> WaitKey() override;
   void DiscardTypeahead() override;
   void PollKeyboard() override;
+  int KeyboardFd() const override { return fd_; }
+  void TakeKeys() override;
+  int VisibleRows() const override { return std::clamp(rows_, 1, kScreenRows); }
 
  private:
   void Restore(bool next_row);
@@ -160,6 +141,7 @@ class Terminal : public ConsoleDevice {
   CellGrid last_grid_{};
   int last_col_ = 0, last_row_ = 0;
   int bells_ = 0;
+  int rows_ = kScreenRows;    // the terminal's rows, as its size last said
   int64_t next_poll_ms_ = 0;  // PollKeyboard looks at the terminal again from then on
 };
 
@@ -256,6 +238,7 @@ void Terminal::ApplyResize() {
     rows = ws.ws_row;
   }
   renderer_.Resize(cols, rows);
+  rows_ = rows;
   std::string out = renderer_.Clear();
   out += renderer_.Update(last_grid_, last_col_, last_row_);
   Send(out);
@@ -367,6 +350,12 @@ void Terminal::PollKeyboard() {
   const int64_t now = NowMs();
   if (now < next_poll_ms_) return;
   next_poll_ms_ = now + kKeyboardPollMs;
+  RedrawIfAsked();
+  TakeWaiting();
+}
+
+// A wait's wake-up: the keys that came, and the picture if asked for.
+void Terminal::TakeKeys() {
   RedrawIfAsked();
   TakeWaiting();
 }

@@ -28,7 +28,6 @@ void ReadCaps(TermCaps& caps) {
   caps.setaf = StringCap(set_a_foreground);
   caps.setab = StringCap(set_a_background);
   caps.bold = StringCap(enter_bold_mode);
-  caps.civis = StringCap(cursor_invisible);
   caps.cnorm = StringCap(cursor_normal);
   caps.bel = StringCap(bell);
   caps.smacs = StringCap(enter_alt_charset_mode);

@@ -5,6 +5,7 @@
 #include "shell/console.h"
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <optional>
 
@@ -28,6 +29,8 @@ struct ConsoleState {
   int fg = 7, bg = 0;
   std::optional<uint8_t> pending_scan;
   LineEditor editor;
+  int notice_row = -1;                  // 0-based row of the notice shown, -1 for none
+  std::array<Cell, kScreenCols> under;  // what that row held before it
 };
 
 ConsoleState con;
@@ -72,12 +75,19 @@ void PutText(std::string_view text) {
   for (char c : text) PutByte(static_cast<uint8_t>(c));
 }
 
+// Put back what the notice row held, if a notice stands there.
+void TakeNoticeAway() {
+  if (con.notice_row >= 0) std::copy(con.under.begin(), con.under.end(), &con.grid.at(0, con.notice_row));
+  con.notice_row = -1;
+}
+
 // Act on a noted Ctrl-Break, SIGTERM or SIGHUP, or a Ctrl-Break typed while
 // the program was busy: the process ends here.
 void CheckBreak() {
   con.device->PollKeyboard();
   PendingSignal sig = EndingSignal();
   if (sig == PendingSignal::None) return;
+  TakeNoticeAway();
   if (sig != PendingSignal::Hangup) {
     con.device->DiscardTypeahead();
     con.pending_scan.reset();
@@ -188,14 +198,6 @@ std::string ReadLine(int capacity) {
   return LineText(con.editor).substr(0, static_cast<size_t>(capacity));
 }
 
-char FoldUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string FoldUpper(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) c = FoldUpper(c);
-  return folded;
-}
-
 void PressAnyKey() {
   WriteLine();
   WriteLine("Press Any Key to Continue. . .");
@@ -218,13 +220,20 @@ int TextColour() { return con.fg; }
 int BackgroundColour() { return con.bg; }
 
 void ShowNoticeRow(std::string_view text) {
-  for (int c = 0; c < kScreenCols; ++c) {
-    uint8_t ch = c < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[static_cast<size_t>(c)]) : ' ';
-    con.grid.at(c, kScreenRows - 1) = Cell{ch, Attr()};
+  TakeNoticeAway();
+  if (!text.empty()) {
+    con.notice_row = std::clamp(con.device->VisibleRows(), 1, kScreenRows) - 1;
+    std::copy_n(&con.grid.at(0, con.notice_row), kScreenCols, con.under.begin());
+    for (int c = 0; c < kScreenCols; ++c) {
+      const size_t i = static_cast<size_t>(c);
+      con.grid.at(c, con.notice_row) = Cell{i < text.size() ? static_cast<uint8_t>(text[i]) : uint8_t{' '}, Attr()};
+    }
   }
   FlushConsole();
 }
 
 void CheckEndingSignal() { CheckBreak(); }
 
-void LookAtKeyboard() { con.device->PollKeyboard(); }
+void LookAtKeyboard() { con.device->TakeKeys(); }
+
+int KeyboardFd() { return con.device->KeyboardFd(); }

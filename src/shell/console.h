@@ -8,6 +8,7 @@
 
 #include "platform/cell_grid.h"
 #include "platform/console_device.h"
+#include "platform/text.h"  // FoldUpper, which every command uses on what it reads
 
 // Start the console on a device: the window is the whole screen, colours 7 on 0.
 void InitConsole(ConsoleDevice* device);
@@ -27,8 +28,6 @@ void FlushConsole();
 // Input.
 uint8_t GetKey();
 std::string ReadLine(int capacity);
-char FoldUpper(char c);
-std::string FoldUpper(std::string_view text);
 
 // Shared prompts.
 void PressAnyKey();
@@ -41,9 +40,10 @@ int CursorRow();     // absolute 1-based
 int TextColour();
 int BackgroundColour();
 
-// A notice on screen row 25, below the window, that is no part of a
-// command's dialogue (empty text clears the row); the window, its cursor and
-// the colours stay as they were.
+// A notice below the window that is no part of a command's dialogue, on
+// the last row the terminal shows (row 24 of a 24-row terminal, else 25);
+// empty text takes it away and puts back what that row held. The window,
+// its cursor and the colours stay as they were.
 void ShowNoticeRow(std::string_view text);
 // Act on a noted Ctrl-Break, SIGTERM or SIGHUP as a key wait would (for
 // waits that are not key waits).
@@ -51,3 +51,5 @@ void CheckEndingSignal();
 // Take in keys typed meanwhile, so that a Ctrl-Break among them is noted
 // while the program waits for something other than a key.
 void LookAtKeyboard();
+// The descriptor that becomes readable when keys are typed (-1: none).
+int KeyboardFd();

@@ -8,6 +8,7 @@
 #include "shell/menu.h"
 
 int main(int argc, char** argv) {
+  GuardStandardDescriptors();
   IgnoreFileSignals();
   if (argc > 1) ExitProgram(RunCommandLine(argc, argv));  // ExitProgram also tells the kept notes
   std::unique_ptr<ConsoleDevice> terminal = OpenTerminal();

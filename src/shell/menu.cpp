@@ -6,10 +6,10 @@
 #include "flags/flag_commands.h"
 #include "flags/flag_ops.h"
 #include "groups/group_commands.h"
-#include "host/host_setup.h"
-#include "platform/board_lock.h"
+#include "host/check_host_setup.h"
 #include "platform/process.h"
 #include "shell/console.h"
+#include "shell/screen_board.h"
 
 namespace {
 
@@ -62,12 +62,6 @@ void DrawMenu() {
   Write("   Enter Selection [ A C D G L N P V Q ]? ");
 }
 
-// While another copy holds the board lock for more than a moment, say so
-// below the working window, and take the line away once the lock is ours.
-void LockWaitNotice(bool waiting) {
-  ShowNoticeRow(waiting ? " Another Copy of QMPARCEL is Working on This Board. Please Wait. . ." : "");
-}
-
 }  // namespace
 
 void ShowBanner() {
@@ -101,10 +95,7 @@ void RunProgram() {
   ClearWindow();
   ShowBanner();
   CheckHostSetup();
-  SetLockWaitNotice(LockWaitNotice);
-  SetLockWaitInterrupt(CheckEndingSignal);
-  SetLockWaitKeyboard(LookAtKeyboard);
-  SettleInterruptedClear();
+  SettleInterruptedClear(ScreenBoard());
   SetWindow(1, 7, 80, 23);
   ClearWindow();
   SetForeground(11);

@@ -55,9 +55,10 @@ TEST_F(CliCommands, Add) {
        "qmparcel: add refused: NOBODY is not in the board's user index\n", 1, {}},
       {"a missing file is refused", {"add", "sysop", "gone.zip"}, {{"QMRL.LST", kAlice}}, "",
        "qmparcel: add refused: GONE.ZIP can't be found; --force flags it all the same\n", 1, {}},
-      {"--force flags it all the same, the file cut to 35", {"add", "sysop", long_file, "--force"},
-       {{"QMRL.LST", nullopt}}, "1 entry written for SYSOP.\n", "", 0,
-       {{"QMRL.LST", E("SYSOP", long_file.substr(0, 35), "NO")}}},
+      {"a file longer than the list holds is refused, never cut, --force or not", {"add", "sysop", long_file, "--force"},
+       {{"QMRL.LST", nullopt}}, "",
+       "qmparcel: add refused: the file name is longer than 35 characters; name it as the board's sending software "
+       "opens it, by its DOS name (for instance C:\\QM\\FILES\\NEWS.TXT)\n", 1, {}},
       {"an empty user name is refused", {"add", "", "files/news.txt"}, {{"QMRL.LST", nullopt}}, "",
        "qmparcel: add refused: the user name is empty\n", 1, {}},
       {"a group: one entry per line, a blank one included", {"add", "--group", "1", "files/news.txt"},
@@ -155,7 +156,7 @@ TEST_F(CliCommands, Groups) {
       {"purge", {"group", "purge", "1"}, {{"QMRLGRP.1", group}}, "QMRLGRP.1 purged.\n", "", 0,
        {{"QMRLGRP.1", nullopt}}},
       {"purge of a missing group", {"group", "purge", "4"}, {{"QMRLGRP.4", nullopt}},
-       "QMRLGRP.4 not found: nothing to purge.\n", "", 0, {}},
+       "", "qmparcel: group purge refused: QMRLGRP.4 not found\n", 1, {}},
       {"check: every name, found or not, as G would flag it", {"group", "check", "1"},
        {{"QMRLGRP.1", "alice cooper\r\nNobody\r\n\r\n"}}, "found    alice cooper\nmissing  Nobody\nmissing  (blank line)\n",
        "", 1, {}},
@@ -289,8 +290,9 @@ TEST_F(CliCommands, DashCRunsInTheBoardDirectoryFromElsewhere) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "number,user,file,delete\r\n1,ALICE COOPER,FILES/NEWS.TXT,YES\r\n");
   cli::Result missing = cli::Execute({"-C", (dir / "nowhere").string(), "list"}, Env());
-  EXPECT_EQ(missing.status, 4);
-  EXPECT_EQ(missing.err.substr(0, 32), "Runtime error 003 at 0001:0040.\n");
+  EXPECT_EQ(missing.status, 3);
+  EXPECT_EQ(missing.err, "qmparcel: could not change to directory " + (dir / "nowhere").string() +
+                             ": path not found (error 3).\n");
 }
 
 }  // namespace
@@ -325,7 +327,8 @@ TEST_F(CliCommands, InAUtf8LocaleArgumentsAreStoredAsCodePage437AndShownBack) {
   EXPECT_EQ(created.status, 0) << created.err;
   EXPECT_EQ(dir.Read("QMRLGRP.3"), "\x8Fsa \x99" "berg\r\n");
   EXPECT_EQ(cli::Execute({"group", "list", "3"}, utf8, here).out, "\u00C5sa \u00D6berg\n");
-  EXPECT_EQ(RunHere({"group", "list", "3"}).out, "\x8Fsa \x99" "berg\n");
+  // Elsewhere the bytes 0x80 to 0x9F are the terminal's C1 controls: escaped.
+  EXPECT_EQ(RunHere({"group", "list", "3"}).out, "\\x8Fsa \\x99berg\n");
   cli::Result euro = cli::Execute({"add", "sysop", "files/\u20AC.zip", "--force"}, utf8, here);
   EXPECT_EQ(euro.status, 1);
   EXPECT_EQ(euro.err, "qmparcel: add refused: the file name holds a character that code page 437 does not have\n");

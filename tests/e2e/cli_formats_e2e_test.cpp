@@ -4,6 +4,7 @@
 // the locale's form of the stored text, the json one exactly as stored.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -93,13 +94,33 @@ std::string CsvExpected(std::string (*form)(std::string_view)) {
   return expected;
 }
 
-TEST_F(CliFormats, CsvInTheCLocaleGivesBackTheStoredBytes) {
-  EXPECT_EQ(Python(kCsvToHex, ListIn("C", "csv")), CsvExpected([](std::string_view s) { return std::string(s); }));
+// Each byte the terminal would take for a control as \xNN: those below 0x20
+// and 0x7F always, and outside a UTF-8 locale the C1 bytes 0x80 to 0x9F too.
+std::string Escaped(std::string_view s, bool c1) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7F || (c1 && c >= 0x80 && c <= 0x9F)) {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+TEST_F(CliFormats, CsvInTheCLocaleGivesBackTheStoredBytesBarTheControls) {
+  EXPECT_EQ(Python(kCsvToHex, ListIn("C", "csv")), CsvExpected([](std::string_view s) { return Escaped(s, true); }));
 }
 
 TEST_F(CliFormats, CsvInAUtf8LocaleGivesBackTheGlyphsTheScreenShows) {
   EXPECT_EQ(Python(kCsvToHex, ListIn("C.UTF-8", "csv"), "utf-8"),
-            CsvExpected([](std::string_view s) { return Cp437ToUtf8(s); }));
+            CsvExpected([](std::string_view s) {
+              std::string out;  // the glyph of each byte but the controls
+              for (char c : s) out += (c >= 0 && c < 0x20) || c == 0x7F ? Escaped({&c, 1}, false) : Cp437ToUtf8({&c, 1});
+              return out;
+            }));
 }
 
 TEST_F(CliFormats, JsonIsUtf8WithControlsEscapedAndGivesBackTheStoredBytesInEveryLocale) {
@@ -122,7 +143,7 @@ TEST_F(CliFormats, TextNeverPassesAControlByteToTheTerminal) {
     size_t lines = 0;
     for (unsigned char c : text) {
       if (c == '\n') ++lines;
-      else EXPECT_FALSE(c < 0x20 || c == 0x7F) << "byte " << int(c);
+      else EXPECT_FALSE(c < 0x20 || c == 0x7F || (locale[1] == 0 && c >= 0x80 && c <= 0x9F)) << "byte " << int(c);
     }
     EXPECT_EQ(lines, kEntries.size()) << "one entry a line";
   }

@@ -40,7 +40,7 @@ class TwoFaces : public BoardSession {
 };
 
 TEST_F(TwoFaces, AddWritesTheEntriesTheScreensAAndGWrite) {
-  const std::string missing = "files/caf\u00E9 " + std::string(30, 'x') + ".zip";  // over 35, not there
+  const std::string missing = "files/caf\u00E9 " + std::string(20, 'x') + ".zip";  // 35 long, not there
   dir.Write("QMRLGRP.1", "Alice Cooper\r\nbob marley\r\n\r\n");
   PtyProgram p(Options());
   ASSERT_TRUE(AtMenu(p));

@@ -74,20 +74,40 @@ TEST_F(CliUsage, EveryUsageErrorGivesStatus2AndAUsageLine) {
 }
 
 TEST_F(CliUsage, AUsageErrorShowsTheFormsOfItsCommand) {
-  cli::Result r = RunHere({"add", "onlyuser"});
-  EXPECT_EQ(r.err,
-            "qmparcel: add takes a USER and a FILE\n"
-            "usage: qmparcel [-C DIR] add USER FILE [--delete] [--force]\n"
-            "usage: qmparcel [-C DIR] add --group N FILE [--delete] [--force]\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"add", "onlyuser"},
+       "qmparcel: add takes a USER and a FILE\n"
+       "usage: qmparcel [-C DIR] add USER FILE [--delete] [--force]\n"},
+      {{"add", "--group", "x", "files/news.txt"},
+       "qmparcel: the group number must be 1 to 5\n"
+       "usage: qmparcel [-C DIR] add --group N FILE [--delete] [--force]\n"},
+      {{"group", "frobnicate"},
+       "qmparcel: group takes list, create, purge or check\n"
+       "usage: qmparcel [-C DIR] group list N [--format text|csv|json]\n"
+       "usage: qmparcel [-C DIR] group create N [NAME ...]\n"
+       "usage: qmparcel [-C DIR] group purge N\n"
+       "usage: qmparcel [-C DIR] group check N\n"},
+  };
+  for (const Case& c : cases) {
+    cli::Result r = RunHere(c.args);
+    EXPECT_EQ(r.status, 2) << c.args[1];
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 TEST_F(CliUsage, HelpAndVersionNeedNoBoardNoTerminalNoEnvironment) {
   TestDir empty;
-  for (const char* flag : {"--help", "-h"}) {
+  for (const char* flag : {"--help", "-h", "help"}) {
     cli::Result r = cli::Execute({flag}, {}, empty.path().string());
     EXPECT_EQ(r.status, 0) << flag;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.substr(0, 7), "Usage:\n");
+    for (const char* named : {"QMPATH", "QMPARCEL_DRIVE_<L>", "man qmparcel"})
+      EXPECT_NE(r.out.find(named), std::string::npos) << named;
   }
   for (const std::vector<std::string>& args : {std::vector<std::string>{"list", "--help"}, {"add", "-h"},
                                                 {"group", "--help"}, {"-C", "/nowhere", "clear", "--help"}}) {
@@ -105,7 +125,7 @@ TEST_F(CliUsage, HelpAndVersionNeedNoBoardNoTerminalNoEnvironment) {
 TEST_F(CliUsage, HelpHasOneLinePerFormOfTheInterface) {
   const std::vector<std::string> forms = {
       "  qmparcel",
-      "  qmparcel --help | -h",
+      "  qmparcel --help | -h | help",
       "  qmparcel --version",
       "  qmparcel [-C DIR] list [--user NAME] [--format text|csv|json]",
       "  qmparcel [-C DIR] add USER FILE [--delete] [--force]",

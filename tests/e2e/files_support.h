@@ -150,6 +150,14 @@ inline Script CreateGroupScript(char group, const std::vector<std::string>& name
   s.steps.push_back({std::to_string(names.size() + 1) + ": ", "\r"});
   return s;
 }
+// A creation whose group another copy purges after its first steps: the
+// name typed next is not written, and N says so and pauses.
+inline Script CreateGroupCutShort(char group, const std::vector<std::string>& names, size_t steps) {
+  Script s = CreateGroupScript(group, names);
+  s.steps.resize(steps);
+  s.done = "Was Changed by Another Copy. Nothing More Written.";
+  return s;
+}
 inline Script PurgeGroupScript(char group) {
   return {{{"", "p"}, {"Enter the Group File You Wish to Purge: [1..5]? ", std::string(1, group)}},
           "Press Any Key to Continue. . ."};

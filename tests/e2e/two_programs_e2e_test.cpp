@@ -162,7 +162,7 @@ TEST_P(Interleaved, EveryEntryOnceAndTheBackupAsBeforeTheLastClear) {
     // The second copy runs until it waits for the board (at a prompt or after
     // its last key) or, if it only reads, until its command is done.
     const long sent = files::RunUntilWaiting(p2, second, kWaitNotice);
-    ASSERT_GE(sent, 0) << "the second copy neither went on nor said that it waits";
+    ASSERT_GE(sent, 0) << "the second copy neither went on nor said that it waits\n" << p2.ScreenText();
     ASSERT_TRUE(p2.WaitUntil([&] {
       return p2.FindRow(kWaitNotice) >= 0 || (!row.second_waits && files::Reached(p2, second.done, milliseconds{0}));
     }));
@@ -260,7 +260,7 @@ TEST_F(TwoPrograms, CreateAndPurgeOfOneGroup) {
     std::optional<std::string> group_after;
   };
   const std::vector<Row> rows = {
-      {"purge while a creation waits for its second name", files::CreateGroupScript('2', {"Ann", "Bea"}), 3,
+      {"purge while a creation waits for its second name", files::CreateGroupCutShort('2', {"Ann", "Bea"}, 4), 3,
        files::PurgeGroupScript('2'), "QMRLGRP.2 Purged. . .", std::nullopt},
       {"create while a purge waits for its group number", files::PurgeGroupScript('2'), 1,
        files::CreateGroupScript('2', {"Ann", "Bea"}), "3: ", std::nullopt},
@@ -304,7 +304,7 @@ TEST_F(TwoPrograms, GroupWorkHoldsTheBoardToItsEnd) {
     std::optional<std::string> group_before, group_after;
   };
   const std::vector<Row> rows = {
-      {"purge during a creation's write", "write-to:QMRLGRP.2", files::CreateGroupScript('2', {"Ann", "Bea"}), 3,
+      {"purge during a creation's write", "write-to:QMRLGRP.2", files::CreateGroupCutShort('2', {"Ann", "Bea"}, 4), 3,
        files::PurgeGroupScript('2'), std::nullopt, std::nullopt},
       {"create during a purge's delete", "unlink-of:QMRLGRP.2", files::PurgeGroupScript('2'), 2,
        files::CreateGroupScript('2', {"Cid", "Dee"}), "Old\r\n", "Cid\r\nDee\r\n"},

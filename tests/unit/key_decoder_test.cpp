@@ -110,7 +110,7 @@ TEST(KeyDecoderTerminfo, LoadsRendererCapsAndCanSwitchTerminal) {
   ASSERT_TRUE(LoadTerminfo("xterm-256color", -1, caps, keys));
   EXPECT_EQ(caps.colors, 256);
   EXPECT_TRUE(caps.bce);
-  EXPECT_FALSE(caps.cup.empty() || caps.setaf.empty() || caps.sgr0.empty() || caps.civis.empty());
+  EXPECT_FALSE(caps.cup.empty() || caps.setaf.empty() || caps.sgr0.empty() || caps.cnorm.empty());
   EXPECT_EQ(caps.bel, "\a");
   EXPECT_EQ(caps.cr, "\r");
 

@@ -24,7 +24,6 @@ TermCaps Xterm256() {
   c.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
   c.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
   c.bold = "\x1b[1m";
-  c.civis = "\x1b[?25l";
   c.cnorm = "\x1b[?12l\x1b[?25h";
   c.bel = "\a";
   c.smacs = "\x1b(0";

@@ -1,0 +1,24 @@
+// One rule for every name and file the command line takes in.
+#include "cli/cli_names.h"
+
+#include "cli/cli_io.h"
+#include "cli/cli_text.h"
+#include "flags/flag_names.h"
+#include "host/board_format.h"
+
+std::optional<std::string> ListArgument(std::string_view arg, size_t capacity, bool empty_allowed,
+                                        std::string_view refusal, std::string_view what) {
+  const std::string start = std::string(refusal) + " " + std::string(what) + " ";
+  std::optional<std::string> text = ArgumentText(arg);
+  if (!text) {
+    Refuse(start + "holds a character that code page 437 does not have");
+    return std::nullopt;
+  }
+  const TextProblem problem = CheckListText(*text, capacity, empty_allowed);
+  if (problem == TextProblem::None) return text;
+  std::string why = ProblemWords(problem, capacity);
+  if (problem == TextProblem::TooLong && capacity == kFileCapacity)
+    why += "; name it as the board's sending software opens it, by its DOS name (for instance C:\\QM\\FILES\\NEWS.TXT)";
+  Refuse(start + why);
+  return std::nullopt;
+}

@@ -1,0 +1,101 @@
+// A write lease is refused while the file is open elsewhere, and there is no
+// waiting form of it: the wait watches the file with inotify, whose close
+// events wake it, and tries again (also once a second, for what inotify
+// cannot see). A lease that another open breaks is told with SIGURG, which
+// the program does not act on: it holds a lease only for milliseconds of
+// disk work, and the opener waits in the kernel until it is given up.
+#include "platform/lease.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kRetryMs = 1000;
+constexpr unsigned kWatched = IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB;
+
+struct Attempt {
+  int fd;
+  int err = 0;  // the last refusal
+};
+
+// One try; a refusal other than "open elsewhere" ends the wait too.
+bool TryLease(void* context) {
+  auto* attempt = static_cast<Attempt*>(context);
+  if (fcntl(attempt->fd, F_SETLEASE, F_WRLCK) == 0) {
+    attempt->err = 0;
+    return true;
+  }
+  attempt->err = errno;
+  return errno != EAGAIN && errno != EBUSY;
+}
+
+// The command name of a process, from /proc/PID/comm.
+std::string CommandOf(const std::string& pid) {
+  std::ifstream comm("/proc/" + pid + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name.empty() ? "a process" : name;
+}
+
+// Whether some descriptor of process pid is open on the file (dev, ino).
+bool HoldsFile(const std::string& pid, dev_t dev, ino_t ino) {
+  const std::string dir = "/proc/" + pid + "/fd";
+  DIR* fds = opendir(dir.c_str());
+  if (fds == nullptr) return false;
+  bool holds = false;
+  while (const dirent* entry = readdir(fds)) {
+    struct stat st;
+    if (entry->d_name[0] != '.' && stat((dir + "/" + entry->d_name).c_str(), &st) == 0 && st.st_dev == dev &&
+        st.st_ino == ino) {
+      holds = true;
+      break;
+    }
+  }
+  closedir(fds);
+  return holds;
+}
+
+}  // namespace
+
+int TakeWriteLease(int fd, const std::string& host_path, const WaitHooks& hooks) {
+  fcntl(fd, F_SETSIG, SIGURG);  // never the default SIGIO, which would end the program
+  Attempt attempt{fd};
+  if (TryLease(&attempt)) return attempt.err;
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch >= 0) inotify_add_watch(watch, host_path.c_str(), kWatched);
+  const WaitEnd end = WaitUntil(TryLease, &attempt, watch, kRetryMs, hooks);
+  if (watch >= 0) close(watch);
+  if (end == WaitEnd::Ended) {
+    if (attempt.err == 0) DropLease(fd);
+    return EINTR;
+  }
+  return attempt.err;
+}
+
+void DropLease(int fd) { fcntl(fd, F_SETLEASE, F_UNLCK); }
+
+std::string FileHolders(const std::string& host_path) {
+  struct stat file;
+  if (stat(host_path.c_str(), &file) != 0) return {};
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return {};
+  const std::string self = std::to_string(getpid());
+  std::string holders;
+  while (const dirent* entry = readdir(proc)) {
+    const std::string pid = entry->d_name;
+    if (pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
+    if (!HoldsFile(pid, file.st_dev, file.st_ino)) continue;
+    holders += (holders.empty() ? "" : "; ") + CommandOf(pid) + ", process " + pid;
+  }
+  closedir(proc);
+  return holders;
+}

@@ -1,0 +1,98 @@
+// The shared text jobs: folding, escaping and UTF-8.
+#include "platform/text.h"
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+}  // namespace
+
+char FoldUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string FoldUpper(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = FoldUpper(c);
+  return folded;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldUpper(a[i]) != FoldUpper(b[i])) return false;
+  return true;
+}
+
+void AppendHexEscape(std::string& out, uint8_t byte) {
+  out += "\\x";
+  out += kHexDigits[byte >> 4];
+  out += kHexDigits[byte & 15];
+}
+
+std::string PrintableAscii(std::string_view bytes) {
+  std::string shown;
+  shown.reserve(bytes.size());
+  for (char c : bytes) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte >= 0x20 && byte < 0x7F) shown += c;
+    else AppendHexEscape(shown, byte);
+  }
+  return shown;
+}
+
+bool IsControlByte(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
+
+size_t Utf8SequenceLength(uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The second byte decides overlong forms, surrogates and the upper bound;
+// every later one need only be a continuation byte.
+bool Utf8ByteFits(std::string_view so_far, uint8_t byte) {
+  if (so_far.empty() || byte < 0x80 || byte > 0xBF) return false;
+  if (so_far.size() != 1) return true;
+  switch (static_cast<uint8_t>(so_far[0])) {
+    case 0xE0: return byte >= 0xA0;
+    case 0xED: return byte <= 0x9F;
+    case 0xF0: return byte >= 0x90;
+    case 0xF4: return byte <= 0x8F;
+    default: return true;
+  }
+}
+
+std::optional<char32_t> DecodeUtf8(std::string_view text, size_t& pos) {
+  if (pos >= text.size()) return std::nullopt;
+  const auto lead = static_cast<uint8_t>(text[pos]);
+  const size_t len = Utf8SequenceLength(lead);
+  if (len == 0 || pos + len > text.size()) return std::nullopt;
+  static constexpr uint8_t kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t cp = lead & kLeadBits[len];
+  for (size_t i = 1; i < len; ++i) {
+    const auto next = static_cast<uint8_t>(text[pos + i]);
+    if (!Utf8ByteFits(text.substr(pos, i), next)) return std::nullopt;
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  pos += len;
+  return cp;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}

@@ -1,0 +1,35 @@
+// The small text jobs every layer shares, written once: ASCII upper case as
+// DOS folded it, bytes shown as \xNN where they could drive a terminal, and
+// UTF-8 taken apart and put together.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// "a" to "z" become "A" to "Z"; every other byte stays as it is.
+char FoldUpper(char c);
+std::string FoldUpper(std::string_view text);
+// Equal when only the case of ASCII letters differs.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
+// Append byte as the four characters \xNN (upper-case hex digits).
+void AppendHexEscape(std::string& out, uint8_t byte);
+// The bytes with each one that is not printable ASCII (0x20 to 0x7E) written
+// as \xNN: a name in a message that can never send the terminal a control.
+std::string PrintableAscii(std::string_view bytes);
+// True for the C0 controls and DEL (0x00 to 0x1F, 0x7F).
+bool IsControlByte(uint8_t byte);
+
+// How many bytes the UTF-8 character that starts with lead has: 1 for ASCII,
+// 2 to 4 for a valid lead byte, 0 for a byte that cannot start one.
+size_t Utf8SequenceLength(uint8_t lead);
+// Whether byte may follow so_far, the first bytes of one UTF-8 character
+// (no overlong forms, surrogates, or code points beyond U+10FFFF).
+bool Utf8ByteFits(std::string_view so_far, uint8_t byte);
+// The code point at text[pos], moving pos past it; none for a broken or
+// cut sequence (pos is then left where it was).
+std::optional<char32_t> DecodeUtf8(std::string_view text, size_t& pos);
+// Append a code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);

@@ -1,0 +1,30 @@
+// Waiting without spinning for another process to let go of something: the
+// wait sleeps until an event descriptor, a signal or a typed key wakes it,
+// and tells a wait of about a second once.
+#pragma once
+
+// What a wait needs from the one who waits.
+struct WaitHooks {
+  void* user = nullptr;
+  // Told with true once the wait has lasted about a second, and with false
+  // when such a wait is over (done or ended). May be null.
+  void (*notice)(void* user, bool waiting) = nullptr;
+  // Readable when keys have been typed (-1: no keyboard), and what takes
+  // them in, so that a Ctrl-Break among them is noted. look may be null.
+  int keyboard_fd = -1;
+  void (*look)(void* user) = nullptr;
+  // True when the wait is to end with nothing done: an ending signal or a
+  // Ctrl-Break has been noted. May be null (the wait never ends early).
+  bool (*ending)(void* user) = nullptr;
+};
+
+enum class WaitEnd { Done, Ended };
+
+// Wait until attempt(context) says yes. The wait sleeps in poll(2) on
+// event_fd (read empty at each wake-up; -1 for none), the signals' wake
+// descriptor and the keyboard; retry_ms > 0 tries again at least that often
+// as well. Ended when hooks.ending said so first.
+WaitEnd WaitUntil(bool (*attempt)(void* context), void* context, int event_fd, int retry_ms, const WaitHooks& hooks);
+
+// About how long a wait lasts before it is told.
+constexpr int kWaitNoticeMs = 1000;
