@@ -1,7 +1,7 @@
 // What the board lock costs where it is taken most: A appending one entry
-// to a 32,767-entry list, beside the same append done by hand with the same
-// syncs and without a lock, and the bare taking and letting go of a lock on
-// the directory. The clear of 32,767 entries is measured in file_bench.cpp.
+// to a list one short of full (32,766 entries), beside the same append done
+// by hand with the same syncs and without a lock, and the bare taking and
+// letting go of a lock on the directory. The clear of 32,767 entries is measured in file_bench.cpp.
 #include <sys/file.h>
 
 #include <string>
@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int kListEntries = 32767;
+constexpr int kListEntries = 32766;  // one more is the most the list takes
 
-// A board with a 32,767-entry list, a small user index and the file to send.
+// A board with a 32,766-entry list, a small user index and the file to send.
 struct AppendBoard {
   TestDir dir;
   std::string list;
@@ -25,7 +25,7 @@ struct AppendBoard {
     bench::WriteDurably((dir / "QMUSERS.PTR").string(), board::UserIndex(board::DemoNames()));
     bench::WriteDurably((dir / "SEND.ZIP").string(), "x");
   }
-  // Back to 32,767 entries, outside the timed part.
+  // Back to 32,766 entries, outside the timed part.
   void Reset() const { bench::Check(truncate((dir / "QMRL.LST").c_str(), static_cast<off_t>(list.size())) == 0, "truncate"); }
 };
 
