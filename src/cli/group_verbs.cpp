@@ -1,4 +1,6 @@
 // The group commands of the command line: list, create, purge and check.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ namespace {
 // one file, and no name line of a sane input is longer than this.
 constexpr size_t kMostNames = kMaxEntries;
 constexpr size_t kLongestLine = 1024;
+// Room for one line of group check's report.
+constexpr size_t kCheckRowRoom = 9 + kGroupLineCapacity * kMostPerByte + 2;
+static_assert(kCheckRowRoom <= kMostOutRoom);
 
 // The lines of standard input, within bounds; false, and the refusal
 // written, when a bound was passed.
@@ -125,14 +130,13 @@ int GroupCheckCommand(const ParsedArgs& args) {
   if (!ReadGroupOrRefuse(*group, kGroupLineCapacity, "group check", lines)) return kRefused;
   const UserNames users = ReadUserNames(CliBoard());
   int status = kDone;
-  std::string& out = OutBuffer();
   for (const std::string& line : lines) {
     const bool found = users.contains(StoredName(line));
-    out += found ? "found    " : "missing  ";
-    if (line.empty()) out += "(blank line)";
-    else AppendShown(out, line);
-    out += '\n';
-    OutFilled();
+    char* out = OutRoom(kCheckRowRoom);
+    std::memcpy(out, found ? "found    " : "missing  ", 9);
+    out = line.empty() ? std::copy_n("(blank line)", 12, out + 9) : PutShown(out + 9, line);
+    *out++ = '\n';
+    OutAdvance(out);
     if (!found) status = kRefused;
   }
   return status;
