@@ -72,10 +72,12 @@ void SettleStep(Board& board, int code, Site site) {
   if (code != dos::kOk && code != dos::kWriteProtected) FatalIo(board, code, site);
 }
 
-// The whole list's bytes, read through one open.
-void ReadWhole(FlagFile& list, std::vector<FlagEntry>& entries) {
-  entries.resize(static_cast<size_t>(FlagCount(list)));
-  if (!entries.empty()) entries.resize(ReadFlags(list, entries.data(), entries.size()));
+// The whole list's bytes, read through one open, into memory that is not
+// filled first (for a long list that would be a pass over every byte more).
+void ReadWhole(FlagFile& list, FlagEntries& entries) {
+  const auto count = static_cast<size_t>(FlagCount(list));
+  entries.block = BlockMemory(count * sizeof(FlagEntry));
+  entries.count = count == 0 ? 0 : ReadFlags(list, static_cast<FlagEntry*>(entries.block.data()), count);
 }
 
 }  // namespace
@@ -186,7 +188,7 @@ int DeleteFlagList(Board& board) {
   return DeleteLeased(board, kListName, Site{Subsystem::Flags, 0x37});
 }
 
-int ReadAllFlags(Board& board, std::vector<FlagEntry>& entries) {
+int ReadAllFlags(Board& board, FlagEntries& entries) {
   FlagFile list;
   int code = OpenList(board, list, dos::Access::ReadOnly, IfMissing::Report);
   if (code == dos::kFileNotFound) {
