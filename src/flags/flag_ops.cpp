@@ -82,8 +82,13 @@ void ReadWhole(FlagFile& list, FlagEntries& entries) {
 
 }  // namespace
 
+// The program makes its scratch copy only under the name QMRL.NEW as spelled
+// here (CreateScratch removes any other spelling first), so a clear of ours
+// that stopped always left that very name: it is looked for in one stat.
+// Looking in every letter case listed the whole directory at every start
+// and every taking of the lock.
 ClearLeftover FindClearLeftover() {
-  if (!dos::OwnFileExists(kScratchName)) return ClearLeftover::None;
+  if (!dos::OwnFileExistsAsSpelled(kScratchName)) return ClearLeftover::None;
   if (!dos::NameTaken(kListName) && dos::OwnFileExists(kBackupName)) return ClearLeftover::Unfinished;
   if (dos::OwnFileExists(kListName)) return ClearLeftover::StaleScratch;
   return ClearLeftover::None;
@@ -107,7 +112,7 @@ void SettleHeldBoard(Board& board) {
 // for; with one, taking the lock settles it (a board that cannot be locked
 // is left as it is: its first change will say why).
 void SettleInterruptedClear(Board& board) {
-  if (!dos::OwnFileExists(kScratchName)) return;
+  if (!dos::OwnFileExistsAsSpelled(kScratchName)) return;
   BoardLock lock(board, BoardLock::Unlockable::Try);
 }
 

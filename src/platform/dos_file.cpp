@@ -134,6 +134,7 @@ int OpenHost(File& f, std::string_view name, int flags, bool truncate, Kind kind
   int fd = OpenFd(path, flags, kind, write_protected);
   const char* detail = fd < 0 && kind == Kind::Own && errno == ELOOP ? internal::NotRegularWords(S_IFLNK) : "";
   if (fd < 0) return FailOpen(errno, detail, operation, name);  // ELOOP: a link put there since the look above
+  if ((flags & O_CREAT) != 0) internal::NoteEntryMade(path);
   int err = (flags & O_EXCL) != 0 ? GiveOwnerWrite(fd) : 0;
   if (err == 0) err = Vet(fd, kind, (flags & O_ACCMODE) == O_RDWR && !write_protected, truncate, detail);
   if (err != 0) {

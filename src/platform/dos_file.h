@@ -42,6 +42,12 @@ struct File {
 // last component keeps the given spelling. Returns 0, 3 or 2 (a missing
 // directory on the way is 3).
 int ResolveName(std::string_view name, std::string& host_path);
+// One step of the board's work (the board lock held): from Begin to End, a
+// name that a listing of its directory found in no letter case is taken as
+// missing without listing the directory again, unless this process makes
+// it meanwhile. Outside a step every miss is listed for afresh.
+void BeginLookupStep();
+void EndLookupStep();
 
 // Open an existing file. ReadWrite fails with 5 on a read-only file; on a
 // read-only file system it opens for reading only and the first write fails
@@ -64,6 +70,9 @@ int CreateOwn(File& f, std::string_view name, int32_t record_size);
 int DeleteOwn(std::string_view name);
 // True when a regular file of that name is there (a link to one is not).
 bool OwnFileExists(std::string_view name);
+// The same for a bare name in the current directory as spelled, in one
+// look: for a file the program itself makes under that very spelling.
+bool OwnFileExistsAsSpelled(std::string_view name);
 // True when the name leads to the very file that f has open (the same
 // device and inode), not through a link.
 bool NameLeadsTo(const File& f, std::string_view name);

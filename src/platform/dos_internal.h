@@ -23,6 +23,9 @@ int TakeInjectedFault(std::string_view operation, std::string_view name);
 std::string ParentDir(const std::string& host_path);
 // Put the directory entries of host_path's directory on disk; errno or 0.
 int SyncParentDir(const std::string& host_path);
+// This process made an entry at host_path (a create, a rename onto it):
+// a listing's answer that its directory held no such name no longer stands.
+void NoteEntryMade(const std::string& host_path);
 // True when the mode carries no write permission bit: the DOS read-only attribute.
 bool IsReadOnlyMode(unsigned mode);
 

@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos_file.h"
+#include "platform/dos_internal.h"
 #include "platform/text.h"
 
 namespace dos {
@@ -70,11 +73,36 @@ std::string Join(const std::string& dir, std::string_view component) {
   return dir + (dir.back() == '/' ? "" : "/") + std::string(component);
 }
 
-// The entry of dir spelled as given, or else the first in byte order that
-// differs from it only in letter case; none when there is neither.
-std::optional<std::string> FindEntry(const std::string& dir, const std::string& component) {
-  struct stat st;
-  if (lstat(Join(dir, component).c_str(), &st) == 0) return component;
+// Misses that a listing has answered during the present step: directory
+// and component as looked up. Empty, and nothing is kept, outside a step.
+struct Miss {
+  std::string dir, component;
+};
+std::vector<Miss> misses;
+bool in_step = false;
+
+// One spelling of a directory for the misses: "." for the current one, no
+// slash at the end.
+std::string DirKey(std::string_view dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
+  return dir.empty() ? "." : std::string(dir);
+}
+
+bool KnownMissing(const std::string& dir, std::string_view component) {
+  const std::string key = DirKey(dir);
+  return std::any_of(misses.begin(), misses.end(),
+                     [&](const Miss& m) { return m.component == component && m.dir == key; });
+}
+
+bool HasLetter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return FoldUpper(c) >= 'A' && FoldUpper(c) <= 'Z'; });
+}
+
+// The first entry of dir in byte order that differs from component only in
+// letter case (the exact spelling is known to be missing); none when there
+// is none. A name without letters has no other spelling to list for.
+std::optional<std::string> FindOtherSpelling(const std::string& dir, std::string_view component) {
+  if (!HasLetter(component) || KnownMissing(dir, component)) return std::nullopt;
   DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
   if (listing == nullptr) return std::nullopt;
   std::optional<std::string> best;
@@ -83,7 +111,15 @@ std::optional<std::string> FindEntry(const std::string& dir, const std::string& 
     if (SameIgnoringCase(candidate, component) && (!best || candidate < *best)) best = std::string(candidate);
   }
   closedir(listing);
+  if (!best && in_step) misses.push_back(Miss{DirKey(dir), std::string(component)});
   return best;
+}
+
+// The entry of dir spelled as given, or else its other spelling.
+std::optional<std::string> FindEntry(const std::string& dir, std::string_view component) {
+  struct stat st;
+  if (lstat(Join(dir, component).c_str(), &st) == 0) return std::string(component);
+  return FindOtherSpelling(dir, component);
 }
 
 bool IsDirectory(const std::string& path) {
@@ -91,22 +127,16 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-}  // namespace
-
-// The variable that would map the drive of name, when it maps nothing.
-std::string UnmappedDriveVariable(std::string_view name) {
-  const std::string variable = DriveVariable(name);
-  return variable.empty() || DriveRoot(variable) != nullptr ? std::string() : variable;
+// The path of the components, each as spelled.
+std::string Spelled(std::string path, const std::vector<std::string_view>& parts) {
+  for (std::string_view part : parts) path = Join(path, part);
+  return path;
 }
 
-// Host path for a DOS name; 3 when a directory on the way is missing.
-int ResolveName(std::string_view name, std::string& host_path) {
-  name = name.substr(0, std::min(name.size(), kMaxName));
-  std::string path;
-  if (int code = StartOf(name, path); code != kOk) return code;
-  std::vector<std::string_view> parts = Components(name);
+// Component by component from base, each found in any letter case.
+int Walk(std::string path, const std::vector<std::string_view>& parts, std::string& host_path) {
   for (size_t i = 0; i < parts.size(); ++i) {
-    bool last = i + 1 == parts.size();
+    const bool last = i + 1 == parts.size();
     std::string component(parts[i]);
     if (component != "." && component != "..") {
       std::optional<std::string> found = FindEntry(path, component);
@@ -119,5 +149,62 @@ int ResolveName(std::string_view name, std::string& host_path) {
   host_path = std::move(path);
   return kOk;
 }
+
+}  // namespace
+
+// The variable that would map the drive of name, when it maps nothing.
+std::string UnmappedDriveVariable(std::string_view name) {
+  const std::string variable = DriveVariable(name);
+  return variable.empty() || DriveRoot(variable) != nullptr ? std::string() : variable;
+}
+
+// Host path for a DOS name; 3 when a directory on the way is missing. The
+// name as spelled is tried first, in one look: when it is there, each of
+// its components is there as spelled, and that spelling wins. When only the
+// last is missing, only its directory is listed.
+int ResolveName(std::string_view name, std::string& host_path) {
+  name = name.substr(0, std::min(name.size(), kMaxName));
+  std::string base;
+  if (int code = StartOf(name, base); code != kOk) return code;
+  std::vector<std::string_view> parts = Components(name);
+  std::string spelled = Spelled(base, parts);
+  struct stat st;
+  if (parts.empty() || lstat(spelled.c_str(), &st) == 0) {
+    host_path = std::move(spelled);
+    return kOk;
+  }
+  const int err = errno;
+  const std::string_view last = parts.back();
+  parts.pop_back();
+  const std::string dir = Spelled(base, parts);
+  if (err != ENOENT || last == "." || last == ".." || (!dir.empty() && !IsDirectory(dir))) {
+    parts.push_back(last);
+    return Walk(base, parts, host_path);
+  }
+  host_path = Join(dir, FindOtherSpelling(dir, last).value_or(std::string(last)));
+  return kOk;
+}
+
+void BeginLookupStep() {
+  in_step = true;
+  misses.clear();
+}
+
+void EndLookupStep() {
+  in_step = false;
+  misses.clear();
+}
+
+namespace internal {
+
+// An entry made under this spelling: no miss of another spelling of it stands.
+void NoteEntryMade(const std::string& host_path) {
+  const size_t slash = host_path.find_last_of('/');
+  const std::string dir = DirKey(slash == std::string::npos ? "" : host_path.substr(0, slash == 0 ? 1 : slash));
+  const std::string_view component = std::string_view(host_path).substr(slash + 1);
+  std::erase_if(misses, [&](const Miss& m) { return m.dir == dir && SameIgnoringCase(m.component, component); });
+}
+
+}  // namespace internal
 
 }  // namespace dos
