@@ -4,6 +4,7 @@
 // glyph table.
 #include "cli/cli_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -116,8 +117,11 @@ std::string Made(std::string_view text, char* (*put)(char*, std::string_view)) {
 
 void DecideLocale() { utf8_locale = LocaleIsUtf8(); }
 
+// ASCII is the same in UTF-8 and in code page 437, so text of ASCII alone
+// (nearly every name) needs no decoding.
 std::optional<std::string> ArgumentText(std::string_view arg) {
-  if (!utf8_locale) return std::string(arg);
+  if (!utf8_locale || std::all_of(arg.begin(), arg.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+    return std::string(arg);
   std::string out;
   for (size_t pos = 0; pos < arg.size();) {
     std::optional<char32_t> cp = DecodeUtf8(arg, pos);
