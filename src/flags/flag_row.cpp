@@ -3,8 +3,5 @@
 
 std::string FormatFlagRow(int64_t number, const FlagEntry& entry) {
   char row[FlagRowRoom(1)];
-  auto as_stored = [](char* out, std::string_view text) {
-    return static_cast<char*>(std::memcpy(out, text.data(), text.size())) + text.size();
-  };
-  return std::string(row, PutFlagRow(row, number, entry, as_stored));
+  return std::string(row, PutFlagRow(row, number, entry, PutStored));
 }

@@ -19,6 +19,11 @@ constexpr size_t FlagRowRoom(size_t per_byte) {
   return 20 + 2 + 31 + 10 + per_byte * (kNameCapacity + kDeleteFlagCapacity + kFileCapacity);
 }
 
+// A field as it is stored, for PutFlagRow.
+inline char* PutStored(char* out, std::string_view text) {
+  return static_cast<char*>(std::memcpy(out, text.data(), text.size())) + text.size();
+}
+
 // The same row written at out, each text field through put (char* put(char*
 // out, std::string_view text), which may show its bytes another way and
 // returns the end); the padding counts the stored characters. The row's end.

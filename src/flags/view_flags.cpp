@@ -3,6 +3,7 @@
 // board's own programs can open it while the operator reads.
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "flags/flag_commands.h"
 #include "flags/flag_list.h"
@@ -54,6 +55,12 @@ size_t ReadPage(Board& board, int64_t first, int64_t wanted, FlagEntry* page) {
   return got;
 }
 
+// One row of the table, made in place.
+void WriteRow(int64_t number, const FlagEntry& entry) {
+  char row[FlagRowRoom(1)];
+  WriteLine(std::string_view(row, static_cast<size_t>(PutFlagRow(row, number, entry, PutStored) - row)));
+}
+
 }  // namespace
 
 void ViewFlags() {
@@ -69,7 +76,7 @@ void ViewFlags() {
     }
     const int64_t wanted = std::min(count - number + 1, kPage - number % kPage);
     const size_t got = ReadPage(board, number - 1, wanted, page);
-    for (size_t i = 0; i < got; ++i) WriteLine(FormatFlagRow(number + static_cast<int64_t>(i), page[i]));
+    for (size_t i = 0; i < got; ++i) WriteRow(number + static_cast<int64_t>(i), page[i]);
     if (got < static_cast<size_t>(wanted)) break;
     number += wanted;
   }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "platform/dos_internal.h"
@@ -65,6 +66,7 @@ int Vet(int fd, Kind kind, bool for_writing, bool truncate, const char*& detail)
     return EACCES;
   }
   if (truncate && S_ISREG(st.st_mode) && st.st_size > 0 && ftruncate(fd, 0) != 0) return errno;
+  if (S_ISREG(st.st_mode)) return 0;  // reads and writes of a regular file never heed O_NONBLOCK
   int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
   return 0;
@@ -108,10 +110,13 @@ int GiveOwnerWrite(int fd) {
 
 // Something other than a regular file in an own file's place is refused
 // before anything is opened: a named pipe or a device is never even opened.
-int RefuseNotRegular(const std::string& path, std::string_view operation, std::string_view name) {
+// seen is the look the name's lookup took at path, when it took one.
+int RefuseNotRegular(const std::string& path, const std::optional<struct stat>& seen, std::string_view operation,
+                     std::string_view name) {
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    return Fail(kAccessDenied, operation, name, 0, internal::NotRegularWords(st.st_mode));
+  if (seen) st = *seen;
+  else if (lstat(path.c_str(), &st) != 0) return kOk;
+  if (!S_ISREG(st.st_mode)) return Fail(kAccessDenied, operation, name, 0, internal::NotRegularWords(st.st_mode));
   return kOk;
 }
 
@@ -128,8 +133,9 @@ int OpenHost(File& f, std::string_view name, int flags, bool truncate, Kind kind
   f.name = std::string(name);
   if (int code = TakeInjectedFault(operation, name); code != kOk) return code;
   std::string path;
-  if (int code = ResolveName(name, path); code != kOk) return Fail(code, operation, name);
-  if (int code = kind == Kind::Own ? RefuseNotRegular(path, operation, name) : kOk; code != kOk) return code;
+  std::optional<struct stat> seen;
+  if (int code = internal::ResolveNameSeen(name, path, seen); code != kOk) return Fail(code, operation, name);
+  if (int code = kind == Kind::Own ? RefuseNotRegular(path, seen, operation, name) : kOk; code != kOk) return code;
   bool write_protected = false;
   int fd = OpenFd(path, flags, kind, write_protected);
   const char* detail = fd < 0 && kind == Kind::Own && errno == ELOOP ? internal::NotRegularWords(S_IFLNK) : "";

@@ -2,6 +2,9 @@
 // errno to DOS number, the test seam and directory syncing. Not for callers
 // outside src/platform/.
 #pragma once
+#include <sys/stat.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,9 @@ int TakeInjectedFault(std::string_view operation, std::string_view name);
 std::string ParentDir(const std::string& host_path);
 // Put the directory entries of host_path's directory on disk; errno or 0.
 int SyncParentDir(const std::string& host_path);
+// ResolveName, and the lstat of the host path when the lookup took one that
+// found it (an open then need not look again).
+int ResolveNameSeen(std::string_view name, std::string& host_path, std::optional<struct stat>& seen);
 // This process made an entry at host_path (a create, a rename onto it):
 // a listing's answer that its directory held no such name no longer stands.
 void NoteEntryMade(const std::string& host_path);

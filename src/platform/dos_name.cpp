@@ -162,7 +162,8 @@ std::string UnmappedDriveVariable(std::string_view name) {
 // name as spelled is tried first, in one look: when it is there, each of
 // its components is there as spelled, and that spelling wins. When only the
 // last is missing, only its directory is listed.
-int ResolveName(std::string_view name, std::string& host_path) {
+int internal::ResolveNameSeen(std::string_view name, std::string& host_path, std::optional<struct stat>& seen) {
+  seen.reset();
   name = name.substr(0, std::min(name.size(), kMaxName));
   std::string base;
   if (int code = StartOf(name, base); code != kOk) return code;
@@ -170,6 +171,7 @@ int ResolveName(std::string_view name, std::string& host_path) {
   std::string spelled = Spelled(base, parts);
   struct stat st;
   if (parts.empty() || lstat(spelled.c_str(), &st) == 0) {
+    if (!parts.empty()) seen = st;
     host_path = std::move(spelled);
     return kOk;
   }
@@ -183,6 +185,11 @@ int ResolveName(std::string_view name, std::string& host_path) {
   }
   host_path = Join(dir, FindOtherSpelling(dir, last).value_or(std::string(last)));
   return kOk;
+}
+
+int ResolveName(std::string_view name, std::string& host_path) {
+  std::optional<struct stat> seen;
+  return internal::ResolveNameSeen(name, host_path, seen);
 }
 
 void BeginLookupStep() {
