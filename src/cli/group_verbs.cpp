@@ -46,18 +46,18 @@ bool InputNames(std::vector<std::string>& lines) {
 }
 
 // The names to write: the arguments, or else standard input one a line (LF
-// or CR LF), each as the list can hold it. Empty lines are skipped, as a
-// group line is never empty. False, and the refusal written, for the first
-// that cannot be stored.
+// or CR LF), each as the list can hold it, in place. Empty lines are
+// skipped, as a group line is never empty. False, and the refusal written,
+// for the first that cannot be stored.
 bool GivenNames(const ParsedArgs& args, std::vector<std::string>& names) {
-  std::vector<std::string> lines(args.words.begin() + 1, args.words.end());
-  if (args.words.size() == 1 && !InputNames(lines)) return false;
-  std::erase_if(lines, [](const std::string& line) { return line.empty(); });
-  for (size_t i = 0; i < lines.size(); ++i) {
+  names.assign(args.words.begin() + 1, args.words.end());
+  if (args.words.size() == 1 && !InputNames(names)) return false;
+  std::erase_if(names, [](const std::string& line) { return line.empty(); });
+  for (size_t i = 0; i < names.size(); ++i) {
     std::optional<std::string> name =
-        ListArgument(lines[i], kNameCapacity, false, "group create refused:", "name " + std::to_string(i + 1));
+        ListArgument(names[i], kNameCapacity, false, "group create refused:", "name " + std::to_string(i + 1));
     if (!name) return false;
-    names.push_back(std::move(*name));
+    names[i] = std::move(*name);
   }
   return true;
 }

@@ -1,5 +1,7 @@
 // Reading standard input by lines, going on after interruptions. Each piece
-// read is cut at its line feeds and taken a line's run at a time.
+// read (16 KiB: a pipe's writes come in pieces of at most 64 KiB, and a
+// larger buffer only costs stack pages) is cut at its line feeds and taken
+// a line's run at a time.
 #include "platform/std_input.h"
 
 #include <unistd.h>
@@ -46,7 +48,7 @@ bool TakePiece(std::string_view piece, size_t max_lines, size_t max_line, std::s
 int ReadStandardInputLines(size_t max_lines, size_t max_line, std::vector<std::string>& lines, InputEnd& end) {
   end = InputEnd::Whole;
   std::string line;
-  char buffer[64 * 1024];
+  char buffer[16 * 1024];
   for (;;) {
     const ssize_t n = read(0, buffer, sizeof buffer);
     if (n == 0 || (n < 0 && errno == EBADF)) break;  // a closed standard input holds nothing more
