@@ -52,14 +52,15 @@ std::string CommandOf(const std::string& pid) {
 }
 
 // Whether some descriptor of process pid is open on the file (dev, ino).
+// Each descriptor is looked at relative to the listed directory, not by a
+// path of its own: a board runs among hundreds of processes.
 bool HoldsFile(const std::string& pid, dev_t dev, ino_t ino) {
-  const std::string dir = "/proc/" + pid + "/fd";
-  DIR* fds = opendir(dir.c_str());
+  DIR* fds = opendir(("/proc/" + pid + "/fd").c_str());
   if (fds == nullptr) return false;
   bool holds = false;
   while (const dirent* entry = readdir(fds)) {
     struct stat st;
-    if (entry->d_name[0] != '.' && stat((dir + "/" + entry->d_name).c_str(), &st) == 0 && st.st_dev == dev &&
+    if (entry->d_name[0] != '.' && fstatat(dirfd(fds), entry->d_name, &st, 0) == 0 && st.st_dev == dev &&
         st.st_ino == ino) {
       holds = true;
       break;
