@@ -1,7 +1,9 @@
 // The command line as scripts really run it: with its standard streams
 // closed, under a low descriptor limit, ended by a signal in the middle of a
 // long step, and reading while another command stands inside its change.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -24,6 +26,8 @@ class CliCare : public cli::Board {
     env["P"] = QM_PRELOADABLE_BINARY;
     env["STOP_LIB"] = QM_STOP_AT_LIB;
     env["PATH"] = "/usr/bin:/bin";
+    // A sanitized program wants its runtime first; the stop library is harmless before it.
+    env["ASAN_OPTIONS"] = "verify_asan_link_order=0:detect_leaks=0";
     cli::Invocation run;
     run.program = "/bin/sh";
     run.args = {"-c", script};
@@ -79,6 +83,22 @@ TEST_F(CliCare, AListDuringAClearWaitsForIt) {
       "$Q list --format csv > listed 2>/dev/null & list=$!\n"
       "sleep 0.5; kill -CONT $clear; wait $clear; wait $list; echo status $?; cat listed");
   EXPECT_EQ(r.out, "status 0\nnumber,user,file,delete\r\n1,ALICE COOPER,FILES/NEWS.TXT,YES\r\n") << r.err;
+}
+
+// check tells of a program that has the list open now (the next change
+// will wait for it), naming it as /proc shows it.
+TEST_F(CliCare, CheckNamesAProgramThatHasTheListOpen) {
+  dir.Write("QMRL.LST", kSysop);
+  const int held = open((dir / "QMRL.LST").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  cli::Result r = RunHere({"check"});
+  close(held);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("QMRL.LST is open in another program just now (qm_e2e_tests, process " +
+                       std::to_string(getpid()) + "): a change waits until it is closed\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(RunHere({"check"}).out.find("QMRL.LST is open"), std::string::npos) << "closed again";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // that is told on the screen and ends on a signal, no command holding the
 // lock while it waits for a key, and readers that never wait for it.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
@@ -79,6 +80,8 @@ TEST_F(BoardLockTest, AWaitOfOverASecondIsToldAndGoesOnByItselfWhenTheLockIsFree
   WriteFile("QMRL.LST", kOld);
   TestBoard test;
   const auto start = std::chrono::steady_clock::now();
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
   {
     LockHolder other(1300ms, [] { return true; }, [] {
       std::ofstream("QMRL.LST", std::ios::binary | std::ios::app) << kNew;  // its own append
@@ -86,8 +89,11 @@ TEST_F(BoardLockTest, AWaitOfOverASecondIsToldAndGoesOnByItselfWhenTheLockIsFree
     });
     ASSERT_TRUE(other.took());
     EXPECT_EQ(AppendUserFlag(test.board, "CAROL", "C.ZIP", 'y'), AppendResult::Written);
+    getrusage(RUSAGE_SELF, &after);
     EXPECT_EQ(other.Wait(), 0);
   }
+  // Asleep while it waits, not polling: the notice, the lock's arrival, its thread.
+  EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 15);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 1300ms);
   EXPECT_EQ(test.heard.waits, (std::vector<bool>{true, false}));
   EXPECT_EQ(test.heard.kinds[0], WaitKind::AnotherCopy);
