@@ -14,7 +14,9 @@
 #include "flags/flag_ops.h"
 #include "groups/group_file.h"
 #include "platform/dos_file.h"
+#include "platform/dir_lock.h"
 #include "platform/lease.h"
+#include "platform/work_dir.h"
 #include "cli/cli_board.h"
 #include "flags/flag_names.h"
 #include "host/board_format.h"
@@ -93,6 +95,22 @@ void CheckList(Findings& findings) {
                        " bytes: it is ignored, and the next entry added is written over it");
   if (backup && Probe("QMRL.BAK", dos::Access::ReadWrite, 71) == dos::kAccessDenied)
     findings.push_back("QMRL.BAK is read-only: a clear fails, as it cannot replace the backup");
+}
+
+// A board directory that cannot be locked is never changed (unless the
+// sysop turned the lock off): every changing command would be refused.
+void CheckBoardLock(Findings& findings) {
+  const int err = ProbeDirectoryLock();
+  if (err == 0) return;
+  const std::string where = ShownText(CurrentDirectoryPath());
+  if (CliBoard().lock_off) {
+    findings.push_back("the board directory " + where + " cannot be locked (" + std::strerror(err) +
+                       "), and QMPARCEL_LOCK=off works without the lock: only one copy of qmparcel may run here");
+    return;
+  }
+  findings.push_back("the board directory " + where + " cannot be locked (" + std::strerror(err) +
+                     "): every change is refused; let this user read it (chmod o+r, or a shared group), "
+                     "or set QMPARCEL_LOCK=off if only one copy of qmparcel ever runs on this board");
 }
 
 // A file a change leases: one that cannot be leased here is changed without
@@ -191,6 +209,7 @@ int CheckCommand(const ParsedArgs&) {
   const bool names_checkable = CheckBoardFiles(findings);
   CheckList(findings);
   CheckLease("QMRL.LST", findings);
+  CheckBoardLock(findings);
   CheckGroups(names_checkable, findings);
   for (const std::string& finding : findings) Out(finding + "\n");
   return findings.empty() ? kDone : kRefused;

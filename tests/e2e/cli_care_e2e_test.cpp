@@ -2,6 +2,7 @@
 // closed, under a low descriptor limit, ended by a signal in the middle of a
 // long step, and reading while another command stands inside its change.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -99,6 +100,33 @@ TEST_F(CliCare, CheckNamesAProgramThatHasTheListOpen) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(RunHere({"check"}).out.find("QMRL.LST is open"), std::string::npos) << "closed again";
+}
+
+// A board directory this user cannot read cannot be locked: every change
+// is refused in one line that names the way on, reading still works, check
+// says so, and QMPARCEL_LOCK=off (one copy at a time) works unlocked.
+TEST_F(CliCare, ABoardThatCannotBeLockedIsNeverChangedSilently) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to run the program as nobody";
+  dir.Write("QMRL.LST", kSysop);
+  // The files as a board shared with a sysop's group has them: theirs to write.
+  for (const char* name : {"QMRL.LST", "QMNODE.DAT", "QMUSERS.PTR"}) chmod((dir / name).c_str(), 0666);
+  chmod(dir.path().c_str(), 0733);  // others may enter and write, not read
+  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  cli::Result refused = Shell(as_nobody + "$Q add sysop FILES/NEWS.TXT --force; echo status $?");
+  cli::Result listed = Shell(as_nobody + "$Q list --format csv; echo status $?");
+  cli::Result checked = Shell(as_nobody + "$Q check; echo status $?");
+  cli::Result unlocked = Shell(as_nobody + "env QMPARCEL_LOCK=off $Q add sysop FILES/NEWS.TXT --force; echo status $?");
+  chmod(dir.path().c_str(), 0700);
+  EXPECT_EQ(refused.out, "status 1\n");
+  EXPECT_EQ(refused.err, "qmparcel: could not lock the board directory " + dir.path().string() +
+                             ": Permission denied; two copies changing it unlocked lose entries, so nothing is "
+                             "changed. If only one copy of qmparcel ever runs on this board, set QMPARCEL_LOCK=off "
+                             "to work without the lock\n");
+  EXPECT_EQ(listed.out, "number,user,file,delete\r\n1,SYSOP,FILES/NEWS.TXT,NO\r\nstatus 0\n") << listed.err;
+  EXPECT_NE(checked.out.find("cannot be locked (Permission denied): every change is refused"), std::string::npos)
+      << checked.out;
+  EXPECT_EQ(unlocked.out, "1 entry written for SYSOP.\nstatus 0\n") << unlocked.err;
+  EXPECT_EQ(dir.Read("QMRL.LST"), kSysop + kSysop);
 }
 
 }  // namespace
