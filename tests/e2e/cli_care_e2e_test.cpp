@@ -86,6 +86,21 @@ TEST_F(CliCare, AListDuringAClearWaitsForIt) {
   EXPECT_EQ(r.out, "status 0\nnumber,user,file,delete\r\n1,ALICE COOPER,FILES/NEWS.TXT,YES\r\n") << r.err;
 }
 
+// A group made from standard input is made under one taking of the lock:
+// another command sees it whole or not at all, never half written.
+TEST_F(CliCare, AGroupMadeFromStandardInputIsWholeToEveryOtherCommand) {
+  std::string names;
+  for (int i = 0; i < 3000; ++i) names += "User " + std::to_string(i) + "\n";
+  dir.Write("names.txt", names);
+  cli::Result r = Shell(
+      "LD_PRELOAD=$STOP_LIB QMTEST_STOP=write-to:QMRLGRP.NEW $P group create 4 < names.txt & create=$!\n"
+      "until grep -q '^State:.*T' /proc/$create/status 2>/dev/null; do sleep 0.01; done\n"
+      "$Q add --group 4 FILES/NEWS.TXT > added 2>&1 & add=$!\n"
+      "sleep 0.3; kill -CONT $create; wait $create; echo create $?; wait $add; echo add $?; cat added");
+  EXPECT_EQ(r.out, "QMRLGRP.4 created with 3000 names.\ncreate 0\nadd 0\n3000 entries written for group 4.\n") << r.err;
+  EXPECT_EQ(dir.Read("QMRL.LST").size(), 3000u * 71);
+}
+
 // check tells of a program that has the list open now (the next change
 // will wait for it), naming it as /proc shows it.
 TEST_F(CliCare, CheckNamesAProgramThatHasTheListOpen) {
