@@ -119,17 +119,32 @@ TEST_F(BoardLockTest, ASignalDuringTheWaitEndsTheProgramAsAtAKeyWaitAndWritesNot
   EXPECT_FALSE(BoardLockIsFree());  // still the other's: the wait took nothing from it
 }
 
-// A console that looks at the lock at every key wait.
+// Files of the current directory this process has open.
+int FilesOpenHere() {
+  const std::string here = fs::current_path().string() + "/";
+  int open_here = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = fs::read_symlink(entry.path(), ec).string();
+    if (!ec && target.rfind(here, 0) == 0) ++open_here;
+  }
+  return open_here;
+}
+
+// A console that looks at the lock, and at the files held open, at every
+// key wait: the board's own programs must be able to take the files
+// whenever a person is reading the screen.
 struct LockWatchingConsole : VirtualConsole {
-  int waits = 0, held = 0;
+  int waits = 0, held = 0, files_open = 0;
   std::optional<PcKey> WaitKey() override {
     ++waits;
     if (!BoardLockIsFree()) ++held;
+    files_open += FilesOpenHere();
     return VirtualConsole::WaitKey();
   }
 };
 
-TEST_F(BoardLockTest, NoCommandHoldsTheLockWhileItWaitsForAKey) {
+TEST_F(BoardLockTest, NoCommandHoldsTheLockOrAFileWhileItWaitsForAKey) {
   std::string list;
   for (int i = 0; i < 12; ++i) list += RawEntry("ALICE COOPER", "F" + std::to_string(i), "NO");
   struct {
@@ -154,6 +169,7 @@ TEST_F(BoardLockTest, NoCommandHoldsTheLockWhileItWaitsForAKey) {
     EXPECT_EQ(Run(c.command), -1) << c.what;
     EXPECT_GT(watch.waits, 0) << c.what;
     EXPECT_EQ(watch.held, 0) << c.what << ": the lock was held at a key wait";
+    EXPECT_EQ(watch.files_open, 0) << c.what << ": a file was held open at a key wait";
     EXPECT_TRUE(BoardLockIsFree()) << c.what;
   }
 }
