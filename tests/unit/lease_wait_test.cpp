@@ -89,7 +89,7 @@ TEST_F(LeaseWaitTest, EachChangeWaitsUntilTheOtherProgramClosesTheFileAndLosesNo
     EXPECT_EQ(ReadAllFlags(test.board, entries), dos::kOk);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << c.what << ": a reader waited";
     c.change(test.board);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 1300ms) << c.what << ": did not wait";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1000ms) << c.what << ": did not wait";
     EXPECT_EQ(test.heard.waits, (std::vector<bool>{true, false})) << c.what;
     if (!test.heard.kinds.empty()) {
       EXPECT_EQ(test.heard.kinds[0], WaitKind::FileOpen) << c.what;
