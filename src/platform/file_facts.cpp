@@ -25,14 +25,16 @@ std::string NameOf(const char* database, unsigned id) {
   std::FILE* file = std::fopen(database, "re");
   std::string name = "#" + std::to_string(id);
   if (file == nullptr) return name;
-  char line[1024];
-  while (std::fgets(line, sizeof line, file) != nullptr) {
+  char* line = nullptr;
+  size_t capacity = 0;
+  while (getline(&line, &capacity, file) > 0) {
     char* first = std::strchr(line, ':');
     char* second = first != nullptr ? std::strchr(first + 1, ':') : nullptr;
-    if (second == nullptr || std::strtoul(second + 1, nullptr, 10) != id || second[1] == ':') continue;
+    if (second == nullptr || second[1] == ':' || std::strtoul(second + 1, nullptr, 10) != id) continue;
     name.assign(line, first);
     break;
   }
+  std::free(line);
   std::fclose(file);
   return name;
 }
