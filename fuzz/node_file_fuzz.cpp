@@ -15,7 +15,10 @@
 
 #include "common/virtual_console.h"
 #include "fuzz_common.h"
+#include "host/check_host_setup.h"
 #include "host/host_setup.h"
+#include "platform/operator_notes.h"
+#include "shell/screen_board.h"
 
 namespace {
 
@@ -75,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VirtualConsole vc;
   std::string refusal = ExpectedRefusal(s, node.size());
   int free_fd = LowestFreeFd();
-  const HostRefusal kind = CheckHost();
+  const HostRefusal kind = CheckHost(ScreenBoard());
+  TakeOperatorNotes();  // the refusal's cause, told at the end of a real run
   Check(s.trailing_sep || kind == ExpectedKind(s, node.size()), "the check without the screen names the refusal");
   Check(LowestFreeFd() == free_fd, "the check without the screen leaves no file open");
   try {
