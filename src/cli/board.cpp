@@ -37,7 +37,8 @@ std::string HostRefusalText(HostRefusal refusal) {
     case HostRefusal::None: break;
     case HostRefusal::NoQmPath: return "QMPATH is not set: set it to the board's main directory";
     case HostRefusal::NoNodeFile: return NodeFileRefusal();
-    case HostRefusal::OldBoard: return ShownPath(NodeFileName()) + " is not 512 bytes: only Quillmar 3.5 or later is supported";
+    case HostRefusal::OldBoard:
+      return ShownPath(NodeFileName()) + " is not 512 bytes: only Quillmar 3.5 or later is supported";
   }
   return {};
 }

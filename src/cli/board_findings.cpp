@@ -25,18 +25,17 @@ void TellCutIndex(const std::string& index, Findings& findings) {
 }  // namespace
 
 void CheckWorkingDirectory(Findings& findings) {
+  const std::string here = "the current directory, " + ShownText(dos::CurrentDirectoryPath());
   if (!DataPath.empty() && dos::LookAt(DataPath.view()).standing == dos::Standing::Directory &&
       !dos::IsCurrentDirectory(DataPath.view()))
-    findings.push_back("the current directory, " + ShownText(dos::CurrentDirectoryPath()) + ", is not QMPATH's " +
-                       ShownText(dos::HostPathOf(DataPath.view())) +
+    findings.push_back(here + ", is not QMPATH's " + ShownText(dos::HostPathOf(DataPath.view())) +
                        ": the program's own files (QMRL.LST, QMRL.BAK, QMRLGRP.1 to .5) are read and written in "
                        "the current directory, where the board does not look for them; cd to the board's directory "
                        "first (or use -C)");
-  const dos::FileFacts here = dos::LookAt(".");
-  if (here.standing == dos::Standing::Directory && !here.writable)
-    findings.push_back("the current directory, " + ShownText(dos::CurrentDirectoryPath()) + ", is not yours to write (" +
-                       Ownership(here) + "): clearing, deleting, creating and purging groups fail, and adding "
-                       "where there is no QMRL.LST yet; " + OtherUserAdvice(here));
+  const dos::FileFacts facts = dos::LookAt(".");
+  if (facts.standing == dos::Standing::Directory && !facts.writable)
+    findings.push_back(here + ", is not yours to write (" + Ownership(facts) + "): clearing, deleting, creating and "
+                       "purging groups fail, and adding where there is no QMRL.LST yet; " + OtherUserAdvice(facts));
 }
 
 bool CheckUserIndexFile(const std::string& index, Findings& findings) {

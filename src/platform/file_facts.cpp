@@ -77,7 +77,9 @@ FileFacts LookAt(std::string_view name) {
     return facts;
   }
   if (path.empty() || !TakeStat(path, facts, st)) return facts;
-  facts.standing = S_ISREG(st.st_mode) ? Standing::Regular : S_ISDIR(st.st_mode) ? Standing::Directory : Standing::Other;
+  facts.standing = S_ISREG(st.st_mode)   ? Standing::Regular
+                   : S_ISDIR(st.st_mode) ? Standing::Directory
+                                         : Standing::Other;
   if (facts.standing == Standing::Other) facts.kind = KindWords(st.st_mode);
   facts.read_only = internal::IsReadOnlyMode(st.st_mode);
   facts.writable = MayWrite(path);

@@ -72,7 +72,8 @@ TEST_F(AnotherUsersBoard, IsRefusedWithTheReasonAndTheAdviceThatFitIt) {
   const ScreenEnd end = Screen(board, board, e2e::kOtherUid);
   EXPECT_EQ(end.status, 0);
   EXPECT_NE(end.screen.find(kNotFound), std::string::npos) << end.screen;
-  EXPECT_EQ(end.err, "qmparcel: could not open " + board + "\\QMNODE.DAT: access denied (error 5): Permission denied.\n");
+  EXPECT_EQ(end.err,
+            "qmparcel: could not open " + board + "\\QMNODE.DAT: access denied (error 5): Permission denied.\n");
   const std::string node = board + "/QMNODE.DAT is not yours to write (owner root, group root, mode 0644): it is "
                                    "opened for reading and writing, as on DOS; " + kAdvice;
   const cli::Result listed = Run({"list"}, board, board, e2e::kOtherUid);
@@ -111,7 +112,8 @@ TEST_F(AnotherUsersBoard, BehindADirectoryItMayNotEnterNamesThatDirectory) {
 // files to send among them) given to a group the user is in, with its write
 // bit, and everything works.
 TEST_F(AnotherUsersBoard, SharedThroughAGroupWithItsWriteBitWorks) {
-  const fs::path shared[] = {dir.path(), dir / "QMNODE.DAT", dir / "QMUSERS.PTR", dir / "FILES", dir / "FILES/NEWS.TXT"};
+  const fs::path shared[] = {dir.path(), dir / "QMNODE.DAT", dir / "QMUSERS.PTR", dir / "FILES",
+                             dir / "FILES/NEWS.TXT"};
   for (const fs::path& path : shared) {
     ASSERT_EQ(chown(path.c_str(), 0, e2e::kOtherUid), 0);
     chmod(path.c_str(), fs::is_directory(path) ? 0775 : 0664);
