@@ -10,6 +10,7 @@
 #include "fuzz_common.h"
 #include "host/host_setup.h"
 #include "host/user_index.h"
+#include "platform/text.h"
 #include "shell/screen_board.h"
 
 namespace {

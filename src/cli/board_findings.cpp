@@ -9,6 +9,7 @@
 #include "host/host_setup.h"
 #include "platform/dos_file.h"
 #include "platform/file_facts.h"
+#include "platform/work_dir.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ void TellCutIndex(const std::string& index, Findings& findings) {
 }  // namespace
 
 void CheckWorkingDirectory(Findings& findings) {
-  const std::string here = "the current directory, " + ShownText(dos::CurrentDirectoryPath());
+  const std::string cwd = CurrentDirectoryPath();
+  const std::string here = "the current directory, " + ShownText(cwd.empty() ? "." : cwd);
   if (!DataPath.empty() && dos::LookAt(DataPath.view()).standing == dos::Standing::Directory &&
       !dos::IsCurrentDirectory(DataPath.view()))
     findings.push_back(here + ", is not QMPATH's " + ShownText(dos::HostPathOf(DataPath.view())) +

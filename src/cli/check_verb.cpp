@@ -1,6 +1,8 @@
 // The check command: looks the board over without changing anything and
 // writes one finding a line, for what would make a command fail or give a
 // wrong result: the board's settings and files, the list, the group files.
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -14,6 +16,9 @@
 #include "flags/flag_ops.h"
 #include "groups/group_file.h"
 #include "platform/dos_file.h"
+#include "platform/dir_lock.h"
+#include "platform/lease.h"
+#include "platform/work_dir.h"
 #include "cli/cli_board.h"
 #include "flags/flag_names.h"
 #include "host/board_format.h"
@@ -89,6 +94,41 @@ void CheckList(Findings& findings) {
         OpenFailureWords("QMRL.BAK", dos::kAccessDenied, "a clear fails, as it cannot replace the backup", ""));
 }
 
+// A board directory that cannot be locked is never changed (unless the
+// sysop turned the lock off): every changing command would be refused.
+void CheckBoardLock(Findings& findings) {
+  const int err = ProbeDirectoryLock();
+  if (err == 0) return;
+  const std::string where = ShownText(CurrentDirectoryPath());
+  if (CliBoard().lock_off) {
+    findings.push_back("the board directory " + where + " cannot be locked (" + std::strerror(err) +
+                       "), and QMPARCEL_LOCK=off works without the lock: only one copy of qmparcel may run here");
+    return;
+  }
+  findings.push_back("the board directory " + where + " cannot be locked (" + std::strerror(err) +
+                     "): every change is refused; let this user read it (chmod o+r, or a shared group), "
+                     "or set QMPARCEL_LOCK=off if only one copy of qmparcel ever runs on this board");
+}
+
+// A file a change leases: one that cannot be leased here is changed without
+// waiting for a DOS program that has it open; one open elsewhere just now
+// makes the next change wait.
+void CheckLease(std::string_view name, Findings& findings) {
+  std::string host;
+  if (dos::ResolveName(name, host) != dos::kOk || !dos::OwnFileExists(name)) return;
+  const int err = ProbeLease(host);
+  if (err == 0) return;
+  const std::string shown = ShownText(name);
+  if (err == EAGAIN) {
+    const std::string holders = FileHolders(host);
+    findings.push_back(shown + " is open in another program just now" + (holders.empty() ? "" : " (" + holders + ")") +
+                       ": a change waits until it is closed");
+    return;
+  }
+  findings.push_back(shown + " cannot be leased here (" + std::strerror(err) +
+                     "): a change does not wait for a DOS program that has it open; run as the file's owner");
+}
+
 // The whole of a group file's bytes; 0 or why it did not open.
 int ReadGroupBytes(char group, std::string& bytes) {
   dos::File file;
@@ -154,6 +194,7 @@ void CheckGroups(bool names_checkable, Findings& findings) {
       continue;
     }
     CheckLineEnds(GroupFileName(group), bytes, findings);
+    CheckLease(GroupFileName(group), findings);
     if (names_checkable) CheckMembers(group, users, findings);
   }
 }
@@ -165,6 +206,8 @@ int CheckCommand(const ParsedArgs&) {
   const bool names_checkable = CheckBoardFiles(findings);
   CheckWorkingDirectory(findings);
   CheckList(findings);
+  CheckLease("QMRL.LST", findings);
+  CheckBoardLock(findings);
   CheckGroups(names_checkable, findings);
   for (const std::string& finding : findings) Out(finding + "\n");
   return findings.empty() ? kDone : kRefused;

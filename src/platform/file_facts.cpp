@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,11 +90,6 @@ bool IsCurrentDirectory(std::string_view name) {
   struct stat there, here;
   if (ResolveName(name, path) != kOk || stat(path.empty() ? "." : path.c_str(), &there) != 0) return false;
   return stat(".", &here) == 0 && there.st_dev == here.st_dev && there.st_ino == here.st_ino;
-}
-
-std::string CurrentDirectoryPath() {
-  char buffer[PATH_MAX];
-  return getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
 }
 
 }  // namespace dos

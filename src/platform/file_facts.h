@@ -28,7 +28,5 @@ FileFacts LookAt(std::string_view name);
 // True when the DOS name leads (links followed) to the current directory:
 // the same device and inode.
 bool IsCurrentDirectory(std::string_view name);
-// The current directory's path, for messages ("." when it cannot be told).
-std::string CurrentDirectoryPath();
 
 }  // namespace dos
