@@ -1,12 +1,13 @@
 // DOS names to host paths: a name is cut to 79 characters, "\" and "/" both
 // separate, a drive letter maps through QMPARCEL_DRIVE_<letter>, and every
-// component is found in its directory whatever its letter case on disk.
+// component is found in its directory whatever its letter case on disk:
+// the name as spelled first, in one look, its directory listed only when
+// that misses.
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -19,8 +20,6 @@
 
 namespace dos {
 namespace {
-
-constexpr size_t kMaxName = 79;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -115,10 +114,14 @@ std::optional<std::string> FindOtherSpelling(const std::string& dir, std::string
   return best;
 }
 
-// The entry of dir spelled as given, or else its other spelling.
-std::optional<std::string> FindEntry(const std::string& dir, std::string_view component) {
+// The entry of dir spelled as given, or else its other spelling; none when
+// there is neither. denied tells that dir may not be searched by this user,
+// so nothing in it is found.
+std::optional<std::string> FindEntry(const std::string& dir, const std::string& component, bool& denied) {
   struct stat st;
-  if (lstat(Join(dir, component).c_str(), &st) == 0) return std::string(component);
+  if (lstat(Join(dir, component).c_str(), &st) == 0) return component;
+  denied = errno == EACCES;
+  if (denied) return std::nullopt;
   return FindOtherSpelling(dir, component);
 }
 
@@ -127,27 +130,27 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// One more component of a name onto path (the last may be missing): 0, or
+// why the walk stops there.
+int Step(std::string& path, std::string component, bool last, std::string& blocked) {
+  if (component != "." && component != "..") {
+    bool denied = false;
+    std::optional<std::string> found = FindEntry(path, component, denied);
+    if (denied) {
+      blocked = path.empty() ? "." : path;
+      return kAccessDenied;
+    }
+    if (found) component = *found;
+    else if (!last) return kPathNotFound;
+  }
+  path = Join(path, component);
+  return last || IsDirectory(path) ? kOk : kPathNotFound;
+}
+
 // The path of the components, each as spelled.
 std::string Spelled(std::string path, const std::vector<std::string_view>& parts) {
   for (std::string_view part : parts) path = Join(path, part);
   return path;
-}
-
-// Component by component from base, each found in any letter case.
-int Walk(std::string path, const std::vector<std::string_view>& parts, std::string& host_path) {
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const bool last = i + 1 == parts.size();
-    std::string component(parts[i]);
-    if (component != "." && component != "..") {
-      std::optional<std::string> found = FindEntry(path, component);
-      if (found) component = *found;
-      else if (!last) return kPathNotFound;
-    }
-    path = Join(path, component);
-    if (!last && !IsDirectory(path)) return kPathNotFound;
-  }
-  host_path = std::move(path);
-  return kOk;
 }
 
 }  // namespace
@@ -158,38 +161,56 @@ std::string UnmappedDriveVariable(std::string_view name) {
   return variable.empty() || DriveRoot(variable) != nullptr ? std::string() : variable;
 }
 
-// Host path for a DOS name; 3 when a directory on the way is missing. The
-// name as spelled is tried first, in one look: when it is there, each of
-// its components is there as spelled, and that spelling wins. When only the
-// last is missing, only its directory is listed.
-int internal::ResolveNameSeen(std::string_view name, std::string& host_path, std::optional<struct stat>& seen) {
-  seen.reset();
-  name = name.substr(0, std::min(name.size(), kMaxName));
-  std::string base;
-  if (int code = StartOf(name, base); code != kOk) return code;
+namespace internal {
+
+// Host path for a DOS name; 3 when a directory on the way is missing, 5 (and
+// blocked set to it) when one may not be entered by this user. The name as
+// spelled is tried first, in one look: when it is there, each of its
+// components is there as spelled, and that spelling wins (seen is then that
+// look). When only the last is missing, only its directory is listed.
+int Resolve(std::string_view name, std::string& host_path, std::string& blocked, std::optional<struct stat>* seen) {
+  if (seen) seen->reset();
+  name = name.substr(0, std::min(name.size(), kMaxNameLength));
+  std::string path;
+  if (int code = StartOf(name, path); code != kOk) return code;
   std::vector<std::string_view> parts = Components(name);
-  std::string spelled = Spelled(base, parts);
+  std::string spelled = Spelled(path, parts);
   struct stat st;
   if (parts.empty() || lstat(spelled.c_str(), &st) == 0) {
-    if (!parts.empty()) seen = st;
+    if (seen && !parts.empty()) *seen = st;
     host_path = std::move(spelled);
     return kOk;
   }
   const int err = errno;
   const std::string_view last = parts.back();
-  parts.pop_back();
-  const std::string dir = Spelled(base, parts);
-  if (err != ENOENT || last == "." || last == ".." || (!dir.empty() && !IsDirectory(dir))) {
-    parts.push_back(last);
-    return Walk(base, parts, host_path);
+  const std::string dir = Spelled(path, std::vector<std::string_view>(parts.begin(), parts.end() - 1));
+  if (err == ENOENT && last != "." && last != ".." && (dir.empty() || IsDirectory(dir))) {
+    host_path = Join(dir, FindOtherSpelling(dir, last).value_or(std::string(last)));
+    return kOk;
   }
-  host_path = Join(dir, FindOtherSpelling(dir, last).value_or(std::string(last)));
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (int code = Step(path, std::string(parts[i]), i + 1 == parts.size(), blocked); code != kOk) return code;
+  host_path = std::move(path);
   return kOk;
 }
 
+// An entry made under this spelling: no miss of another spelling of it stands.
+void NoteEntryMade(const std::string& host_path) {
+  const size_t slash = host_path.find_last_of('/');
+  const std::string dir = DirKey(slash == std::string::npos ? "" : host_path.substr(0, slash == 0 ? 1 : slash));
+  const std::string_view component = std::string_view(host_path).substr(slash + 1);
+  std::erase_if(misses, [&](const Miss& m) { return m.dir == dir && SameIgnoringCase(m.component, component); });
+}
+
+std::string BlockedWords(const std::string& blocked) {
+  return "this user may not enter the directory " + PrintableAscii(blocked);
+}
+
+}  // namespace internal
+
 int ResolveName(std::string_view name, std::string& host_path) {
-  std::optional<struct stat> seen;
-  return internal::ResolveNameSeen(name, host_path, seen);
+  std::string blocked;
+  return internal::Resolve(name, host_path, blocked);
 }
 
 void BeginLookupStep() {
@@ -202,16 +223,15 @@ void EndLookupStep() {
   misses.clear();
 }
 
-namespace internal {
-
-// An entry made under this spelling: no miss of another spelling of it stands.
-void NoteEntryMade(const std::string& host_path) {
-  const size_t slash = host_path.find_last_of('/');
-  const std::string dir = DirKey(slash == std::string::npos ? "" : host_path.substr(0, slash == 0 ? 1 : slash));
-  const std::string_view component = std::string_view(host_path).substr(slash + 1);
-  std::erase_if(misses, [&](const Miss& m) { return m.dir == dir && SameIgnoringCase(m.component, component); });
+// Where a name does not resolve, the same name with the drive mapped and
+// Linux separators, so what is shown can be pasted into a shell.
+std::string HostPathOf(std::string_view name) {
+  std::string path, blocked;
+  if (internal::Resolve(name, path, blocked) == kOk) return path;
+  name = name.substr(0, std::min(name.size(), kMaxNameLength));
+  if (StartOf(name, path) != kOk) return std::string(name);  // an unmapped drive: as given
+  for (std::string_view part : Components(name)) path = Join(path, part);
+  return path;
 }
-
-}  // namespace internal
 
 }  // namespace dos

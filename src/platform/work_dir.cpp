@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 
 #include "platform/dos_internal.h"
@@ -14,4 +15,9 @@ int ChangeDirectory(std::string_view dir) {
   // A directory that is not there is DOS's "path not found", not "file not found".
   const int code = errno == ENOENT ? 3 : dos::internal::CodeFromErrno(errno);
   return dos::internal::Fail(code, "change to directory", dir);
+}
+
+std::string CurrentDirectoryPath() {
+  char path[PATH_MAX];
+  return getcwd(path, sizeof path) ? std::string(path) : std::string();
 }

@@ -207,9 +207,11 @@ TEST_F(CliCommands, CheckFindsReadOnlyFilesAndLinksThatMakeCommandsFail) {
   cli::Result r = RunHere({"check"});
   EXPECT_EQ(r.status, 1);
   const std::string index = (dir / "QMUSERS.PTR").string();
-  EXPECT_EQ(r.out, index + " does not open for reading and writing (DOS error 5): adding a flag for one user fails\n"
-                   "QMRL.LST is read-only: adding and clearing fail\n"
-                   "QMRL.BAK is read-only: a clear fails, as it cannot replace the backup\n"
+  const std::string read_only = " is read-only (it has no write bit; owner root, group root, mode 0444): ";
+  EXPECT_EQ(r.out, index + read_only + "adding a flag for one user fails (it is opened for reading and writing, as "
+                   "on DOS); give it one (chmod u+w)\n"
+                   "QMRL.LST" + read_only + "adding and clearing fail; give it one (chmod u+w)\n"
+                   "QMRL.BAK" + read_only + "a clear fails, as it cannot replace the backup; give it one (chmod u+w)\n"
                    "QMRLGRP.3 does not open (DOS error 5): it must be a plain file\n");
 }
 
@@ -231,7 +233,7 @@ TEST_F(CliCommands, AGroupFileThatIsThereButDoesNotOpenIsAFileErrorNotAMissingGr
 }
 
 TEST_F(CliCommands, BoardCheckRefusalsGiveStatus3AndOneLine) {
-  const std::string node = dir.path().string() + "\\QMNODE.DAT";
+  const std::string node = dir.path().string() + "/QMNODE.DAT";
   struct Refusal {
     const char* what;
     bool qmpath;
@@ -241,7 +243,7 @@ TEST_F(CliCommands, BoardCheckRefusalsGiveStatus3AndOneLine) {
       {"no QMPATH", false, board::NodeRecord(dir.path().string() + "/"),
        "qmparcel: board check failed: QMPATH is not set: set it to the board's main directory\n"},
       {"no node file", true, nullopt,
-       "qmparcel: board check failed: " + node + " not found (or read-only): QMPATH must name the board's QM directory\n"},
+       "qmparcel: board check failed: " + node + " not found: QMPATH must name the board's QM directory\n"},
       {"a node file of 511 bytes", true, std::string(511, '\0'),
        "qmparcel: board check failed: " + node + " is not 512 bytes: only Quillmar 3.5 or later is supported\n"},
   };

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "other_user.h"
+
 namespace cli {
 
 struct Invocation {
@@ -26,6 +28,7 @@ struct Invocation {
   std::map<std::string, std::string> env;  // the child's whole environment
   std::string cwd;                         // empty: the test's own
   std::string input;                       // standard input's bytes
+  int uid = -1;                            // run as this user and group id (needs root); -1: as the test
 };
 
 struct Result {
@@ -44,6 +47,7 @@ namespace detail {
   dup2(err, 2);
   for (int fd = 3; fd < 256; ++fd) close(fd);
   if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
+  if (run.uid >= 0 && !e2e::BecomeUser(run.uid)) _exit(126);
   std::vector<std::string> env_text;
   for (const auto& [name, value] : run.env) env_text.push_back(name + "=" + value);
   std::vector<char*> argv{const_cast<char*>(run.program.c_str())}, envp;
