@@ -26,9 +26,12 @@ constexpr const char* kUser = "ZACHARY LAST-CALLER";  // the index's last record
 // tenth is not on the board, the file to send, and a flag list of
 // `entries` entries in which every 97th file name holds code page 437
 // letters, a comma and quotes, so every way of showing a byte is taken.
+// The list's bytes are kept only for a short list: the other benchmarks
+// fork the bench process for each run, and a large one would slow them all.
 struct CliBoard {
   TestDir dir;
-  std::string list;
+  std::string list;  // a list of up to kKeptEntries; empty for a longer one
+  static constexpr int kKeptEntries = 1000;
   explicit CliBoard(int entries, int records = kIndexRecords, int others = 0) {
     std::vector<std::string> names;
     for (int i = 0; i < records - 1; ++i) names.push_back(bench::CallerName(i));
@@ -40,11 +43,17 @@ struct CliBoard {
       group += (i % 10 == 9 ? "Nobody Number " + std::to_string(i) : names[(i * 7) % names.size()]) + "\r\n";
     bench::WriteDurably((dir / "QMRLGRP.1").string(), group);
     bench::WriteDurably((dir / "SEND.ZIP").string(), "x");
+    const int fd = open((dir / "QMRL.LST").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bench::Check(fd >= 0, "create list");
     for (int i = 0; i < entries; ++i) {
       const std::string file = i % 97 == 0 ? "C:\\DOS\\\x82T\xC9,\"Q\"" + std::to_string(i) : "/FILES/F" + std::to_string(i) + ".ZIP";
       list += bench::RawEntry(FoldUpper(names[i % names.size()]), file, i % 3 == 0 ? "YES" : "NO");
+      if (list.size() < (1 << 20) && i + 1 < entries) continue;
+      bench::Check(write(fd, list.data(), list.size()) == static_cast<ssize_t>(list.size()), "write list");
+      if (entries > kKeptEntries) list.clear();
     }
-    bench::WriteDurably((dir / "QMRL.LST").string(), list);
+    bench::Check(fsync(fd) == 0 && close(fd) == 0, "sync list");
+    if (entries > kKeptEntries) list.shrink_to_fit();
     for (int i = 0; i < others; ++i) bench::WriteDurably((dir / ("other" + std::to_string(i) + ".dat")).string(), "");
   }
   std::string Path(const std::string& name) const { return (dir / name).string(); }
