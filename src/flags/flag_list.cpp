@@ -136,6 +136,14 @@ size_t ReadFlags(FlagFile& f, FlagEntry* entries, size_t count) {
   return whole;
 }
 
+size_t ReadFlagsAt(FlagFile& f, int64_t index, FlagEntry* entries, size_t count) {
+  size_t got = 0;
+  Must(*f.board, dos::ReadBytesAt(f.file, index * static_cast<int64_t>(sizeof(FlagEntry)), entries,
+                                  count * sizeof(FlagEntry), got),
+       Site{Subsystem::Flags, 0x0D});
+  return got / sizeof(FlagEntry);
+}
+
 void WriteFlag(FlagFile& f) {
   DropReadAhead(f);
   Must(*f.board, dos::WriteRecord(f.file, &FlagRec), Site{Subsystem::Flags, 5});

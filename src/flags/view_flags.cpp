@@ -42,15 +42,11 @@ int64_t CountForView(Board& board) {
 
 // Entries first to first + wanted - 1 (0-based) as the list holds them now:
 // it may have been cut during a pause, and only what it still holds is
-// shown. How many came.
+// shown. One read at the page's place, which stops at the list's end, so
+// the list is neither counted nor sought in again. How many came.
 size_t ReadPage(Board& board, int64_t first, int64_t wanted, FlagEntry* page) {
   if (OpenList(board, FlagList, dos::Access::ReadOnly, IfMissing::Report) != dos::kOk) return 0;
-  const int64_t have = std::clamp<int64_t>(FlagCount() - first, 0, wanted);
-  size_t got = 0;
-  if (have > 0) {
-    SeekFlag(first);
-    got = ReadFlags(FlagList, page, static_cast<size_t>(have));
-  }
+  const size_t got = ReadFlagsAt(FlagList, first, page, static_cast<size_t>(wanted));
   CloseFlagList();
   return got;
 }

@@ -33,6 +33,19 @@ int ReadFully(int fd, char* buffer, size_t size, size_t& got) {
   return 0;
 }
 
+// The same from offset on, with pread: the position does not move.
+int ReadFullyAt(int fd, off_t offset, char* buffer, size_t size, size_t& got) {
+  got = 0;
+  while (got < size) {
+    ssize_t n = pread(fd, buffer + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 // Write until all bytes are stored or the device takes no more; errno or 0.
 int WriteFully(int fd, const char* buffer, size_t size, size_t& put) {
   put = 0;
@@ -250,6 +263,14 @@ int ReadBytes(File& f, void* buffer, size_t size, size_t& got) {
   got = 0;
   if (int code = CheckOpen(f, "read"); code != kOk) return code;
   if (int err = ReadFully(f.fd, static_cast<char*>(buffer), size, got); err != 0)
+    return FailErrno(err, "read", f.name);
+  return kOk;
+}
+
+int ReadBytesAt(File& f, int64_t offset, void* buffer, size_t size, size_t& got) {
+  got = 0;
+  if (int code = CheckOpen(f, "read"); code != kOk) return code;
+  if (int err = ReadFullyAt(f.fd, static_cast<off_t>(offset), static_cast<char*>(buffer), size, got); err != 0)
     return FailErrno(err, "read", f.name);
   return kOk;
 }

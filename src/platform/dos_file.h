@@ -117,6 +117,8 @@ int WriteRecord(File& f, const void* record);
 
 // Read up to size bytes; got tells how many (0 at the end of the file).
 int ReadBytes(File& f, void* buffer, size_t size, size_t& got);
+// The same from byte offset on, the position left where it was.
+int ReadBytesAt(File& f, int64_t offset, void* buffer, size_t size, size_t& got);
 // Write all bytes (101 if fewer were stored).
 int WriteBytes(File& f, const void* buffer, size_t size);
 // Put what was written on disk (file and directory).
