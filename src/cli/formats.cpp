@@ -97,6 +97,73 @@ void NameRow(Listing& listing, int64_t number, std::string_view name) {
   OutFilled();
 }
 
+std::string_view SnapshotWord(SnapshotState state) {
+  switch (state) {
+    case SnapshotState::None: break;
+    case SnapshotState::Kept: return "kept";
+    case SnapshotState::Pruned: return "pruned";
+    case SnapshotState::Missing: return "missing";
+    case SnapshotState::NoFileBefore: return "absent";
+  }
+  return "none";
+}
+
+void BeginHistory(Listing& listing) {
+  if (listing.format == Format::Csv) Out("number,time,user,face,command,file,change,snapshot\r\n");
+}
+
+namespace {
+
+// "12  2026-12-23T10:15:02Z  sysop  screen  D  QMRL.LST  deleted, 400 entries  (snapshot kept)"
+void AppendHistoryText(std::string& out, const HistoryEntry& entry) {
+  const JournalLine& line = entry.line;
+  AppendNumber(out, line.number);
+  for (const std::string* field : {&line.time, &line.user, &line.face, &line.command, &line.file, &line.change}) {
+    out += "  ";
+    AppendShown(out, *field);
+  }
+  if (entry.snapshot == SnapshotState::NoFileBefore) out += "  (no file before)";
+  else if (entry.snapshot != SnapshotState::None) out += "  (snapshot " + std::string(SnapshotWord(entry.snapshot)) + ")";
+  out += '\n';
+}
+
+void AppendHistoryCsv(std::string& out, const HistoryEntry& entry) {
+  const JournalLine& line = entry.line;
+  AppendNumber(out, line.number);
+  for (const std::string* field : {&line.time, &line.user, &line.face, &line.command, &line.file, &line.change}) {
+    out += ',';
+    AppendCsvField(out, *field);
+  }
+  out += ',' + std::string(SnapshotWord(entry.snapshot)) + "\r\n";
+}
+
+void AppendHistoryJson(Listing& listing, std::string& out, const HistoryEntry& entry) {
+  const JournalLine& line = entry.line;
+  JsonSeparator(listing, out);
+  out += "{\"number\":";
+  AppendNumber(out, line.number);
+  const std::pair<const char*, const std::string*> fields[] = {{"time", &line.time},       {"user", &line.user},
+                                                               {"face", &line.face},       {"command", &line.command},
+                                                               {"file", &line.file},       {"change", &line.change}};
+  for (const auto& [key, value] : fields) {
+    out += ",\"" + std::string(key) + "\":";
+    AppendJsonString(out, *value);
+  }
+  out += ",\"snapshot\":\"" + std::string(SnapshotWord(entry.snapshot)) + "\"}";
+}
+
+}  // namespace
+
+void HistoryRow(Listing& listing, const HistoryEntry& entry) {
+  std::string& out = OutBuffer();
+  switch (listing.format) {
+    case Format::Text: AppendHistoryText(out, entry); break;
+    case Format::Csv: AppendHistoryCsv(out, entry); break;
+    case Format::Json: AppendHistoryJson(listing, out, entry); break;
+  }
+  OutFilled();
+}
+
 void EndListing(Listing& listing) {
   if (listing.format == Format::Json) Out(listing.any_row ? "\n]\n" : "[]\n");
 }

@@ -50,9 +50,10 @@ struct GroupAppend {
 };
 // Append one entry per name (each one's first 30 characters folded to upper
 // case, blank ones included), all with the same file and delete answer, or
-// none when they would take the list past 32,767 entries.
+// none when they would take the list past 32,767 entries. group, where
+// given, is the group file the names came from, for the history.
 GroupAppend AppendGroupFlags(Board& board, const std::vector<std::string>& names, std::string_view file_to_send,
-                             uint8_t delete_answer);
+                             uint8_t delete_answer, char group = 0);
 
 // What a clear did.
 struct ClearOutcome {

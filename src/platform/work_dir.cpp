@@ -15,3 +15,8 @@ int ChangeDirectory(std::string_view dir) {
   const int code = errno == ENOENT ? 3 : dos::internal::CodeFromErrno(errno);
   return dos::internal::Fail(code, "change to directory", dir);
 }
+
+std::string CurrentDirectoryPath() {
+  char path[4096];
+  return getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string();
+}

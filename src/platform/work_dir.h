@@ -1,8 +1,11 @@
 // The process's current directory, changed for the command line's -C, so
 // that everything after it runs as if the program had been started there.
 #pragma once
+#include <string>
 #include <string_view>
 
 // Make dir (a host path, used as given) the current directory: 0, or the DOS
 // error number with the failure recorded for the operator's sentence.
 int ChangeDirectory(std::string_view dir);
+// The current directory as a full path; empty when it cannot be had.
+std::string CurrentDirectoryPath();
