@@ -87,7 +87,7 @@ int RestoreNow(int64_t number) {
     WriteStderr("qmparcel: " + done.failed + ".\n");
     return kFileError;
   }
-  const std::string back = "; change " + std::to_string(done.number) + " takes this back: qmparcel restore " +
+  const std::string back = ".\nChange " + std::to_string(done.number) + " takes this back: qmparcel restore " +
                            std::to_string(done.number) + "\n";
   if (plan.change.snapshot == SnapshotState::NoFileBefore) Out(file + " removed, as it was before change " + std::to_string(number) + back);
   else Out(file + " is back as it was before change " + std::to_string(number) + ": " + CountText(plan, plan.after) + back);
