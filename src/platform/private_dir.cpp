@@ -252,8 +252,11 @@ int Remove(int dir, const std::string& name) {
   return unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
 }
 
+// Not O_APPEND: Linux's pwrite writes at the end of such a file whatever
+// the offset, and the marks are written inside it. Every writer holds the
+// board lock, so the size read here stays the end.
 int OpenAppend(int dir, const std::string& name, Appender& file) {
-  file.fd = OpenRegular(dir, name, O_RDWR | O_CREAT | O_APPEND);
+  file.fd = OpenRegular(dir, name, O_RDWR | O_CREAT);
   if (file.fd < 0) return errno;
   struct stat st;
   if (fstat(file.fd, &st) != 0) return errno;
@@ -264,7 +267,7 @@ int OpenAppend(int dir, const std::string& name, Appender& file) {
 int WriteAt(Appender& file, int64_t offset, std::string_view bytes) { return WriteAllAt(file.fd, bytes, offset); }
 
 int Append(Appender& file, std::string_view bytes) {
-  if (const int err = WriteAllAt(file.fd, bytes, -1); err != 0) {
+  if (const int err = WriteAllAt(file.fd, bytes, file.size); err != 0) {
     if (ftruncate(file.fd, static_cast<off_t>(file.size)) != 0) {
       // what stays is a cut line at the end, which every reader passes over
     }
