@@ -112,7 +112,7 @@ int GroupPurgeCommand(const ParsedArgs& args) {
   if (int status = OpenBoard(); status != kDone) return status;
   const int code = PurgeGroupFile(CliBoard(), *group);
   if (code == dos::kFileNotFound) return Refuse("group purge refused: " + GroupFileName(*group) + " not found");
-  if (code != dos::kOk) FatalIo(CliBoard(), code, Site{Subsystem::Shell, 0x45});
+  if (code != dos::kOk) FatalIo(CliBoard(), code, Site{Subsystem::Shell, 0x4A});
   Out(GroupFileName(*group) + " purged.\n");
   return kDone;
 }

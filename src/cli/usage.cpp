@@ -16,7 +16,8 @@ struct Form {
 
 constexpr Form kForms[] = {
     {"", "qmparcel"},
-    {"", "qmparcel --help | -h | help"},
+    {"", "qmparcel --help | -h"},
+    {"", "qmparcel help"},
     {"", "qmparcel --version"},
     {"list", "qmparcel [-C DIR] list [--user NAME] [--format text|csv|json]"},
     {"add", "qmparcel [-C DIR] add USER FILE [--delete] [--force]"},

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/board_lock.h"
+#include "host/file_lease.h"
 
 FlagFile FlagList;
 FlagEntry FlagRec;
@@ -27,7 +28,12 @@ struct FlagFile::ReadAhead {
 };
 
 FlagFile::FlagFile() : ahead(std::make_unique<ReadAhead>()) {}
-FlagFile::~FlagFile() = default;
+// A file still open here is one a failure left behind while unwinding (the
+// fatal report ends the program, but tests go on): it is closed, so no
+// descriptor keeps the next step's lease waiting.
+FlagFile::~FlagFile() {
+  if (file.fd >= 0) dos::Close(file);
+}
 
 namespace {
 
@@ -64,11 +70,7 @@ int CreateList(Board& board, FlagFile& list, dos::Access access, IfMissing missi
 int OpenList(Board& board, FlagFile& list, dos::Access access, IfMissing missing) {
   list.board = &board;
   *list.ahead = FlagFile::ReadAhead{};
-  // Opened under the lock, even to read: another copy holds the list's lease
-  // only inside its own step, so the open never meets it (it would fail at
-  // once, the open being non-blocking) and never sees a clear half done.
-  BoardLock lock(board, BoardLock::Unlockable::Try);
-  const int code = dos::OpenOwn(list.file, kListName, access, sizeof(FlagEntry));
+  const int code = OpenBesideLeases(board, list.file, kListName, access, sizeof(FlagEntry));
   if (code == dos::kOk || (code == dos::kFileNotFound && missing == IfMissing::Report)) return code;
   if (code != dos::kFileNotFound) FatalIo(board, code, Site{Subsystem::Flags, 8});
   return CreateList(board, list, access, missing);

@@ -35,7 +35,13 @@ int64_t OpenListLeased(Board& board, FlagFile& list, FileLease& lease) {
 void FinishLeased(FlagFile& list, FileLease& lease) {
   if (list.file.written) Must(*list.board, dos::Sync(list.file), Site{Subsystem::Flags, 0x46});
   lease.Release();
-  CloseFlags(list);
+  if (list.file.written) {
+    CloseFlags(list);
+    return;
+  }
+  // Only read (a clear's old list, now the backup): a close that fails
+  // loses nothing, and Linux frees the descriptor anyway.
+  dos::Close(list.file);
 }
 
 // Copy every entry whose name is not target into scratch, a block of kept
@@ -214,7 +220,7 @@ ClearOutcome ClearUser(Board& board, std::string_view target, bool rotate_when_n
 int DeleteFlagList(Board& board) {
   BoardLock lock(board);
   std::optional<KeptChange> kept;
-  const int code = DeleteLeased(board, kListName, Site{Subsystem::Flags, 0x37}, [&](const dos::File* list) {
+  const int code = DeleteLeased(board, kListName, [&](const dos::File* list) {
     kept.emplace(board, ChangeKind::DeleteAll, kListName, list, DeletedListText(list));
   });
   if (kept) kept->Finish();

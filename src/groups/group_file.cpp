@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/board_lock.h"
+#include "host/file_lease.h"
 
 namespace {
 
@@ -35,9 +35,7 @@ int OpenGroupFile(Board& board, TextReader& reader, char group) {
   reader.pos = reader.len = 0;
   reader.physical_end = false;
   reader.memory = {};
-  // Under the lock, as the purge's lease is taken only inside its step.
-  BoardLock lock(board, BoardLock::Unlockable::Try);
-  return dos::OpenOwn(reader.file, GroupFileName(group), dos::Access::ReadOnly, 1);
+  return OpenBesideLeases(board, reader.file, GroupFileName(group), dos::Access::ReadOnly, 1);
 }
 
 void OpenTextMemory(TextReader& reader, std::string_view bytes) {

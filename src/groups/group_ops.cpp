@@ -73,8 +73,10 @@ NameWrite AddGroupName(Board& board, const NewGroup& created, std::string_view n
   dos::File file;
   const std::string file_name = GroupFileName(created.group);
   const int opened = dos::OpenOwn(file, file_name, dos::Access::ReadWrite, 1);
-  if (opened != dos::kOk || !(dos::IdOf(file) == created.id)) {
-    if (opened == dos::kOk) Must(board, dos::Close(file), Site{Subsystem::Groups, 0x0B});
+  if (opened == dos::kFileNotFound) return NameWrite::GroupChanged;  // purged meanwhile
+  Must(board, opened, Site{Subsystem::Groups, 0x13});
+  if (!(dos::IdOf(file) == created.id)) {  // purged and made anew meanwhile
+    Must(board, dos::Close(file), Site{Subsystem::Groups, 0x0B});
     return NameWrite::GroupChanged;
   }
   int64_t size = 0;
@@ -114,7 +116,7 @@ int PurgeGroupFile(Board& board, char group) {
   BoardLock lock(board);
   std::optional<KeptChange> kept;
   const std::string name = GroupFileName(group);
-  const int code = DeleteLeased(board, name, Site{Subsystem::Groups, 0x13}, [&](const dos::File* file) {
+  const int code = DeleteLeased(board, name, [&](const dos::File* file) {
     kept.emplace(board, ChangeKind::Purge, name, file, PurgedGroupText(file));
   });
   if (kept) kept->Finish();

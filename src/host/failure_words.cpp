@@ -17,6 +17,7 @@ const char* ErrorWords(int code) {
     case 3: return "path not found";
     case 4: return "too many open files";
     case 5: return "access denied";
+    case 32: return "sharing violation";
     case 100: return "the file ended inside a record";
     case 101: return "the disk is full, not the whole record was stored";
     case 103: return "the file is not open (it could not be opened)";

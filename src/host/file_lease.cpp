@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "host/board_lock.h"
 #include "platform/lease.h"
 #include "platform/process.h"
 
@@ -51,8 +52,7 @@ bool LeaseStillNamed(const FileLease& lease, const dos::File& file, std::string_
   return !lease.held() || dos::NameLeadsTo(file, name);
 }
 
-int DeleteLeased(Board& board, std::string_view name, Site close_site,
-                 const std::function<void(const dos::File*)>& before) {
+int DeleteLeased(Board& board, std::string_view name, const std::function<void(const dos::File*)>& before) {
   dos::File file;
   FileLease lease;
   const int opened = OpenLeased(board, file, name, dos::Access::ReadOnly, 1, lease);
@@ -61,7 +61,10 @@ int DeleteLeased(Board& board, std::string_view name, Site close_site,
   if (before) before(opened == dos::kOk ? &file : nullptr);
   const int code = dos::DeleteOwn(name);
   lease.Release();
-  if (opened == dos::kOk) Must(board, dos::Close(file), close_site);
+  // The descriptor was held for the lease alone and nothing went through
+  // it: a close that fails loses nothing (Linux frees the descriptor
+  // anyway), so it does not end the program after the delete is done.
+  if (opened == dos::kOk) dos::Close(file);
   return code;
 }
 
@@ -75,4 +78,11 @@ int OpenLeased(Board& board, dos::File& file, std::string_view name, dos::Access
     lease.Release();
     Must(board, dos::Close(file), Site{Subsystem::Host, 0x31});
   }
+}
+
+int OpenBesideLeases(Board& board, dos::File& file, std::string_view name, dos::Access access, int32_t record_size) {
+  const int code = dos::OpenOwn(file, name, access, record_size);
+  if (code != dos::kSharingViolation) return code;
+  BoardLock lock(board, BoardLock::Unlockable::Try);
+  return dos::OpenOwn(file, name, access, record_size);
 }

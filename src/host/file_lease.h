@@ -43,8 +43,13 @@ int OpenLeased(Board& board, dos::File& file, std::string_view name, dos::Access
 // be leased, but may still be deleted as before. before, where given, is
 // called just before the delete with the file open and leased (null for a
 // file that could not be read), so it can be kept as it was.
-int DeleteLeased(Board& board, std::string_view name, Site close_site,
-                 const std::function<void(const dos::File*)>& before = {});
+int DeleteLeased(Board& board, std::string_view name, const std::function<void(const dos::File*)>& before = {});
+// Open one of the program's own files without a lease, beside another
+// copy's step: an open that meets the lease another copy holds while it
+// changes the file (a sharing violation, as the open does not block) waits
+// for that copy's board lock, which it holds to the end of its step, and is
+// tried once more. Readers otherwise never wait for the lock.
+int OpenBesideLeases(Board& board, dos::File& file, std::string_view name, dos::Access access, int32_t record_size);
 // True when the file was leased, or when no lease could be had: whether the
 // name still leads to the file after a lease's wait.
 bool LeaseStillNamed(const FileLease& lease, const dos::File& file, std::string_view name);

@@ -117,7 +117,7 @@ void RemoveAgain(Board& board, RestoreDone& done) {
   std::optional<KeptChange> kept;
   const std::string words = "removed as before change " + std::to_string(plan.change.line.number) + ": " +
                             Counted(plan.list, plan.now.value_or(0));
-  done.code = DeleteLeased(board, file, Site{Subsystem::Host, 0x34}, [&](const dos::File* open) {
+  done.code = DeleteLeased(board, file, [&](const dos::File* open) {
     kept.emplace(board, ChangeKind::Restore, file, open, words);
     done.number = kept->number();
   });

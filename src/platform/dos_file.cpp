@@ -196,7 +196,10 @@ int CreateOwn(File& f, std::string_view name, int32_t record_size) {
 
 // Close, after putting what was written on disk.
 int Close(File& f) {
-  if (int code = CheckOpen(f, "close"); code != kOk) return code;
+  if (int code = CheckOpen(f, "close"); code != kOk) {
+    if (f.fd >= 0) Finish(f);  // as on Linux, a close that fails still frees the descriptor
+    return code;
+  }
   int err = Finish(f);
   return err != 0 ? FailErrno(err, "close", f.name) : kOk;
 }

@@ -17,6 +17,7 @@ enum : int {
   kPathNotFound = 3,
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
+  kSharingViolation = 32,  // another program holds the file in a step of its own (its lease)
   kShortRead = 100,
   kShortWrite = 101,
   kFileNotOpen = 103,

@@ -35,6 +35,7 @@ int CodeFromErrno(int err) {
     case EDQUOT:
     case EFBIG: return kShortWrite;  // a file-size limit is a full disk
     case EROFS: return kWriteProtected;
+    case EWOULDBLOCK: return kSharingViolation;  // a lease: the non-blocking open would wait for its holder
     default: return kGeneralFailure;
   }
 }

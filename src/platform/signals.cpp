@@ -231,7 +231,8 @@ void ClearSignals() {
   g_terminate = 0;
   g_hangup = 0;
   g_resize = 0;
-  g_break_signo = g_terminate_signo = 0;
+  g_break_signo = 0;
+  g_terminate_signo = 0;
   DrainSignalWake();
 }
 

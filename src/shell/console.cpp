@@ -236,4 +236,4 @@ void CheckEndingSignal() { CheckBreak(); }
 
 void LookAtKeyboard() { con.device->TakeKeys(); }
 
-int KeyboardFd() { return con.device->KeyboardFd(); }
+int KeyboardFd() { return con.device ? con.device->KeyboardFd() : -1; }

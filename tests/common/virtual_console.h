@@ -31,6 +31,7 @@ class VirtualConsole : public ConsoleDevice {
     SetStdStreamHooks([this](std::string_view s) { out += s; }, [this](std::string_view s) { err += s; });
   }
   ~VirtualConsole() override {
+    InitConsole(nullptr);  // nothing may reach this console once it is gone
     SetExitHook(nullptr);
     SetStdStreamHooks(nullptr, nullptr);
     ClearSignals();

@@ -71,7 +71,7 @@ TEST_F(TwoFaces, AddWritesTheEntriesTheScreensAAndGWrite) {
   EXPECT_EQ(Cli({"add", "Bob Marley", missing, "--force"}).status, 0);
   EXPECT_EQ(Cli({"add", "--group", "1", "files/news.txt", "--delete"}).status, 0);
   EXPECT_EQ(List(), screen);
-  EXPECT_EQ(screen.substr(71, 71), Entry("BOB MARLEY", "FILES/CAF\x82 " + std::string(24, 'X'), "NO"));
+  EXPECT_EQ(screen.substr(71, 71), Entry("BOB MARLEY", "FILES/CAF\x82 " + std::string(20, 'X') + ".ZIP", "NO"));
 }
 
 TEST_F(TwoFaces, AddAndClearWhileTheScreenWaitsAtAPromptLoseNothing) {

@@ -125,7 +125,8 @@ TEST_F(CliUsage, HelpAndVersionNeedNoBoardNoTerminalNoEnvironment) {
 TEST_F(CliUsage, HelpHasOneLinePerFormOfTheInterface) {
   const std::vector<std::string> forms = {
       "  qmparcel",
-      "  qmparcel --help | -h | help",
+      "  qmparcel --help | -h",
+      "  qmparcel help",
       "  qmparcel --version",
       "  qmparcel [-C DIR] list [--user NAME] [--format text|csv|json]",
       "  qmparcel [-C DIR] add USER FILE [--delete] [--force]",

@@ -6,6 +6,8 @@
 // fail and say so.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,40 +99,50 @@ TEST_F(DosBoxBeside, EmulatorHoldsTheHostFileWhileTheDosProgramHasItOpen) {
   }
 }
 
-// A command of ours that changes the list while a DOS program holds it open
-// waits for the DOS program to close it, then works on the list the DOS
-// program left: nothing either side wrote is lost.
-// Disabled until the program waits for other programs that have the list
-// open; today the clear puts the DOS program's entry into QMRL.BAK and the
-// add's entry is cut away by the rewrite.
-TEST_F(DosBoxBeside, DISABLED_OurChangeWaitsForTheDosProgram) {
+// A command of ours that changes a file while a DOS program holds it open
+// waits for the DOS program to close it, says so on standard error, then
+// works on the file as the DOS program left it: nothing either side wrote
+// is lost.
+TEST_F(DosBoxBeside, OurChangeWaitsForTheDosProgram) {
   struct Case {
     const char* what;
+    const char* file;
     const char* mode;
     std::vector<std::string> args;
-    std::string lst, bak;  // bak empty: no backup made
+    std::optional<std::string> lst, bak, group;  // none: not there afterwards
   };
+  const std::string group = "Bob Marley\r\n";
   const Case cases[] = {
-      {"a clear while the DOS program will append", "A", {"clear", "alice cooper"}, kSysop + kBob + kDosEntry,
-       kSysop + kAlice + kBob + kDosEntry},
-      {"an add while the DOS program will drop the first entry", "R", {"add", "bob marley", "FILES/NEWS.TXT"},
-       kAlice + kBob + kBob, ""},
+      {"a clear while the DOS program will append", "QMRL.LST", "A", {"clear", "alice cooper"},
+       kSysop + kBob + kDosEntry, kSysop + kAlice + kBob + kDosEntry, group},
+      {"an add while the DOS program will drop the first entry", "QMRL.LST", "R",
+       {"add", "bob marley", "FILES/NEWS.TXT"}, kAlice + kBob + kBob, std::nullopt, group},
+      {"a group's add while the DOS program will append", "QMRL.LST", "A",
+       {"add", "--group", "1", "FILES/NEWS.TXT"}, kSysop + kAlice + kBob + kDosEntry + kBob, std::nullopt, group},
+      {"a delete of the list while the DOS program has it", "QMRL.LST", "N", {"delete-all", "--yes"}, std::nullopt,
+       std::nullopt, group},
+      {"a purge while the DOS program has the group", "QMRLGRP.1", "N", {"group", "purge", "1"},
+       kSysop + kAlice + kBob, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const char* name : {"HELD.FLG", "DONE.FLG", "ERR.FLG", "QMRL.BAK"}) std::filesystem::remove(dir / name);
     dir.Write("QMRL.LST", kSysop + kAlice + kBob);
+    dir.Write("QMRLGRP.1", group);
     dosbox::Run dos;
-    dos.Start(dir.path(), kDosHold, std::string("QMRL.LST ") + c.mode + " 3");
+    dos.Start(dir.path(), kDosHold, std::string(c.file) + " " + c.mode + " 3");
     ASSERT_TRUE(dos.WaitForFile("HELD.FLG"));
+    const auto start = std::chrono::steady_clock::now();
     const cli::Result ours = RunHere(c.args);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms) << "ours went on before the DOS program was done";
     EXPECT_EQ(ours.status, 0) << ours.err;
-    EXPECT_NE(ours.err.find("QMRL.LST"), std::string::npos) << "no notice of the wait: " << ours.err;
+    EXPECT_NE(ours.err.find(std::string("qmparcel: ") + c.file + " is open in another program"), std::string::npos)
+        << "no notice of the wait: " << ours.err;
     ASSERT_TRUE(dos.WaitForFile("DONE.FLG", 10s));
     EXPECT_EQ(dos.WaitExit(), 0) << dos.Report();
-    ExpectList("QMRL.LST", c.lst);
-    if (c.bak.empty()) EXPECT_FALSE(dir.Exists("QMRL.BAK"));
-    else ExpectList("QMRL.BAK", c.bak);
+    EXPECT_EQ(files::Contents(dir / "QMRL.LST"), c.lst);
+    EXPECT_EQ(files::Contents(dir / "QMRL.BAK"), c.bak);
+    EXPECT_EQ(files::Contents(dir / "QMRLGRP.1"), c.group);
   }
 }
 

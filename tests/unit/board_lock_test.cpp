@@ -16,7 +16,8 @@
 #include "flags/flag_ops.h"
 #include "groups/group_commands.h"
 #include "lock_holder.h"
-#include "platform/board_lock.h"
+#include "shell/screen_board.h"
+#include "test_board.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST_F(BoardLockTest, SettlingFinishesAStoppedClearOrRemovesAStaleScratchCopyAnd
     if (c.list) WriteFile("QMRL.LST", c.list);
     if (c.backup) WriteFile("QMRL.BAK", c.backup);
     if (c.scratch) WriteFile("QMRL.NEW", c.scratch);
-    EXPECT_EQ(Run(SettleInterruptedClear), -1) << c.what;
+    EXPECT_EQ(Run([] { SettleInterruptedClear(ScreenBoard()); }), -1) << c.what;
     const std::pair<const char*, const char*> expected[] = {
         {"QMRL.LST", c.list_after}, {"QMRL.BAK", c.backup_after}, {"QMRL.NEW", c.scratch_after}};
     for (const auto& [name, bytes] : expected) {
@@ -67,20 +68,16 @@ TEST_F(BoardLockTest, AClearThatAnotherProcessIsRunningIsNotTakenForAStoppedOne)
       },
       [] { return std::rename("QMRL.NEW", "QMRL.LST") == 0; });
   ASSERT_TRUE(other.took());
-  EXPECT_EQ(Run(SettleInterruptedClear), -1);
+  EXPECT_EQ(Run([] { SettleInterruptedClear(ScreenBoard()); }), -1);
   EXPECT_EQ(other.Wait(), 0) << "the other copy's last rename failed";
   EXPECT_EQ(ReadFile("QMRL.LST"), kNew);
   EXPECT_EQ(ReadFile("QMRL.BAK"), kOld);
   EXPECT_FALSE(fs::exists("QMRL.NEW"));
 }
 
-std::vector<bool> g_notices;
-void RecordNotice(bool waiting) { g_notices.push_back(waiting); }
-
 TEST_F(BoardLockTest, AWaitOfOverASecondIsToldAndGoesOnByItselfWhenTheLockIsFree) {
   WriteFile("QMRL.LST", kOld);
-  g_notices.clear();
-  SetLockWaitNotice(RecordNotice);
+  TestBoard test;
   const auto start = std::chrono::steady_clock::now();
   {
     LockHolder other(1300ms, [] { return true; }, [] {
@@ -88,19 +85,18 @@ TEST_F(BoardLockTest, AWaitOfOverASecondIsToldAndGoesOnByItselfWhenTheLockIsFree
       return true;
     });
     ASSERT_TRUE(other.took());
-    EXPECT_TRUE(AppendUserFlag("CAROL", "C.ZIP", 'y'));
+    EXPECT_EQ(AppendUserFlag(test.board, "CAROL", "C.ZIP", 'y'), AppendResult::Written);
     EXPECT_EQ(other.Wait(), 0);
   }
-  SetLockWaitNotice(nullptr);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 1300ms);
-  EXPECT_EQ(g_notices, (std::vector<bool>{true, false}));
+  EXPECT_EQ(test.heard.waits, (std::vector<bool>{true, false}));
+  EXPECT_EQ(test.heard.kinds[0], WaitKind::AnotherCopy);
   EXPECT_EQ(ReadFile("QMRL.LST"), kOld + kNew + RawEntry("CAROL", "C.ZIP", "YES"));
 }
 
 TEST_F(BoardLockTest, ASignalDuringTheWaitEndsTheProgramAsAtAKeyWaitAndWritesNothing) {
   WriteFile("QMRL.LST", kOld);
   WriteFile("HERE.ZIP", "x");
-  SetLockWaitInterrupt(CheckEndingSignal);
   LockHolder other(10s);
   ASSERT_TRUE(other.took());
   std::thread terminate([] {
@@ -111,7 +107,6 @@ TEST_F(BoardLockTest, ASignalDuringTheWaitEndsTheProgramAsAtAKeyWaitAndWritesNot
   vc.Type("alice cooper\rhere.zip\ry");
   EXPECT_EQ(Run(AddUserFlag), 255);
   terminate.join();
-  SetLockWaitInterrupt(nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   EXPECT_NE(VirtualConsole::AllText().find("^C"), std::string::npos);
   EXPECT_EQ(ReadFile("QMRL.LST"), kOld);

@@ -13,6 +13,7 @@
 #include "common/board_fixture.h"
 #include "common/test_dir.h"
 #include "common/virtual_console.h"
+#include "flags/flag_list.h"
 #include "host/host_setup.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +49,9 @@ class BoardTest : public ::testing::Test {
     try {
       command();
     } catch (const ProcessExit& e) {
+      // The end of the process would close what the command had open; a
+      // list left open would keep the next command's lease waiting.
+      if (FlagList.file.fd >= 0) dos::Close(FlagList.file);
       return e.status;
     }
     EXPECT_TRUE(vc.keys.empty()) << "keys left unread";

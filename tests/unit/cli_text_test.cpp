@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/cli_text.h"
+#include "flags/flag_names.h"
 
 namespace {
 
@@ -51,12 +52,14 @@ TEST(CliText, Utf8ArgumentsBecomeCodePage437OrAreRefused) {
 TEST(CliText, OutsideUtf8TheBytesPassAsTheyAre) {
   InLocale plain("C");
   EXPECT_EQ(ArgumentText("\x82\xC3"), "\x82\xC3");
-  EXPECT_EQ(ShownText("A\x01\x1B[2J\x7F\x82"), "A\\x01\\x1B[2J\\x7F\x82");
+  // The C1 bytes 0x80 to 0x9F are controls to a terminal here: escaped too.
+  EXPECT_EQ(ShownText("A\x01\x1B[2J\x7F\x82\x9B\xA0\xFF"), "A\\x01\\x1B[2J\\x7F\\x82\\x9B\xA0\xFF");
 }
 
 TEST(CliText, ShownTextInUtf8IsTheScreensGlyphs) {
   InLocale utf8("C.UTF-8");
-  EXPECT_EQ(ShownText("\x01\x1B\x82\xCD"), "\u263A\u2190\u00E9\u2550");
+  // Bar the controls, which no file may send a terminal.
+  EXPECT_EQ(ShownText("\x01\x1B\x82\xCD\x9B"), "\\x01\\x1B\u00E9\u2550\u00A2");
 }
 
 TEST(CliText, JsonStringsAreUtf8WithEveryControlEscaped) {
@@ -66,10 +69,26 @@ TEST(CliText, JsonStringsAreUtf8WithEveryControlEscaped) {
   }
 }
 
-TEST(CliText, ControlBytesAreFound) {
-  EXPECT_FALSE(HasControl("Plain name \x82\xFF"));
-  for (const char* text : {"a\tb", "\x1A", "x\x7F", "\r"}) EXPECT_TRUE(HasControl(text)) << text;
-  EXPECT_TRUE(HasControl(std::string("a\0b", 3)));
+TEST(CliText, WhatTheListCannotHoldIsFound) {
+  const struct {
+    std::string text;
+    size_t capacity;
+    bool empty_allowed;
+    TextProblem problem;
+  } cases[] = {
+      {"Plain name \x82\xFF", 30, false, TextProblem::None},
+      {std::string(30, 'n'), 30, false, TextProblem::None},
+      {std::string(31, 'n'), 30, false, TextProblem::TooLong},
+      {std::string(36, 'f'), 35, false, TextProblem::TooLong},
+      {"", 30, false, TextProblem::Empty},
+      {"", 30, true, TextProblem::None},
+      {"a\tb", 30, false, TextProblem::Control},
+      {"\x1A", 30, false, TextProblem::Control},
+      {"x\x7F", 30, false, TextProblem::Control},
+      {"\r", 30, false, TextProblem::Control},
+      {std::string("a\0b", 3), 30, false, TextProblem::Control},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckListText(c.text, c.capacity, c.empty_allowed), c.problem) << c.text;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "groups/group_commands.h"
 #include "platform/dos_file.h"
 #include "platform/operator_notes.h"
+#include "shell/screen_board.h"
 
 namespace {
 
@@ -295,7 +296,7 @@ std::vector<Scenario> Scenarios() {
        With(BaseBoard(), {{"QMRLGRP.3", "Ann\r\nbob smith\r\nCarol\r\n"}}), {"QMRLGRP.3"}, JudgeCreateNew},
       {"CreateGroupExisting", CreateGroup, group2, "2\r\r", group2, {"QMRLGRP.2"}, JudgeCreateExisting},
       {"PurgeGroup", PurgeGroup, With(list, {{"QMRLGRP.4", "Zed\r\n"}}), "4k", list, {"QMRLGRP.4"}, JudgePurge},
-      {"SettleInterruptedClear", SettleInterruptedClear,
+      {"SettleInterruptedClear", [] { SettleInterruptedClear(ScreenBoard()); },
        With(BaseBoard(), {{"QMRL.BAK", kOldList}, {"QMRL.NEW", kBob + kSysop}}), "",
        With(BaseBoard(), {{"QMRL.BAK", kOldList}, {"QMRL.LST", kBob + kSysop}}), flag_files, JudgeSettle},
   };
@@ -306,10 +307,12 @@ void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
 // ---- Running ----
 
-// Every file of the directory, by name.
+// Every file of the directory, by name; the history's directory is left to
+// the history's own tests.
 Files Snapshot(const fs::path& dir) {
   Files files;
-  for (const auto& entry : fs::directory_iterator(dir)) files[entry.path().filename().string()] = board::ReadBytes(entry.path());
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().filename() != ".qmparcel") files[entry.path().filename().string()] = board::ReadBytes(entry.path());
   return files;
 }
 
@@ -324,18 +327,13 @@ int CloseFilesLeftOpen(const fs::path& dir) {
     if (!ec && target.string().rfind(prefix, 0) == 0) open_here.push_back(std::stoi(entry.path().filename()));
   }
   for (int fd : open_here) close(fd);
-  FlagList = dos::File{};  // its descriptor is gone with the rest
+  FlagList.file = dos::File{};  // its descriptor is gone with the rest
   return static_cast<int>(open_here.size());
 }
 
 class FaultInjection : public BoardTest, public ::testing::WithParamInterface<Scenario> {
  protected:
-  // As in the program, every taking of the lock settles a stopped clear
-  // first (start-up arranges it; the board is still empty here).
-  void SetUp() override {
-    BoardTest::SetUp();
-    SettleInterruptedClear();
-  }
+  void SetUp() override { BoardTest::SetUp(); }
   void TearDown() override { dos::InjectFault(0, 0); }
 
   // The removal of a stale scratch copy is not a delete whose failure a

@@ -15,7 +15,10 @@
 #include "flags/flag_commands.h"
 #include "flags/flag_list.h"
 #include "flags/flag_ops.h"
-#include "flags/view_flags.h"
+#include "flags/flag_row.h"
+#include "host/failure_words.h"
+#include "shell/screen_board.h"
+#include "test_board.h"
 #include "groups/group_commands.h"
 #include "groups/group_file.h"
 #include "platform/operator_notes.h"
@@ -31,7 +34,7 @@ std::string Entries(std::initializer_list<std::string> entries) {
 }
 
 TEST_F(FlagCommandTest, EntryLayoutIsByteForByte) {
-  OpenFlagList();
+  OpenFlagList(ScreenBoard());
   FillFlag("JOHN", std::string(40, 'F'), 'y');
   WriteFlag(FlagList);
   FillFlag(std::string(31, 'N'), "A.ZIP", '\r');
@@ -43,7 +46,7 @@ TEST_F(FlagCommandTest, EntryLayoutIsByteForByte) {
 
 TEST_F(FlagCommandTest, CountIgnoresATrailingPartialEntryAndAppendsOverIt) {
   WriteFile("QMRL.LST", RawEntry("A", "F", "NO") + "partial");
-  OpenFlagList();
+  OpenFlagList(ScreenBoard());
   EXPECT_EQ(FlagCount(), 1);
   SeekFlag(FlagCount());
   FillFlag("B", "G", 'n');
@@ -391,11 +394,13 @@ TEST_F(FlagCommandTest, ViewShowsAReadOnlyListAndANotFoundFileToSendIsToldWhenNo
   // A read-only file to send is "can't be found." on the screen, and why at the end.
   WriteFile("LOCKED.ZIP", "x");
   MakeReadOnly("LOCKED.ZIP");
-  EXPECT_FALSE(FileToSendOpens("LOCKED.ZIP"));
-  EXPECT_FALSE(FileToSendOpens("GONE.ZIP"));
-  const std::vector<std::string> notes = TakeOperatorNotes();
-  ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(notes[0], "qmparcel: could not open LOCKED.ZIP: access denied (error 5): the file is read-only.\n");
+  const FileCheck locked = CheckFileToSend(ScreenBoard(), "LOCKED.ZIP");
+  EXPECT_FALSE(locked.opens);
+  EXPECT_EQ(FailureSentence(locked.code, locked.failure),
+            "qmparcel: could not open LOCKED.ZIP: access denied (error 5): the file is read-only.\n");
+  const FileCheck gone = CheckFileToSend(ScreenBoard(), "GONE.ZIP");
+  EXPECT_FALSE(gone.opens);
+  EXPECT_EQ(gone.code, dos::kFileNotFound);
 }
 
 // A console that runs a step of the test at the first key wait.
@@ -483,41 +488,66 @@ namespace {
 
 TEST_F(FlagCommandTest, TheCoreAnswersTheCommandLineWithoutAScreen) {
   const std::string a = RawEntry("ALICE", "F1", "NO"), b = RawEntry("BOB", "F2", "YES");
+  TestBoard test;
+  Board& board = test.board;
   // Reading touches nothing: no list is made.
-  EXPECT_EQ(OpenFlagListToRead(), dos::kFileNotFound);
+  EXPECT_EQ(OpenFlagListToRead(board), dos::kFileNotFound);
   EXPECT_FALSE(fs::exists("QMRL.LST"));
-  EXPECT_FALSE(AppendUserFlag("", "F.ZIP", 'y'));
-  EXPECT_FALSE(AppendUserFlag("ALICE", "", 'y'));
+  EXPECT_EQ(AppendUserFlag(board, "", "F.ZIP", 'y'), AppendResult::NothingToWrite);
+  EXPECT_EQ(AppendUserFlag(board, "ALICE", "", 'y'), AppendResult::NothingToWrite);
   EXPECT_FALSE(fs::exists("QMRL.LST"));
-  EXPECT_TRUE(AppendUserFlag("ALICE", "F1", 'n'));
-  TextReader group;
-  OpenTextMemory(group, "bob\r\n");
-  EXPECT_EQ(AppendGroupFlags(group, "F2", 'Y'), 1);
+  EXPECT_EQ(AppendUserFlag(board, "ALICE", "F1", 'n'), AppendResult::Written);
+  EXPECT_EQ(AppendGroupFlags(board, {"bob"}, "F2", 'Y').written, 1);
   EXPECT_EQ(ReadFile("QMRL.LST"), a + b);
 
   // A clear that finds nothing may leave everything as it was, backup included.
   WriteFile("QMRL.BAK", "old backup");
-  ClearOutcome none = ClearUser("CAROL", false);
+  ClearOutcome none = ClearUser(board, "CAROL", false);
   EXPECT_EQ(none.removed, 0);
   EXPECT_FALSE(none.rotated);
   EXPECT_EQ(ReadFile("QMRL.LST"), a + b);
   EXPECT_EQ(ReadFile("QMRL.BAK"), "old backup");
   EXPECT_FALSE(fs::exists("QMRL.NEW"));
-  ClearOutcome one = ClearUser("ALICE", false);
+  ClearOutcome one = ClearUser(board, "ALICE", false);
   EXPECT_EQ(one.removed, 1);
   EXPECT_TRUE(one.rotated);
   EXPECT_EQ(ReadFile("QMRL.LST"), b);
   EXPECT_EQ(ReadFile("QMRL.BAK"), a + b);
 
-  EXPECT_EQ(DeleteFlagList(), dos::kOk);
-  EXPECT_EQ(DeleteFlagList(), dos::kFileNotFound);
+  EXPECT_EQ(DeleteFlagList(board), dos::kOk);
+  EXPECT_EQ(DeleteFlagList(board), dos::kFileNotFound);
   // Nor does it make a list where there is none.
-  ClearOutcome no_list = ClearUser("ALICE", false);
+  ClearOutcome no_list = ClearUser(board, "ALICE", false);
   EXPECT_EQ(no_list.removed, 0);
   EXPECT_FALSE(no_list.rotated);
   EXPECT_FALSE(fs::exists("QMRL.LST"));
   EXPECT_FALSE(fs::exists("QMRL.NEW"));
   EXPECT_EQ(ReadFile("QMRL.BAK"), a + b);
+  EXPECT_TRUE(test.heard.notes.empty());
+}
+
+// The board's own programs count entries in a signed 16-bit number: no
+// append takes the list past 32,767, and one made longer elsewhere is still
+// read and cleared whole.
+TEST_F(FlagCommandTest, TheListNeverGrowsPast32767Entries) {
+  TestBoard test;
+  const std::string one = RawEntry("ALICE", "F1", "NO");
+  std::string full;
+  for (int i = 0; i < 32766; ++i) full += one;
+  WriteFile("QMRL.LST", full);
+  EXPECT_EQ(AppendGroupFlags(test.board, {"bob", "carol"}, "F2", 'n').list_full, true);
+  EXPECT_EQ(ReadFile("QMRL.LST").size(), full.size()) << "none of the group's names written";
+  EXPECT_EQ(AppendUserFlag(test.board, "BOB", "F2", 'n'), AppendResult::Written);
+  EXPECT_EQ(AppendUserFlag(test.board, "BOB", "F3", 'n'), AppendResult::ListFull);
+  EXPECT_EQ(AppendGroupFlags(test.board, {"bob"}, "F2", 'n').list_full, true);
+  EXPECT_EQ(ReadFile("QMRL.LST").size(), 32767u * 71);
+
+  WriteFile("QMRL.LST", full + one + one + RawEntry("BOB", "F2", "NO"));  // 32,769, made elsewhere
+  std::vector<FlagEntry> entries;
+  EXPECT_EQ(ReadAllFlags(test.board, entries), dos::kOk);
+  EXPECT_EQ(entries.size(), 32769u);
+  EXPECT_EQ(ClearUser(test.board, "BOB", false).removed, 1);
+  EXPECT_EQ(ReadFile("QMRL.LST").size(), 32768u * 71);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "board_test_fixture.h"
 #include "flags/flag_commands.h"
 #include "flags/flag_list.h"
+#include "shell/screen_board.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST_F(FlagReadAheadTest, ClearOverSeveralBlocksKeepsEveryOtherEntryInOrder) {
 
 TEST_F(FlagReadAheadTest, WriteAndSeekAfterReadingLandAtTheReadersPlace) {
   WriteFile("QMRL.LST", Numbered(0) + Numbered(1) + Numbered(2));
-  OpenFlagList();
+  OpenFlagList(ScreenBoard());
   ReadFlag();
   EXPECT_EQ(FlagRec.FileToSend, "F0");
   FillFlag("NEW", "G", 'y');
@@ -42,7 +43,7 @@ TEST_F(FlagReadAheadTest, WriteAndSeekAfterReadingLandAtTheReadersPlace) {
 
 TEST_F(FlagReadAheadTest, ReadingIntoAPartialEntryEndsWithError100OnTheList) {
   WriteFile("QMRL.LST", Numbered(0) + "partial");
-  OpenFlagList();
+  OpenFlagList(ScreenBoard());
   ReadFlag();
   EXPECT_EQ(FlagRec.FileToSend, "F0");
   try {

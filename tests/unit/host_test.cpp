@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "board_test_fixture.h"
+#include "host/check_host_setup.h"
 #include "host/user_index.h"
+#include "shell/screen_board.h"
 
 namespace {
 
@@ -112,7 +114,8 @@ TEST_F(UserIndexTest, ComparesWholeNamesIgnoringAsciiCase) {
   };
   for (const auto& c : cases) {
     WriteFile("QMUSERS.PTR", c.index);
-    EXPECT_EQ(UserExists(c.name), c.found) << c.what;
+    EXPECT_EQ(UserExists(ScreenBoard(), c.name), c.found) << c.what;
+    EXPECT_EQ(ReadUserNames(ScreenBoard()).contains(c.name), c.found) << c.what << ", read whole";
   }
 }
 
@@ -120,14 +123,14 @@ TEST_F(UserIndexTest, ScansPast32767RecordsToTheLast) {
   std::vector<std::string> names(40000, "FILLER");
   names.back() = "LAST ONE";
   WriteFile("QMUSERS.PTR", RawIndex(names));
-  EXPECT_TRUE(UserExists("LAST ONE"));
-  EXPECT_FALSE(UserExists("NOBODY"));
+  EXPECT_TRUE(UserExists(ScreenBoard(), "LAST ONE"));
+  EXPECT_FALSE(UserExists(ScreenBoard(), "NOBODY"));
 }
 
 TEST_F(UserIndexTest, UnopenableIndexEndsWith103) {
   MakeReadOnly("QMUSERS.PTR");
   try {
-    UserExists("SYSOP");
+    UserExists(ScreenBoard(), "SYSOP");
     FAIL() << "no exit";
   } catch (const ProcessExit& e) {
     EXPECT_EQ(e.status, 103);

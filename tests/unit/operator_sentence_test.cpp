@@ -10,7 +10,9 @@
 #include "common/virtual_console.h"
 #include "platform/dos_file.h"
 #include "platform/operator_notes.h"
+#include "host/failure_words.h"
 #include "shell/fatal.h"
+#include "shell/screen_board.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ class OperatorSentenceTest : public ::testing::Test {
   static std::string SentenceForMissing(const std::string& name) {
     dos::File f;
     int code = dos::Open(f, name, dos::Access::ReadOnly, 1);
-    return FailureSentence(code);
+    return FailureSentence(code, dos::LastFailure());
   }
   TestDir dir_;
 };
@@ -50,17 +52,17 @@ TEST_F(OperatorSentenceTest, NamesTheFileAsLookedUpWithEveryUnprintableByteEscap
 
 TEST_F(OperatorSentenceTest, OnlyFailuresOtherThanAMissingFileAreKeptAndEachOnce) {
   SentenceForMissing("GONE.ZIP");
-  NoteUntoldFailure(dos::kFileNotFound);
+  NoteFailure(ScreenBoard(), dos::kFileNotFound);
   SentenceForMissing("NOPE\\GONE.ZIP");
-  NoteUntoldFailure(dos::kPathNotFound);
+  NoteFailure(ScreenBoard(), dos::kPathNotFound);
   EXPECT_TRUE(TakeOperatorNotes().empty());
 
   SentenceForMissing("Q:\\GONE.ZIP");
-  NoteUntoldFailure(dos::kPathNotFound);
+  NoteFailure(ScreenBoard(), dos::kPathNotFound);
   dir_.Write("LOCKED.ZIP", "x");
   dir_.MakeReadOnly("LOCKED.ZIP");
   dos::File f;
-  for (int i = 0; i < 2; ++i) NoteUntoldFailure(dos::Open(f, "LOCKED.ZIP", dos::Access::ReadWrite, 1));
+  for (int i = 0; i < 2; ++i) NoteFailure(ScreenBoard(), dos::Open(f, "LOCKED.ZIP", dos::Access::ReadWrite, 1));
   const std::vector<std::string> notes = TakeOperatorNotes();
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_NE(notes[0].find("set QMPARCEL_DRIVE_Q"), std::string::npos) << notes[0];
@@ -72,10 +74,10 @@ TEST_F(OperatorSentenceTest, KeptSentencesFollowTheFatalReportsOwn) {
   dir_.Write("LOCKED.ZIP", "x");
   dir_.MakeReadOnly("LOCKED.ZIP");
   dos::File f;
-  NoteUntoldFailure(dos::Open(f, "LOCKED.ZIP", dos::Access::ReadWrite, 1));
+  NoteFailure(ScreenBoard(), dos::Open(f, "LOCKED.ZIP", dos::Access::ReadWrite, 1));
   int code = dos::Open(f, "GONE.LST", dos::Access::ReadOnly, 1);
   try {
-    FatalIo(code, Site{Subsystem::Flags, 0x77});
+    FatalIo(ScreenBoard(), code, Site{Subsystem::Flags, 0x77});
   } catch (const ProcessExit& e) {
     EXPECT_EQ(e.status, 2);
   }

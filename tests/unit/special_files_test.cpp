@@ -15,6 +15,7 @@
 #include "flags/flag_ops.h"
 #include "groups/group_commands.h"
 #include "platform/operator_notes.h"
+#include "shell/screen_board.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ std::vector<Row> Rows() {
       {"QMRL.LST", "V", ViewFlags, "", 5, nullptr},
       {"QMRL.LST", "D", DeleteAllFlags, "yk", -1, "QMRL.LST Not Found! Nothing to Delete,"},
       {"QMRL.NEW", "C", ClearUserFlags, "alice cooper\r", 5, nullptr},
-      {"QMRL.NEW", "settling", SettleInterruptedClear, "", -1, nullptr, nullptr},
+      {"QMRL.NEW", "settling", [] { SettleInterruptedClear(ScreenBoard()); }, "", -1, nullptr, nullptr},
       // The old backup that cannot be deleted makes the first rename refuse.
       {"QMRL.BAK", "C", ClearUserFlags, "alice cooper\r", 5, nullptr, "File exists"},
       {"QMRLGRP.1", "L", ListGroup, "1k", -1, "QMRLGRP.1 Not Found!"},
