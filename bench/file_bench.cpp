@@ -10,6 +10,7 @@
 #include "flags/flag_commands.h"
 #include "host/host_setup.h"
 #include "host/user_index.h"
+#include "shell/screen_board.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void UserExistsBench(benchmark::State& state, bool last) {
   const std::string name = LookedFor(last);
   bench::BenchConsole console;
   for (auto _ : state) {
-    bool found = UserExists(name);
+    bool found = UserExists(ScreenBoard(), name);
     benchmark::DoNotOptimize(found);
     if (found != last) state.SkipWithError("UserExists gave the wrong answer");
   }

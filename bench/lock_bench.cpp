@@ -1,5 +1,5 @@
 // What the board lock costs where it is taken most: A appending one entry
-// to a 32,767-entry list, beside the same append done by hand with the same
+// to a 32,766-entry list, beside the same append done by hand with the same
 // syncs and without a lock, and the bare taking and letting go of a lock on
 // the directory. The clear of 32,767 entries is measured in file_bench.cpp.
 #include <sys/file.h>
@@ -12,9 +12,10 @@
 
 namespace {
 
-constexpr int kListEntries = 32767;
+// One short of the most the list holds, so that the append makes the 32,767th.
+constexpr int kListEntries = 32766;
 
-// A board with a 32,767-entry list, a small user index and the file to send.
+// A board with a 32,766-entry list, a small user index and the file to send.
 struct AppendBoard {
   TestDir dir;
   std::string list;
@@ -25,7 +26,7 @@ struct AppendBoard {
     bench::WriteDurably((dir / "QMUSERS.PTR").string(), board::UserIndex(board::DemoNames()));
     bench::WriteDurably((dir / "SEND.ZIP").string(), "x");
   }
-  // Back to 32,767 entries, outside the timed part.
+  // Back to 32,766 entries, outside the timed part.
   void Reset() const { bench::Check(truncate((dir / "QMRL.LST").c_str(), static_cast<off_t>(list.size())) == 0, "truncate"); }
 };
 

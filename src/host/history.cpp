@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +27,7 @@ constexpr int64_t kJournalLines = 10000;
 // more, so the cut (a rewrite of the whole journal) comes once in a thousand
 // changes rather than at every one.
 constexpr int64_t kJournalSlack = 1000;
+constexpr int64_t kMarkTail = 64 * 1024;
 
 // The history's failure, told to the face the first time only.
 void Tell(Board& board, const std::string& why) {
@@ -60,7 +63,7 @@ void DropChange(int dir, const PendingChange& pending) {
   if (pending.line.mark == SnapshotMark::Stored)
     private_dir::Remove(dir, SnapshotName(pending.line.number, pending.line.file));
   private_dir::Remove(dir, kRestoreCopyName);
-  private_dir::Remove(dir, kPendingName);
+  ClearPending(dir);
 }
 
 // Remove the oldest snapshots beyond the last 100 and beyond 64 MiB in all
@@ -82,17 +85,53 @@ std::vector<int64_t> PruneSnapshots(int dir) {
   return pruned;
 }
 
-// Where in the journal the word "stored" of each pruned change's line stands.
+// The number of a journal line, read from its second field alone; 0 when
+// it has none. (Pruning looks through the whole journal: parsing every
+// line there would cost more than the rest of a change.)
+int64_t LineNumber(std::string_view line) {
+  const size_t tab = line.find('\t');
+  int64_t number = 0;
+  if (tab == std::string_view::npos) return 0;
+  const char* digits = line.data() + tab + 1;
+  std::from_chars(digits, line.data() + line.size(), number);
+  return number;
+}
+
+// The offsets of the word "stored" in the lines of the pruned changes among
+// the whole lines of bytes (which start at offset base of the journal; the
+// first line is whole only at the journal's start), and the smallest number
+// seen there.
+int64_t FindMarks(std::string_view bytes, int64_t base, const std::vector<int64_t>& pruned,
+                  std::vector<int64_t>& offsets) {
+  int64_t smallest = INT64_MAX;
+  size_t start = base == 0 ? 0 : bytes.find('\n');
+  if (start == std::string_view::npos) return smallest;
+  if (base != 0) ++start;
+  for (size_t end; (end = bytes.find('\n', start)) != std::string_view::npos; start = end + 1) {
+    const std::string_view line = bytes.substr(start, end - start);
+    const int64_t number = LineNumber(line);
+    if (number > 0) smallest = std::min(smallest, number);
+    const size_t at = StoredWordAt(line);
+    if (at != std::string_view::npos && std::find(pruned.begin(), pruned.end(), number) != pruned.end())
+      offsets.push_back(base + static_cast<int64_t>(start + at));
+  }
+  return smallest;
+}
+
+// Where in the journal the word "stored" of each pruned change's line
+// stands. The pruned are the oldest changes that kept a snapshot, most often
+// near the journal's end: its end is looked through first, the whole only
+// where they lie before it.
 std::vector<int64_t> MarkOffsets(int dir, const std::vector<int64_t>& pruned) {
   std::vector<int64_t> offsets;
-  JournalText journal;
-  if (pruned.empty() || ReadJournal(dir, journal) != 0) return offsets;
-  for (size_t i = 0; i < journal.changes.size(); ++i) {
-    if (std::find(pruned.begin(), pruned.end(), journal.changes[i].number) == pruned.end()) continue;
-    const size_t start = journal.starts[journal.change_lines[i]];
-    const size_t end = journal.bytes.find('\n', start);
-    const size_t at = StoredWordAt(std::string_view(journal.bytes).substr(start, end - start));
-    if (at != std::string_view::npos) offsets.push_back(static_cast<int64_t>(start + at));
+  std::string bytes;
+  int64_t size = 0;
+  if (pruned.empty() || private_dir::Read(dir, kJournalName, INT64_MAX, 1, bytes, size) != 0) return offsets;
+  const int64_t oldest = *std::min_element(pruned.begin(), pruned.end());
+  for (int64_t from : {std::max<int64_t>(0, size - kMarkTail), int64_t{0}}) {
+    offsets.clear();
+    if (private_dir::Read(dir, kJournalName, from, 0, bytes, size) != 0) break;
+    if (FindMarks(bytes, from, pruned, offsets) <= oldest || from == 0) break;
   }
   return offsets;
 }
@@ -136,7 +175,7 @@ bool CommitChange(HistoryDir& dir, const PendingChange& pending) {
     if (!AppendLine(dir, FormatJournalLine(pending.line), end.cut, marks)) return false;
   }
   private_dir::Remove(dir.fd(), kRestoreCopyName);
-  private_dir::Remove(dir.fd(), kPendingName);
+  ClearPending(dir.fd());
   CutJournal(dir, end, pending.line.number);
   return true;
 }
@@ -157,9 +196,9 @@ void PutRestoreCopyInPlace(int dir, const PendingChange& pending) {
 // A record left while a change is begun would be written over: it is
 // settled first, and while it cannot be, nothing more is recorded.
 bool Unsettled(Board& board, HistoryDir& dir) {
-  if (!private_dir::Exists(dir.fd(), kPendingName)) return false;
+  if (!PendingThere(dir.fd(), kPendingName)) return false;
   SettlePendingChange(board);
-  if (!private_dir::Exists(dir.fd(), kPendingName)) return false;
+  if (!PendingThere(dir.fd(), kPendingName)) return false;
   Tell(board, "the record of an earlier change that stopped half way could not be settled");
   return true;
 }
@@ -246,13 +285,13 @@ void KeptChange::Finish() {
 }
 
 void SettlePendingChange(Board& board) {
-  if (board.history_off || !private_dir::Exists(private_dir::CurrentDir(), std::string(kHistoryPlace) + "/" + kPendingName))
+  if (board.history_off || !PendingThere(private_dir::CurrentDir(), std::string(kHistoryPlace) + "/" + kPendingName))
     return;
   HistoryDir dir;
   if (!dir.Open(false)) return;
   const std::optional<PendingChange> pending = ReadPending(dir.fd());
   if (!pending) {  // not whole: it was being written, so its change never began
-    private_dir::Remove(dir.fd(), kPendingName);
+    ClearPending(dir.fd());
     return;
   }
   PutRestoreCopyInPlace(dir.fd(), *pending);

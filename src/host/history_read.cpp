@@ -53,7 +53,7 @@ std::string WhyUnwritable(HistoryDir& dir) {
 }  // namespace
 
 HistoryListing ReadHistory(Board& board) {
-  if (private_dir::Exists(private_dir::CurrentDir(), std::string(kHistoryPlace) + "/" + kPendingName)) {
+  if (PendingThere(private_dir::CurrentDir(), std::string(kHistoryPlace) + "/" + kPendingName)) {
     BoardLock lock(board, BoardLock::Unlockable::Try);  // taking it settles the change
   }
   HistoryListing listing;
@@ -94,7 +94,7 @@ HistoryStatus LookAtHistory(const Board& board) {
   status.there = true;
   const std::set<std::string> names = SnapshotNames(dir.fd(), status.bytes);
   status.snapshots = static_cast<int64_t>(names.size());
-  status.pending = private_dir::Exists(dir.fd(), kPendingName);
+  status.pending = PendingThere(dir.fd(), kPendingName);
   JournalText journal;
   ReadJournal(dir.fd(), journal);
   status.bad_lines = std::move(journal.bad_lines);

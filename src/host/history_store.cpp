@@ -106,14 +106,12 @@ int ListSnapshots(int dir, std::vector<Snapshot>& snapshots) {
 int ReadJournalEnd(int dir, JournalEnd& end) {
   std::string head, tail;
   int64_t size = 0;
-  int err = private_dir::Read(dir, kJournalName, 0, kHeadBytes, head, size);
+  int err = private_dir::ReadEnds(dir, kJournalName, kHeadBytes, kTailBytes, head, tail, size);
   if (err != 0) return err == ENOENT ? 0 : err;  // no journal yet: no change
-  const int64_t from = size > static_cast<int64_t>(kTailBytes) ? size - static_cast<int64_t>(kTailBytes) : 0;
-  if ((err = private_dir::Read(dir, kJournalName, from, 0, tail, size)) != 0) return err;
   end.cut = !tail.empty() && tail.back() != '\n';
   std::optional<JournalLine> last = LastChange(tail);
   JournalText whole;
-  if (!last && from > 0 && (err = ReadJournal(dir, whole)) != 0) return err;
+  if (!last && size > static_cast<int64_t>(tail.size()) && (err = ReadJournal(dir, whole)) != 0) return err;
   if (!last && !whole.changes.empty()) last = whole.changes.back();
   end.last = last ? last->number : 0;
   const size_t first_end = head.find('\n');
@@ -142,9 +140,14 @@ int ReadJournal(int dir, JournalText& journal) {
 }
 
 int WritePending(int dir, const PendingChange& pending) {
-  private_dir::Remove(dir, kPendingName);  // one whose change was settled, or never began
-  return private_dir::WriteNew(dir, kPendingName, FormatJournalLine(pending.line) + IdText(pending.before));
+  return private_dir::Overwrite(dir, kPendingName, FormatJournalLine(pending.line) + IdText(pending.before), true);
 }
+
+// Not synced: a record that comes back after a crash is settled again, and
+// finds its line in the journal or its change not made.
+void ClearPending(int dir) { private_dir::Overwrite(dir, kPendingName, "\n", false); }
+
+bool PendingThere(int dir, const std::string& name) { return private_dir::SizeAt(dir, name) > 1; }
 
 std::optional<PendingChange> ReadPending(int dir) {
   std::string bytes;

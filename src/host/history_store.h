@@ -75,7 +75,12 @@ struct PendingChange {
   JournalLine line;
   dos::FileId before;
 };
+// The record is one file written over in place; a line end alone in it
+// says that no change is under way.
 int WritePending(int dir, const PendingChange& pending);
+void ClearPending(int dir);
+// True when the file holds a record (dir may be the board, with the path).
+bool PendingThere(int dir, const std::string& name);
 // The record; none when there is none, or when it is not whole (it was
 // being written when the program ended, so its change never began).
 std::optional<PendingChange> ReadPending(int dir);

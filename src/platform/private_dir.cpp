@@ -11,7 +11,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <tuple>
 
 namespace private_dir {
 namespace {
@@ -118,16 +120,18 @@ int LinkNamedFile(const std::string& path, int dir, const std::string& name) {
 
 int CurrentDir() { return AT_FDCWD; }
 
+// Opened first and made only when missing: the directory is there at every
+// change but the first.
 int OpenDir(int dir, const std::string& name, bool create, int& fd, bool& made) {
-  made = create && mkdirat(dir, name.c_str(), 0777) == 0;
-  if (made) {
-    struct stat st;
-    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU &&
-        fchmodat(dir, name.c_str(), (st.st_mode & 07777) | S_IRWXU, 0) != 0)
-      return errno;
-  } else if (create && errno != EEXIST) {
+  made = false;
+  fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags);
+  if (fd >= 0 || errno != ENOENT || !create) return fd >= 0 ? 0 : errno;
+  made = mkdirat(dir, name.c_str(), 0777) == 0;
+  if (!made && errno != EEXIST) return errno;  // EEXIST: another copy made it meanwhile
+  struct stat st;
+  if (made && fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU &&
+      fchmodat(dir, name.c_str(), (st.st_mode & 07777) | S_IRWXU, 0) != 0)
     return errno;
-  }
   fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags);
   return fd >= 0 ? 0 : errno;
 }
@@ -228,6 +232,23 @@ int ReadOpen(int fd, std::string& bytes) {
   }
 }
 
+int ReadEnds(int dir, const std::string& name, size_t head_most, size_t tail_most, std::string& head,
+             std::string& tail, int64_t& size) {
+  const int fd = OpenRegular(dir, name, O_RDONLY);
+  if (fd < 0) return errno;
+  size = SizeOf(fd);
+  int err = size < 0 ? errno : 0;
+  const int64_t from = size > static_cast<int64_t>(tail_most) ? size - static_cast<int64_t>(tail_most) : 0;
+  for (auto [text, at, most] : {std::tuple{&head, int64_t{0}, head_most}, std::tuple{&tail, from, tail_most}}) {
+    text->resize(err == 0 ? std::min<size_t>(most, static_cast<size_t>(size - at)) : 0);
+    const ssize_t n = text->empty() ? 0 : pread(fd, text->data(), text->size(), static_cast<off_t>(at));
+    if (n < 0) err = errno;
+    text->resize(n > 0 ? static_cast<size_t>(n) : 0);
+  }
+  close(fd);
+  return err;
+}
+
 int WriteNew(int dir, const std::string& name, std::string_view bytes) {
   const int fd = OpenRegular(dir, name, O_WRONLY | O_CREAT | O_EXCL);
   if (fd < 0) return errno;
@@ -246,6 +267,22 @@ int Replace(int dir, const std::string& name, std::string_view bytes) {
   const int err = errno;
   unlinkat(dir, fresh.c_str(), 0);
   return err;
+}
+
+int Overwrite(int dir, const std::string& name, std::string_view bytes, bool sync) {
+  const int fd = OpenRegular(dir, name, O_RDWR | O_CREAT);
+  if (fd < 0) return errno;
+  int err = WriteAllAt(fd, bytes, 0);
+  if (err == 0 && ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) err = errno;
+  if (err == 0 && sync && fdatasync(fd) != 0) err = errno;
+  close(fd);
+  return err;
+}
+
+int64_t SizeAt(int dir, const std::string& name) {
+  struct stat st;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
 }
 
 int Remove(int dir, const std::string& name) {

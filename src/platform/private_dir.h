@@ -42,6 +42,11 @@ dos::FileId IdOf(int dir, const std::string& name);
 // The regular file's bytes from offset (all of it when most is 0); ENOENT
 // when it is not there. size is the file's whole size.
 int Read(int dir, const std::string& name, int64_t offset, size_t most, std::string& bytes, int64_t& size);
+// The first head_most and the last tail_most bytes of a regular file, read
+// through one open (a short read of either is what the file holds); size
+// is the whole file's.
+int ReadEnds(int dir, const std::string& name, size_t head_most, size_t tail_most, std::string& head,
+             std::string& tail, int64_t& size);
 // The size of an open file; -1 when it cannot be had.
 int64_t SizeOf(int fd);
 // Every byte of an open file, read from its start (its position untouched),
@@ -52,6 +57,12 @@ int WriteNew(int dir, const std::string& name, std::string_view bytes);
 // name replaced whole by a new file holding bytes (written as name.new,
 // synced and renamed over it), so a reader sees the old file or the new.
 int Replace(int dir, const std::string& name, std::string_view bytes);
+// The file made to hold bytes and nothing else, written over in place (made
+// when it is not there), and put on disk when sync is true. A file kept for
+// this is never removed: removing and making one again costs a sync more.
+int Overwrite(int dir, const std::string& name, std::string_view bytes, bool sync);
+// The size of the regular file of that name; -1 when there is none.
+int64_t SizeAt(int dir, const std::string& name);
 // Remove a file (never a directory); a name that is not there is no error.
 int Remove(int dir, const std::string& name);
 

@@ -138,7 +138,7 @@ class HistoryKilledAt : public HistoryKilled, public ::testing::WithParamInterfa
   }
   void ExpectStates(const Outcome& o, bool& made) {
     ASSERT_EQ(RunHere({"clear", "nobody"}).status, 0);
-    EXPECT_FALSE(dir.Exists(".qmparcel/history/pending"));
+    EXPECT_LE(dir.Read(".qmparcel/history/pending").size(), 1u) << "a change still to be settled";
     EXPECT_FALSE(dir.Exists(".qmparcel/history/restore.new"));
     EXPECT_FALSE(dir.Exists("QMRL.NEW"));
     const std::optional<std::string> now = List();

@@ -82,16 +82,18 @@ class PendingHistory : public BoardTest {
   }
   std::string Journal() const { return ReadFile(".qmparcel/history/journal"); }
   bool Has(const char* name) const { return fs::exists(dir_ / ".qmparcel/history" / name); }
+  // A change under way is recorded; a line end alone says none is.
+  bool Pending() const { return ReadFile(".qmparcel/history/pending").size() > 1; }
   TestBoard test;
 };
 
 TEST_F(PendingHistory, AChangeNotMadeLeavesNothing) {
   WriteFile("QMRL.LST", RawEntry("BOB MARLEY", "A.ZIP", "NO"));
   Begin(ChangeKind::DeleteAll, "QMRL.LST");
-  ASSERT_TRUE(Has("pending"));
+  ASSERT_TRUE(Pending());
   ASSERT_TRUE(Has("000001.LST"));
   SettlePendingChange(test.board);
-  EXPECT_FALSE(Has("pending"));
+  EXPECT_FALSE(Pending());
   EXPECT_FALSE(Has("000001.LST"));
   EXPECT_EQ(Journal(), "");
 }
@@ -102,7 +104,7 @@ TEST_F(PendingHistory, AChangeMadeGetsItsLineOnceAtTheNextLock) {
   Begin(ChangeKind::DeleteAll, "QMRL.LST");
   fs::remove("QMRL.LST");
   { BoardLock lock(test.board); }  // taking the lock settles it
-  EXPECT_FALSE(Has("pending"));
+  EXPECT_FALSE(Pending());
   EXPECT_EQ(ReadFile(".qmparcel/history/000001.LST"), list);
   const std::optional<JournalLine> line = ParseJournalLine(Journal().substr(0, Journal().size() - 1));
   ASSERT_TRUE(line) << Journal();
@@ -118,7 +120,7 @@ TEST_F(PendingHistory, ARecordCutShortIsOfAChangeThatNeverBegan) {
   WriteFile("QMRL.LST", "");
   WriteFile(".qmparcel/history/pending", "2026-12-23T10:15:02Z\t1\tsysop\tcli\tdel");
   SettlePendingChange(test.board);
-  EXPECT_FALSE(Has("pending"));
+  EXPECT_FALSE(Pending());
   EXPECT_EQ(Journal(), "");
 }
 
