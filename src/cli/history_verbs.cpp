@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/formats.h"
 #include "cli/usage.h"
+#include "host/history.h"
 #include "host/history_store.h"
 #include "host/restore.h"
 #include "platform/dos_file.h"
@@ -39,7 +40,7 @@ void TellBadLines(const std::vector<int64_t>& bad) {
 // "12 entries" or "12 names"; "no file" where there is none.
 std::string CountText(const RestorePlan& plan, const std::optional<int64_t>& count) {
   if (!count) return "no file";
-  return std::to_string(*count) + (plan.list ? (*count == 1 ? " entry" : " entries") : (*count == 1 ? " name" : " names"));
+  return plan.list ? EntriesText(*count) : NamesText(*count);
 }
 
 // "change 12 (D by sysop at 2026-12-23T10:15:02Z)"
@@ -60,7 +61,8 @@ std::string RefusalWords(const RestorePlan& plan, int64_t number) {
     case RestoreCheck::Missing:
       return "the snapshot of " + change + ", " + std::string(kHistoryPlace) + "/" +
              SnapshotName(number, plan.change.line.file) + ", is missing";
-    case RestoreCheck::NotOwnFile: return change + " names " + ShownText(plan.change.line.file) + ", not a file of qmparcel's own";
+    case RestoreCheck::NotOwnFile:
+      return "the journal gives " + change + " the file " + ShownText(plan.change.line.file) + ", which is not one of qmparcel's own";
     case RestoreCheck::HistoryOff: return "QMPARCEL_HISTORY=off: a restore that is not recorded could not be taken back";
     case RestoreCheck::Unrecordable: return plan.why + ": a restore that is not recorded could not be taken back, so nothing was changed";
   }

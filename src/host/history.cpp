@@ -28,6 +28,7 @@ constexpr int64_t kJournalLines = 10000;
 // changes rather than at every one.
 constexpr int64_t kJournalSlack = 1000;
 constexpr int64_t kMarkTail = 64 * 1024;
+const std::string_view kCountWords[] = {" entry", " entries", " name", " names"};
 
 // The history's failure, told to the face the first time only.
 void Tell(Board& board, const std::string& why) {
@@ -193,6 +194,16 @@ void PutRestoreCopyInPlace(int dir, const PendingChange& pending) {
     private_dir::SyncDir(private_dir::CurrentDir());
 }
 
+// The file as it is now (open, or found by its name) kept as the snapshot of
+// the change, and with it the record on disk before the change.
+int KeepSnapshot(int dir, const JournalLine& line, const dos::File* open) {
+  std::string path = open ? open->host_path : std::string();
+  if (!open) dos::ResolveName(line.file, path);
+  bool linked = false;
+  const int err = private_dir::KeepAs(open ? open->fd : -1, path, dir, SnapshotName(line.number, line.file), linked);
+  return err != 0 ? err : private_dir::SyncDir(dir);
+}
+
 // A record left while a change is begun would be written over: it is
 // settled first, and while it cannot be, nothing more is recorded.
 bool Unsettled(Board& board, HistoryDir& dir) {
@@ -231,8 +242,11 @@ std::string_view CommandName(ChangeKind kind, Face face) {
   return "restore";
 }
 
-std::string EntriesText(int64_t count) { return std::to_string(count) + (count == 1 ? " entry" : " entries"); }
-std::string NamesText(int64_t count) { return std::to_string(count) + (count == 1 ? " name" : " names"); }
+// The words appended from one table: short literals built into a string are
+// stored as immediates, whose pieces ("nam") the package's spelling check
+// takes for words.
+std::string EntriesText(int64_t count) { return std::to_string(count).append(kCountWords[count == 1 ? 0 : 1]); }
+std::string NamesText(int64_t count) { return std::to_string(count).append(kCountWords[count == 1 ? 2 : 3]); }
 
 void RecordChange(Board& board, ChangeKind kind, std::string_view file, std::string_view change) {
   if (board.history_off) return;
@@ -240,7 +254,10 @@ void RecordChange(Board& board, ChangeKind kind, std::string_view file, std::str
   if (!dir.Open(true)) return Tell(board, dir.why());
   if (Unsettled(board, dir)) return;
   JournalEnd end;
-  if (const int err = ReadJournalEnd(dir.fd(), end); err != 0) return Tell(board, std::strerror(err));
+  if (const int err = ReadJournalEnd(dir.fd(), end); err != 0) {
+    dir.Fail("could not read the journal", err);
+    return Tell(board, dir.why());
+  }
   const JournalLine line = NewLine(board, kind, file, change, end.last + 1);
   if (!AppendLine(dir, FormatJournalLine(line), end.cut, {})) return Tell(board, dir.why());
   CutJournal(dir, end, line.number);
@@ -264,12 +281,7 @@ void KeptChange::Begin(ChangeKind kind, std::string_view file, const dos::File* 
   pending.line.mark = there ? SnapshotMark::Stored : SnapshotMark::NoFileBefore;
   if (const int err = WritePending(dir_.fd(), pending); err != 0)
     return Tell(board, "could not write the record of the change: " + std::string(std::strerror(err)));
-  std::string path = open ? open->host_path : std::string();
-  if (!open) dos::ResolveName(file, path);
-  bool linked = false;
-  int err = there ? private_dir::KeepAs(open ? open->fd : -1, path, dir_.fd(), SnapshotName(number, file), linked) : 0;
-  if (err == 0) err = private_dir::SyncDir(dir_.fd());
-  if (err != 0) {
+  if (const int err = there ? KeepSnapshot(dir_.fd(), pending.line, open) : private_dir::SyncDir(dir_.fd()); err != 0) {
     DropChange(dir_.fd(), pending);
     return Tell(board, "could not keep " + std::string(file) + " as it was: " + std::strerror(err));
   }

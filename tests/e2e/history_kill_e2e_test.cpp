@@ -77,8 +77,9 @@ class HistoryKilled : public cli::Board {
       run.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
     }
     const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    const cli::detail::ChildArgs child(run);
     const pid_t pid = fork();
-    if (pid == 0) cli::detail::StartChild(run, null, null, null);
+    if (pid == 0) cli::detail::StartChild(run, child, null, null, null);
     close(null);
     return pid;
   }
