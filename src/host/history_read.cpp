@@ -69,6 +69,7 @@ HistoryListing ReadHistory(Board& board) {
   }
   int64_t bytes = 0;
   const std::set<std::string> snapshots = SnapshotNames(dir.fd(), bytes);
+  listing.entries.reserve(journal.changes.size());
   for (JournalLine& line : journal.changes) {
     const SnapshotState state = StateOf(line, snapshots);
     listing.entries.push_back(HistoryEntry{std::move(line), state});

@@ -34,7 +34,9 @@ int HexDigit(char c) {
 
 // The field's bytes, each \xNN of a byte that is not printable ASCII read back.
 std::string Unescape(std::string_view text) {
+  if (text.find('\\') == std::string_view::npos) return std::string(text);  // most fields: nothing escaped
   std::string bytes;
+  bytes.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && HexDigit(text[i + 2]) >= 0 &&
         HexDigit(text[i + 3]) >= 0) {
