@@ -126,11 +126,12 @@ void SettleHeldBoard(Board& board) {
   SettlePendingChange(board);
 }
 
-// Without a scratch copy there is nothing to settle, and no lock to wait
-// for; with one, taking the lock settles it (a board that cannot be locked
-// is left as it is: its first change will say why).
+// Without a scratch copy or a change of the history left half recorded
+// there is nothing to settle, and no lock to wait for; with one, taking the
+// lock settles it (a board that cannot be locked is left as it is: its
+// first change will say why).
 void SettleInterruptedClear(Board& board) {
-  if (!dos::OwnFileExists(kScratchName)) return;
+  if (!dos::OwnFileExists(kScratchName) && !ChangePending(board)) return;
   BoardLock lock(board, BoardLock::Unlockable::Try);
 }
 

@@ -22,7 +22,8 @@ ClearLeftover FindClearLeftover();
 // (QMRL.NEW becomes QMRL.LST) or remove a stale scratch copy. The board
 // lock does this at every outermost taking.
 void SettleHeldBoard(Board& board);
-// At start-up: settle, taking the lock only when there is a scratch copy.
+// At start-up: settle, taking the lock only when there is a scratch copy or
+// a change of the history left half recorded.
 void SettleInterruptedClear(Board& board);
 
 // Whether the file to send opens for reading and writing, as the sending

@@ -296,9 +296,12 @@ void KeptChange::Finish() {
   else if (!CommitChange(dir_, pending)) Tell(*board_, dir_.why());
 }
 
+bool ChangePending(const Board& board) {
+  return !board.history_off && PendingThere(private_dir::CurrentDir(), std::string(kHistoryPlace) + "/" + kPendingName);
+}
+
 void SettlePendingChange(Board& board) {
-  if (board.history_off || !PendingThere(private_dir::CurrentDir(), std::string(kHistoryPlace) + "/" + kPendingName))
-    return;
+  if (!ChangePending(board)) return;
   HistoryDir dir;
   if (!dir.Open(false)) return;
   const std::optional<PendingChange> pending = ReadPending(dir.fd());

@@ -52,6 +52,9 @@ class KeptChange {
   std::optional<PendingChange> pending_;
 };
 
+// True when a run ended in the middle of a change that is still to be
+// settled (a look at one file, no lock taken).
+bool ChangePending(const Board& board);
 // Under the lock, before anything else changes: a change that a run ended
 // in the middle of gets its line when it was made; when it was not, its
 // snapshot goes.
