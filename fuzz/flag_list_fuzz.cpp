@@ -11,7 +11,7 @@
 #include "common/board_fixture.h"
 #include "common/virtual_console.h"
 #include "flags/flag_commands.h"
-#include "flags/view_flags.h"
+#include "flags/flag_row.h"
 #include "fuzz_common.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // the first byte: the check either returns with the user-file directory read
 // from the record, or ends with status 0 after the refusal that fits. The
 // check without the screen (the command line's) names that same refusal and
-// leaves no file open.
+// leaves no file open; a read-only node file is told as such after the end.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +15,10 @@
 
 #include "common/virtual_console.h"
 #include "fuzz_common.h"
+#include "host/check_host_setup.h"
 #include "host/host_setup.h"
+#include "platform/operator_notes.h"
+#include "shell/screen_board.h"
 
 namespace {
 
@@ -75,14 +78,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VirtualConsole vc;
   std::string refusal = ExpectedRefusal(s, node.size());
   int free_fd = LowestFreeFd();
-  const HostRefusal kind = CheckHost();
+  const HostRefusal kind = CheckHost(ScreenBoard());
+  TakeOperatorNotes();  // the refusal's cause, told at the end of a real run
   Check(s.trailing_sep || kind == ExpectedKind(s, node.size()), "the check without the screen names the refusal");
   Check(LowestFreeFd() == free_fd, "the check without the screen leaves no file open");
   try {
     CheckHostSetup();
   } catch (const ProcessExit& e) {
     Check(e.status == 0, "a refusal ends with status 0");
-    Check(vc.out.empty() && vc.err.empty(), "a refusal is no fatal report");
+    Check(vc.out.empty(), "a refusal is no fatal report");
+    const bool told = vc.err.starts_with("qmparcel: could not open ") && vc.err.find("read-only") != std::string::npos;
+    Check(vc.err.empty() || told, "standard error holds at most why the node file did not open");
+    Check(told == (kind == HostRefusal::NoNodeFile), "a node file refused for no write bit is told as read-only");
     Check(vc.bells == 1, "a refusal rings once");
     std::string screen = VirtualConsole::AllText();
     Check(s.trailing_sep || (!refusal.empty() && screen.find(refusal) != std::string::npos),

@@ -10,6 +10,8 @@
 #include "fuzz_common.h"
 #include "host/host_setup.h"
 #include "host/user_index.h"
+#include "platform/text.h"
+#include "shell/screen_board.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ bool PlainScan(std::string_view index, const std::string& name) {
 bool Lookup(const std::string& name) {
   int free_fd = LowestFreeFd();
   try {
-    bool found = UserExists(name);
+    bool found = UserExists(ScreenBoard(), name);
     Check(LowestFreeFd() == free_fd, "the index is closed");
     return found;
   } catch (const ProcessExit&) {

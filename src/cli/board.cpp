@@ -3,39 +3,49 @@
 // and the group files as the commands read them.
 #include "cli/board.h"
 
+#include "cli/access_words.h"
 #include "cli/cli_board.h"
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
 #include "flags/flag_ops.h"
 #include "groups/group_file.h"
 #include "platform/dos_file.h"
+#include "platform/operator_notes.h"
 
 namespace {
 
-// Why the node file was not found. When QMPATH is a DOS path on a drive
-// that nothing maps, that is said: the screen's words would send the
-// operator looking for a file that is there.
-std::string NodeFileMissing(const std::string& node) {
+// Why the node file did not open, from the failure of its open. When QMPATH
+// is a DOS path on a drive that nothing maps, that is said: the screen's
+// words would send the operator looking for a file that is there.
+std::string NodeFileRefusal() {
   const std::string variable = dos::UnmappedDriveVariable(DataPath.view());
-  if (variable.empty()) return node + " not found (or read-only): QMPATH must name the board's QM directory";
-  return node + " not found: QMPATH names drive " + variable.back() + ":, but " + variable + " is not set";
+  if (!variable.empty())
+    return ShownText(NodeFileName()) + " not found: QMPATH names drive " + variable.back() + ":, but " + variable +
+           " is not set";
+  std::string missing = "QMPATH must name the board's QM directory";
+  if (NodeFileName().size() > dos::kMaxNameLength)
+    missing += "; a shorter QMPATH keeps the name whole (a drive letter mapped to the board: QMPATH=Q:\\ and "
+               "QMPARCEL_DRIVE_Q=" + ShownText(DataPath.view()) + ")";
+  return OpenFailureWords(NodeFileName(), dos::LastFailure().code, "it is opened for reading and writing, as on DOS",
+                          missing);
 }
 
 }  // namespace
 
 std::string HostRefusalText(HostRefusal refusal) {
-  const std::string node = ShownText(NodeFileName());
   switch (refusal) {
     case HostRefusal::None: break;
     case HostRefusal::NoQmPath: return "QMPATH is not set: set it to the board's main directory";
-    case HostRefusal::NoNodeFile: return NodeFileMissing(node);
-    case HostRefusal::OldBoard: return node + " is not 512 bytes: only Quillmar 3.5 or later is supported";
+    case HostRefusal::NoNodeFile: return NodeFileRefusal();
+    case HostRefusal::OldBoard:
+      return ShownPath(NodeFileName()) + " is not 512 bytes: only Quillmar 3.5 or later is supported";
   }
   return {};
 }
 
 int OpenBoard() {
   if (HostRefusal refusal = CheckHost(CliBoard()); refusal != HostRefusal::None) {
+    TakeOperatorNotes();  // the refusal's own line tells the cause
     Refuse("board check failed: " + HostRefusalText(refusal));
     return kBoardCheck;
   }

@@ -1,29 +1,35 @@
 // The check command: looks the board over without changing anything and
 // writes one finding a line, for what would make a command fail or give a
 // wrong result: the board's settings and files, the list, the group files.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "cli/access_words.h"
 #include "cli/board.h"
+#include "cli/board_findings.h"
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "flags/flag_ops.h"
 #include "groups/group_file.h"
 #include "platform/dos_file.h"
+#include "platform/dir_lock.h"
+#include "platform/lease.h"
+#include "platform/work_dir.h"
 #include "cli/cli_board.h"
 #include "flags/flag_names.h"
 #include "host/board_format.h"
 #include "host/history_read.h"
 #include "host/host_setup.h"
 #include "host/user_index.h"
+#include "platform/operator_notes.h"
 #include "platform/text.h"
 
 namespace {
-
-using Findings = std::vector<std::string>;
 
 std::string DosError(int code) { return "(DOS error " + std::to_string(code) + ")"; }
 
@@ -49,16 +55,10 @@ bool DriveUnmapped(std::string_view path, std::string_view what, Findings& findi
 bool CheckUserIndex(Findings& findings) {
   if (DriveUnmapped(UserDataPath.view(), "QMNODE.DAT's user-file directory", findings)) return false;
   const std::string index = UserDataPath.str() + "QMUSERS.PTR";
-  dos::File file;  // the board's file: opened as A opens it, a link allowed
-  if (const int code = dos::Open(file, index, dos::Access::ReadWrite, 31); code != dos::kOk) {
-    findings.push_back(ShownText(index) + " does not open for reading and writing " + DosError(code) +
-                       ": adding a flag for one user fails");
-    return false;
-  }
-  Must(CliBoard(), dos::Close(file), Site{Subsystem::Shell, 0x49});
+  if (!CheckUserIndexFile(index, findings)) return false;
   int64_t size = 0;
   if (dos::FindFileSize(index, size) == dos::kOk && size % 31 != 0)
-    findings.push_back(ShownText(index) + " ends with a partial record of " + std::to_string(size % 31) +
+    findings.push_back(ShownPath(index) + " ends with a partial record of " + std::to_string(size % 31) +
                        " bytes, which is ignored");
   return true;
 }
@@ -66,6 +66,7 @@ bool CheckUserIndex(Findings& findings) {
 // QMPATH, the node file and the user index; true when names can be checked.
 bool CheckBoardFiles(Findings& findings) {
   const HostRefusal refusal = CheckHost(CliBoard());
+  TakeOperatorNotes();  // the findings tell every cause
   if (refusal == HostRefusal::None) return CheckUserIndex(findings);
   if (refusal == HostRefusal::NoQmPath || !DriveUnmapped(DataPath.view(), "QMPATH", findings))
     findings.push_back(HostRefusalText(refusal));
@@ -86,13 +87,49 @@ void CheckList(Findings& findings) {
   if (list != dos::kOk && list != dos::kFileNotFound)
     findings.push_back("QMRL.LST does not open " + DosError(list) + ": it must be a plain file");
   if (list == dos::kOk && Probe("QMRL.LST", dos::Access::ReadWrite, 71) == dos::kAccessDenied)
-    findings.push_back("QMRL.LST is read-only: adding and clearing fail");
+    findings.push_back(OpenFailureWords("QMRL.LST", dos::kAccessDenied, "adding and clearing fail", ""));
   int64_t size = 0;
   if (list == dos::kOk && dos::FindFileSize("QMRL.LST", size) == dos::kOk && size % 71 != 0)
     findings.push_back("QMRL.LST ends with a partial entry of " + std::to_string(size % 71) +
                        " bytes: it is ignored, and the next entry added is written over it");
   if (backup && Probe("QMRL.BAK", dos::Access::ReadWrite, 71) == dos::kAccessDenied)
-    findings.push_back("QMRL.BAK is read-only: a clear fails, as it cannot replace the backup");
+    findings.push_back(
+        OpenFailureWords("QMRL.BAK", dos::kAccessDenied, "a clear fails, as it cannot replace the backup", ""));
+}
+
+// A board directory that cannot be locked is never changed (unless the
+// sysop turned the lock off): every changing command would be refused.
+void CheckBoardLock(Findings& findings) {
+  const int err = ProbeDirectoryLock();
+  if (err == 0) return;
+  const std::string where = ShownText(CurrentDirectoryPath());
+  if (CliBoard().lock_off) {
+    findings.push_back("the board directory " + where + " cannot be locked (" + std::strerror(err) +
+                       "), and QMPARCEL_LOCK=off works without the lock: only one copy of qmparcel may run here");
+    return;
+  }
+  findings.push_back("the board directory " + where + " cannot be locked (" + std::strerror(err) +
+                     "): every change is refused; let this user read it (chmod o+r, or a shared group), "
+                     "or set QMPARCEL_LOCK=off if only one copy of qmparcel ever runs on this board");
+}
+
+// A file a change leases: one that cannot be leased here is changed without
+// waiting for a DOS program that has it open; one open elsewhere just now
+// makes the next change wait.
+void CheckLease(std::string_view name, Findings& findings) {
+  std::string host;
+  if (dos::ResolveName(name, host) != dos::kOk || !dos::OwnFileExists(name)) return;
+  const int err = ProbeLease(host);
+  if (err == 0) return;
+  const std::string shown = ShownText(name);
+  if (err == EAGAIN) {
+    const std::string holders = FileHolders(host);
+    findings.push_back(shown + " is open in another program just now" + (holders.empty() ? "" : " (" + holders + ")") +
+                       ": a change waits until it is closed");
+    return;
+  }
+  findings.push_back(shown + " cannot be leased here (" + std::strerror(err) +
+                     "): a change does not wait for a DOS program that has it open; run as the file's owner");
 }
 
 // The whole of a group file's bytes; 0 or why it did not open.
@@ -160,12 +197,14 @@ void CheckGroups(bool names_checkable, Findings& findings) {
       continue;
     }
     CheckLineEnds(GroupFileName(group), bytes, findings);
+    CheckLease(GroupFileName(group), findings);
     if (names_checkable) CheckMembers(group, users, findings);
   }
 }
 
-// Where the history is and what it keeps, as one line that is no finding,
-// and a finding for each thing that would make it fail or mislead.
+// Where the history is and what it keeps, once a change has made it, as one
+// line that is no finding (so a board where nothing was changed yet checks
+// silent); and a finding for each thing that would make it fail or mislead.
 std::string CheckHistory(Findings& findings) {
   const HistoryStatus history = LookAtHistory(CliBoard());
   const std::string place = PrintableAscii(history.place);
@@ -179,7 +218,7 @@ std::string CheckHistory(Findings& findings) {
     findings.push_back("the snapshot of change " + std::to_string(number) + " is missing from " + place + ": it cannot be restored");
   if (history.pending)
     findings.push_back("a change stopped half way is still to be recorded: the next change settles it");
-  if (!history.there) return "history: " + place + ", not made yet (the first change makes it)";
+  if (!history.there) return {};
   char size[32];
   const bool large = history.bytes >= 1024 * 1024;
   std::snprintf(size, sizeof size, large ? "%.1f MiB" : "%.1f KiB",
@@ -193,10 +232,13 @@ std::string CheckHistory(Findings& findings) {
 int CheckCommand(const ParsedArgs&) {
   Findings findings;
   const bool names_checkable = CheckBoardFiles(findings);
+  CheckWorkingDirectory(findings);
   CheckList(findings);
+  CheckLease("QMRL.LST", findings);
+  CheckBoardLock(findings);
   CheckGroups(names_checkable, findings);
   const std::string history = CheckHistory(findings);
   for (const std::string& finding : findings) Out(finding + "\n");
-  Out(history + "\n");
+  if (!history.empty()) Out(history + "\n");
   return findings.empty() ? kDone : kRefused;
 }

@@ -14,6 +14,9 @@
 
 namespace {
 
+// Where a group made whole is written before it takes its name.
+constexpr std::string_view kGroupScratch = "QMRLGRP.NEW";
+
 constexpr size_t kChunkBytes = 64 * 1024;
 
 // A write that failed part-way leaves a cut name at the end of the file,
@@ -90,13 +93,16 @@ NameWrite AddGroupName(Board& board, const NewGroup& created, std::string_view n
   return NameWrite::Written;
 }
 
-// The lines go out in large pieces of whole lines, and the file and its
-// directory reach the disk once, at the end.
+// The lines go out in large pieces of whole lines into a scratch file that
+// is put in place, whole, by one rename: a reader that takes no lock (G,
+// L, add --group) sees the group whole or not at all. The file and its
+// directory reach the disk at the end, before the rename.
 GroupStart CreateGroupWithNames(Board& board, char group, const std::vector<std::string>& names) {
   BoardLock lock(board);
   if (GroupThere(board, group)) return GroupStart::Exists;
+  dos::DeleteOwn(kGroupScratch);  // left by a creation that stopped; ours alone under the lock
   dos::File file;
-  Must(board, dos::CreateOwn(file, GroupFileName(group), 1), Site{Subsystem::Groups, 0x0E});
+  Must(board, dos::CreateOwn(file, kGroupScratch, 1), Site{Subsystem::Groups, 0x0E});
   int64_t size = 0;
   std::string chunk;
   for (const std::string& name : names) {
@@ -108,6 +114,7 @@ GroupStart CreateGroupWithNames(Board& board, char group, const std::vector<std:
   if (!chunk.empty()) AppendLines(board, file, size, chunk, Site{Subsystem::Groups, 0x10});
   if (int code = dos::Sync(file); code != dos::kOk) CutBackAndReport(board, file, 0, code, Site{Subsystem::Groups, 0x11});
   Must(board, dos::Close(file), Site{Subsystem::Groups, 0x12});
+  Must(board, dos::Rename(kGroupScratch, GroupFileName(group)), Site{Subsystem::Groups, 0x14});
   RecordChange(board, ChangeKind::CreateGroup, GroupFileName(group), "created with " + NamesText(static_cast<int64_t>(names.size())));
   return GroupStart::Created;
 }

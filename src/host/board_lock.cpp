@@ -3,10 +3,7 @@
 // left behind, and the descriptor also serves the directory's syncs.
 #include "host/board_lock.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <string>
 
@@ -14,6 +11,7 @@
 #include "platform/dir_lock.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "platform/work_dir.h"
 
 namespace {
 
@@ -32,8 +30,8 @@ bool Ending(void* user) {
 
 // The directory as the operator would look for it.
 std::string CurrentDirectoryShown() {
-  char path[PATH_MAX];
-  return getcwd(path, sizeof path) ? PrintableAscii(path) : std::string("the current directory");
+  const std::string path = CurrentDirectoryPath();
+  return path.empty() ? std::string("the current directory") : PrintableAscii(path);
 }
 
 // Two copies on a board without the lock lose each other's entries, so no

@@ -26,8 +26,11 @@ const char* ErrorWords(int code) {
   }
 }
 
-// A file name as it was looked up: its first 79 characters.
-std::string Shown(const std::string& name) { return PrintableAscii(std::string_view(name).substr(0, 79)); }
+// A file name as it was looked up: its first 79 characters, and a word that
+// says so when there were more.
+std::string Shown(const std::string& name) {
+  return PrintableAscii(std::string_view(name).substr(0, dos::kMaxNameLength)) + CutNote(name);
+}
 
 // Why, beyond the DOS words: the layer's own reason, the system's, or the
 // variable that would map a drive the name is on.
@@ -48,6 +51,12 @@ std::string WhatFailed(const dos::Failure& f) {
 }
 
 }  // namespace
+
+std::string CutNote(std::string_view name) {
+  if (name.size() <= dos::kMaxNameLength) return {};
+  return " (cut to " + std::to_string(dos::kMaxNameLength) + " of its " + std::to_string(name.size()) +
+         " characters, as DOS cut every name)";
+}
 
 std::string FatalReportLine(int code, Site site) {
   char line[64];

@@ -6,6 +6,9 @@
 
 #include "host/board.h"
 
+// " (cut to 79 of its N characters, as DOS cut every name)" for a name
+// longer than a name may be, else nothing: said after a name shown cut.
+std::string CutNote(std::string_view name);
 // "Runtime error NNN at SSSS:OOOO." and CR LF.
 std::string FatalReportLine(int code, Site site);
 // The sentence's words alone, without "qmparcel: " before them and the full

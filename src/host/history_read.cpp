@@ -36,18 +36,27 @@ std::set<std::string> SnapshotNames(int dir, int64_t& bytes) {
   return names;
 }
 
+// The words for why dir, named so, cannot be written; empty when it can.
+std::string TroubleWords(int dir, const std::string& name) {
+  switch (private_dir::WriteTrouble(dir)) {
+    case 0: return {};
+    case EROFS: return name + " is on a read-only file system";
+    default: return "this user may not write in " + name;
+  }
+}
+
 // Why a change could not be recorded here, as a change would find out;
 // empty when it could. Nothing is made or written to find out.
 std::string WhyUnwritable(HistoryDir& dir) {
-  if (dir.Open(false)) return private_dir::Writable(dir.fd()) ? "" : std::string(kHistoryPlace) + " is read-only";
+  if (dir.Open(false)) return TroubleWords(dir.fd(), std::string(kHistoryPlace));
   if (!dir.why().empty()) return dir.why();
   int outer = -1;
   bool made = false;
   const bool has_outer = private_dir::OpenDir(private_dir::CurrentDir(), ".qmparcel", false, outer, made) == 0;
-  const bool writable = private_dir::Writable(has_outer ? outer : private_dir::CurrentDir());
+  const std::string why = has_outer ? TroubleWords(outer, ".qmparcel")
+                                    : TroubleWords(private_dir::CurrentDir(), "the board directory");
   private_dir::CloseDir(outer);
-  if (writable) return {};
-  return (has_outer ? std::string(".qmparcel") : std::string("the board directory")) + " is read-only";
+  return why;
 }
 
 }  // namespace

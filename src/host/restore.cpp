@@ -63,9 +63,10 @@ void CountBoth(RestorePlan& plan) {
 // A restore must itself be recorded, or it could not be taken back.
 bool Recordable(RestorePlan& plan) {
   HistoryDir dir;
-  if (dir.Open(true) && private_dir::Writable(dir.fd())) return true;
+  const int trouble = dir.Open(true) ? private_dir::WriteTrouble(dir.fd()) : 0;
+  if (dir.fd() >= 0 && trouble == 0) return true;
   plan.check = RestoreCheck::Unrecordable;
-  plan.why = dir.why().empty() ? std::string(kHistoryPlace) + " is read-only" : dir.why();
+  plan.why = dir.why().empty() ? std::string(kHistoryPlace) + ": " + std::strerror(trouble) : dir.why();
   return false;
 }
 

@@ -90,3 +90,12 @@ int LockDirectory(int fd, const WaitHooks& hooks) {
   if (waiter.result == 0) flock(fd, LOCK_UN);  // it came just as the wait was ended
   return EINTR;
 }
+
+int ProbeDirectoryLock() {
+  const int fd = OpenCurrentDirectory();
+  if (fd < 0) return errno;
+  int err = flock(fd, LOCK_SH | LOCK_NB) == 0 ? 0 : errno;
+  if (err == EWOULDBLOCK) err = 0;  // held by another copy: it can be locked
+  close(fd);
+  return err;
+}

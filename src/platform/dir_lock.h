@@ -10,3 +10,7 @@ int OpenCurrentDirectory();
 // wait.h) while another process holds it: 0; EINTR when hooks.ending ended
 // the wait; or the errno of a file system that cannot lock at all.
 int LockDirectory(int fd, const WaitHooks& hooks);
+// Whether the current directory can be locked at all, tried without
+// waiting and let go at once: 0 (also when another process holds it now),
+// or the errno of the open or of the lock.
+int ProbeDirectoryLock();

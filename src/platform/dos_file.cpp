@@ -127,8 +127,10 @@ int OpenHost(File& f, std::string_view name, int flags, bool truncate, Kind kind
   if (f.fd >= 0) Finish(f);  // reopening a File lets go of the old file first
   f.name = std::string(name);
   if (int code = TakeInjectedFault(operation, name); code != kOk) return code;
-  std::string path;
-  if (int code = ResolveName(name, path); code != kOk) return Fail(code, operation, name);
+  std::string path, blocked;
+  if (int code = internal::Resolve(name, path, blocked); code != kOk)
+    return Fail(code, operation, name, code == kAccessDenied ? EACCES : 0,
+                code == kAccessDenied ? internal::BlockedWords(blocked) : std::string());
   if (int code = kind == Kind::Own ? RefuseNotRegular(path, operation, name) : kOk; code != kOk) return code;
   bool write_protected = false;
   int fd = OpenFd(path, flags, kind, write_protected);

@@ -27,6 +27,9 @@ enum : int {
 
 enum class Access { ReadOnly, ReadWrite };
 
+// Every name is cut to this many characters before it is looked up, as DOS did.
+constexpr size_t kMaxNameLength = 79;
+
 // An open (or not yet open) file of fixed-size records. Text files use
 // record size 1 and the byte calls.
 struct File {
@@ -40,9 +43,13 @@ struct File {
 
 // Host path for a DOS name: cut to 79 characters, separators, drive letter,
 // each component looked up case-insensitively (exact case first). A missing
-// last component keeps the given spelling. Returns 0, 3 or 2 (a missing
-// directory on the way is 3).
+// last component keeps the given spelling. Returns 0, 3 (a missing directory
+// on the way) or 5 (a directory on the way that this user may not enter).
 int ResolveName(std::string_view name, std::string& host_path);
+// The name as this system resolves it, for messages: the host path where it
+// resolves, else the (cut) name with its drive mapped and "/" between its
+// components; a name on an unmapped drive as given.
+std::string HostPathOf(std::string_view name);
 
 // Open an existing file. ReadWrite fails with 5 on a read-only file; on a
 // read-only file system it opens for reading only and the first write fails

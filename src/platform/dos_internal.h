@@ -23,6 +23,11 @@ int TakeInjectedFault(std::string_view operation, std::string_view name);
 std::string ParentDir(const std::string& host_path);
 // Put the directory entries of host_path's directory on disk; errno or 0.
 int SyncParentDir(const std::string& host_path);
+// Resolve as dos::ResolveName does; on 5 (a directory on the way that this
+// user may not enter) blocked names that directory.
+int Resolve(std::string_view name, std::string& host_path, std::string& blocked);
+// The operator's words for such a directory.
+std::string BlockedWords(const std::string& blocked);
 // True when the mode carries no write permission bit: the DOS read-only attribute.
 bool IsReadOnlyMode(unsigned mode);
 

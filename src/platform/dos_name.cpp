@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -12,12 +13,11 @@
 #include <vector>
 
 #include "platform/dos_file.h"
+#include "platform/dos_internal.h"
 #include "platform/text.h"
 
 namespace dos {
 namespace {
-
-constexpr size_t kMaxName = 79;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -71,10 +71,13 @@ std::string Join(const std::string& dir, std::string_view component) {
 }
 
 // The entry of dir spelled as given, or else the first in byte order that
-// differs from it only in letter case; none when there is neither.
-std::optional<std::string> FindEntry(const std::string& dir, const std::string& component) {
+// differs from it only in letter case; none when there is neither. denied
+// tells that dir may not be searched by this user, so nothing in it is found.
+std::optional<std::string> FindEntry(const std::string& dir, const std::string& component, bool& denied) {
   struct stat st;
   if (lstat(Join(dir, component).c_str(), &st) == 0) return component;
+  denied = errno == EACCES;
+  if (denied) return std::nullopt;
   DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
   if (listing == nullptr) return std::nullopt;
   std::optional<std::string> best;
@@ -91,6 +94,23 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// One more component of a name onto path (the last may be missing): 0, or
+// why the walk stops there.
+int Step(std::string& path, std::string component, bool last, std::string& blocked) {
+  if (component != "." && component != "..") {
+    bool denied = false;
+    std::optional<std::string> found = FindEntry(path, component, denied);
+    if (denied) {
+      blocked = path.empty() ? "." : path;
+      return kAccessDenied;
+    }
+    if (found) component = *found;
+    else if (!last) return kPathNotFound;
+  }
+  path = Join(path, component);
+  return last || IsDirectory(path) ? kOk : kPathNotFound;
+}
+
 }  // namespace
 
 // The variable that would map the drive of name, when it maps nothing.
@@ -99,25 +119,41 @@ std::string UnmappedDriveVariable(std::string_view name) {
   return variable.empty() || DriveRoot(variable) != nullptr ? std::string() : variable;
 }
 
-// Host path for a DOS name; 3 when a directory on the way is missing.
-int ResolveName(std::string_view name, std::string& host_path) {
-  name = name.substr(0, std::min(name.size(), kMaxName));
+namespace internal {
+
+// Host path for a DOS name; 3 when a directory on the way is missing, 5 (and
+// blocked set to it) when one may not be entered by this user.
+int Resolve(std::string_view name, std::string& host_path, std::string& blocked) {
+  name = name.substr(0, std::min(name.size(), kMaxNameLength));
   std::string path;
   if (int code = StartOf(name, path); code != kOk) return code;
   std::vector<std::string_view> parts = Components(name);
-  for (size_t i = 0; i < parts.size(); ++i) {
-    bool last = i + 1 == parts.size();
-    std::string component(parts[i]);
-    if (component != "." && component != "..") {
-      std::optional<std::string> found = FindEntry(path, component);
-      if (found) component = *found;
-      else if (!last) return kPathNotFound;
-    }
-    path = Join(path, component);
-    if (!last && !IsDirectory(path)) return kPathNotFound;
-  }
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (int code = Step(path, std::string(parts[i]), i + 1 == parts.size(), blocked); code != kOk) return code;
   host_path = std::move(path);
   return kOk;
+}
+
+std::string BlockedWords(const std::string& blocked) {
+  return "this user may not enter the directory " + PrintableAscii(blocked);
+}
+
+}  // namespace internal
+
+int ResolveName(std::string_view name, std::string& host_path) {
+  std::string blocked;
+  return internal::Resolve(name, host_path, blocked);
+}
+
+// Where a name does not resolve, the same name with the drive mapped and
+// Linux separators, so what is shown can be pasted into a shell.
+std::string HostPathOf(std::string_view name) {
+  std::string path, blocked;
+  if (internal::Resolve(name, path, blocked) == kOk) return path;
+  name = name.substr(0, std::min(name.size(), kMaxNameLength));
+  if (StartOf(name, path) != kOk) return std::string(name);  // an unmapped drive: as given
+  for (std::string_view part : Components(name)) path = Join(path, part);
+  return path;
 }
 
 }  // namespace dos

@@ -81,6 +81,16 @@ int TakeWriteLease(int fd, const std::string& host_path, const WaitHooks& hooks)
   return attempt.err;
 }
 
+int ProbeLease(const std::string& host_path) {
+  const int fd = open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 0 : errno;
+  if (err == EBUSY) err = EAGAIN;
+  if (err == 0) DropLease(fd);
+  close(fd);
+  return err;
+}
+
 void DropLease(int fd) { fcntl(fd, F_SETLEASE, F_UNLCK); }
 
 std::string FileHolders(const std::string& host_path) {

@@ -13,6 +13,10 @@
 // says no lease can be had here at all (a file system without leases, a file
 // that is not ours without CAP_LEASE), when the step goes on without one.
 int TakeWriteLease(int fd, const std::string& host_path, const WaitHooks& hooks);
+// Whether a write lease can be had on the file at all, tried and given up
+// at once: 0; EAGAIN when it is open elsewhere just now; or the errno that
+// says no lease can be had here (the step then goes on without one).
+int ProbeLease(const std::string& host_path);
 // Give the lease up, so an open that waits for it goes on at once.
 void DropLease(int fd);
 // The processes /proc shows holding host_path open, other than this one:

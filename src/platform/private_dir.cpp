@@ -160,10 +160,13 @@ std::string KindOf(int dir, const std::string& name) {
   return "a device";
 }
 
-bool Writable(int dir) {
+int WriteTrouble(int dir) {
   struct statvfs vfs;
-  if (fstatvfs(dir, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0) return false;
-  return faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) == 0;
+  const int fd = dir == AT_FDCWD ? open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : dir;
+  const bool read_only = fd >= 0 && fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
+  if (fd != dir && fd >= 0) close(fd);
+  if (read_only) return EROFS;
+  return faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : EACCES;
 }
 
 int ListFiles(int dir, std::vector<Entry>& entries) {

@@ -26,9 +26,9 @@ int SyncDir(int fd);
 // What has that name in dir, in words ("a symbolic link", "a named pipe"),
 // for a message; empty when nothing has it.
 std::string KindOf(int dir, const std::string& name);
-// True when writing into dir can work at all: its file system is not
-// mounted read-only and this user may write there.
-bool Writable(int dir);
+// Why writing into dir cannot work: EROFS where its file system is mounted
+// read-only, EACCES where this user may not write there; 0 when it can.
+int WriteTrouble(int dir);
 
 // A regular file of a directory and its size in bytes.
 struct Entry {

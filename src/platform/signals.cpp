@@ -133,6 +133,7 @@ extern "C" void OnContinue(int) {
 // Catch the noted signals without SA_RESTART, so that a wait for a key (or a
 // write to a terminal that takes nothing) wakes up.
 void InstallSignalHandlers() {
+  SignalWakeFd();  // made at once: the terminal's key waits use it from the start
   InstallNotedSignals();
   struct sigaction crash = HeldAction(OnCrash, SA_NODEFER | SA_RESETHAND);
   for (int signo : kCrashes) sigaction(signo, &crash, nullptr);
@@ -143,7 +144,6 @@ void InstallSignalHandlers() {
 
 // Only the signals that are noted, for a process without a terminal.
 void InstallNotedSignals() {
-  if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
   struct sigaction noted {};
   noted.sa_handler = OnSignal;
   sigemptyset(&noted.sa_mask);
@@ -168,7 +168,17 @@ void ForgetSignalTerminal() {
   g_tty.fd = -1;
 }
 
-int SignalWakeFd() { return g_wake[0]; }
+// Made only when first asked for: a command that never waits then needs no
+// descriptor for it (a script run with very few descriptors still works).
+// The write end is set last, so a handler sees a whole pipe or none.
+int SignalWakeFd() {
+  if (g_wake[0] >= 0) return g_wake[0];
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+  g_wake[0] = fds[0];
+  g_wake[1] = fds[1];
+  return g_wake[0];
+}
 
 void DrainSignalWake() {
   char bytes[64];

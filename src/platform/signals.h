@@ -26,8 +26,9 @@ void SetSignalTerminal(int fd, const termios& saved, const termios& raw, std::st
 // The terminal has been restored: no handler touches it any more.
 void ForgetSignalTerminal();
 // A descriptor that becomes readable when a signal is noted, so a wait for a
-// key that began just after a check of the flags still wakes up; -1 before
-// the handlers are installed.
+// key that began just after a check of the flags still wakes up; made on the
+// first call (a wait asks for it before it looks at the flags); -1 when no
+// pipe can be made.
 int SignalWakeFd();
 // Empty the wake descriptor once its signals have been looked at.
 void DrainSignalWake();

@@ -369,6 +369,13 @@ void Terminal::DiscardTypeahead() {
 
 std::string g_refusal;  // why the terminal could not be opened
 
+// Started from cron or a service, or by `su USER -c`, which takes the
+// terminal away although the user sits at one: the line says how to get one.
+constexpr const char* kNoTerminal =
+    "qmparcel: no controlling terminal: the screen needs one (su USER -c gives none, nor do cron and services); "
+    "log in as the user with sudo -u USER -i or su - USER, or use su -P, then run qmparcel; scripts use its "
+    "commands (qmparcel --help).\n";
+
 }  // namespace
 
 // The console on the controlling terminal, or null with the reason why not.
@@ -378,7 +385,7 @@ std::unique_ptr<ConsoleDevice> OpenTerminal() {
   termios saved{};
   if (fd < 0 || tcgetattr(fd, &saved) != 0) {
     if (fd >= 0) close(fd);
-    refusal = "qmparcel: no controlling terminal: it needs a terminal to run in.\n";
+    refusal = kNoTerminal;
     return nullptr;
   }
   TermCaps caps;

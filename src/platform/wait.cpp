@@ -38,8 +38,8 @@ int SleepMs(int64_t start, bool told, int retry_ms) {
 
 // Sleep until something may have changed; wakes the keyboard's owner first
 // when keys came, so a Ctrl-Break among them is noted before the next look.
-void Sleep(int event_fd, int sleep_ms, const WaitHooks& hooks) {
-  pollfd fds[3] = {{event_fd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}, {hooks.keyboard_fd, POLLIN, 0}};
+void Sleep(int event_fd, int wake_fd, int sleep_ms, const WaitHooks& hooks) {
+  pollfd fds[3] = {{event_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}, {hooks.keyboard_fd, POLLIN, 0}};
   if (poll(fds, 3, sleep_ms) <= 0) return;  // negative descriptors are passed over
   if (fds[0].revents != 0) DrainEvent(event_fd);
   if (fds[1].revents != 0) DrainSignalWake();
@@ -50,6 +50,8 @@ void Sleep(int event_fd, int sleep_ms, const WaitHooks& hooks) {
 
 WaitEnd WaitUntil(bool (*attempt)(void*), void* context, int event_fd, int retry_ms, const WaitHooks& hooks) {
   const int64_t start = NowMs();
+  // Before the first look at the signals: one noted after that look wakes the sleep.
+  const int wake_fd = SignalWakeFd();
   bool told = false;
   WaitEnd end = WaitEnd::Done;
   while (!attempt(context)) {
@@ -63,7 +65,7 @@ WaitEnd WaitUntil(bool (*attempt)(void*), void* context, int event_fd, int retry
       if (hooks.notice) hooks.notice(hooks.user, true);
       continue;
     }
-    Sleep(event_fd, SleepMs(start, told, retry_ms), hooks);
+    Sleep(event_fd, wake_fd, SleepMs(start, told, retry_ms), hooks);
   }
   if (told && hooks.notice) hooks.notice(hooks.user, false);
   return end;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 
 #include "platform/dos_internal.h"
@@ -17,6 +18,6 @@ int ChangeDirectory(std::string_view dir) {
 }
 
 std::string CurrentDirectoryPath() {
-  char path[4096];
-  return getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string();
+  char path[PATH_MAX];
+  return getcwd(path, sizeof path) ? std::string(path) : std::string();
 }

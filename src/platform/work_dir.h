@@ -7,5 +7,5 @@
 // Make dir (a host path, used as given) the current directory: 0, or the DOS
 // error number with the failure recorded for the operator's sentence.
 int ChangeDirectory(std::string_view dir);
-// The current directory as a full path; empty when it cannot be had.
+// The current directory's path, for messages; empty when it cannot be told.
 std::string CurrentDirectoryPath();

@@ -10,8 +10,9 @@
 
 namespace {
 
+// A notice below the window is taken away first: it spoke of a wait that is over.
 [[noreturn]] void Report(int code, Site site, const std::string& sentence) {
-  FlushConsole();
+  ShowNoticeRow("");
   RunExitCleanup();
   WriteStdout(FatalReportLine(code, site));
   WriteStderr(sentence);

@@ -15,13 +15,7 @@ using std::nullopt;
 const std::string kAlice = E("ALICE COOPER", "FILES/NEWS.TXT", "YES");
 const std::string kBob = E("BOB MARLEY", "FILES/NEWS.TXT", "NO");
 
-class CliCommands : public cli::Board {
- protected:
-  // check's last line on a board where nothing has been changed yet.
-  std::string NoHistoryYet() const {
-    return "history: " + dir.path().string() + "/.qmparcel/history, not made yet (the first change makes it)\n";
-  }
-};
+class CliCommands : public cli::Board {};
 
 TEST_F(CliCommands, List) {
   const std::string row1 = "1) ALICE COOPER" + std::string(19, ' ') + "YES       FILES/NEWS.TXT\n";
@@ -180,15 +174,15 @@ TEST_F(CliCommands, Groups) {
 
 TEST_F(CliCommands, Check) {
   const Case cases[] = {
-      {"a good board: nothing found", {"check"}, {{"QMRL.LST", kAlice}, {"QMRLGRP.1", "SYSOP\r\n"}}, NoHistoryYet(), "", 0, {}},
+      {"a good board: nothing found", {"check"}, {{"QMRL.LST", kAlice}, {"QMRLGRP.1", "SYSOP\r\n"}}, "", "", 0, {}},
       {"a partial entry and a stray scratch copy", {"check"}, {{"QMRL.LST", kAlice + "xy"}, {"QMRL.NEW", kAlice}},
        "QMRL.NEW beside QMRL.LST: the scratch copy of a clear that stopped; the next command removes it\n"
-       "QMRL.LST ends with a partial entry of 2 bytes: it is ignored, and the next entry added is written over it\n" + NoHistoryYet(),
+       "QMRL.LST ends with a partial entry of 2 bytes: it is ignored, and the next entry added is written over it\n",
        "", 1, {}},
       {"an interrupted clear is reported, not settled", {"check"},
        {{"QMRL.LST", nullopt}, {"QMRL.BAK", kAlice}, {"QMRL.NEW", kAlice}},
        "QMRL.LST is missing beside QMRL.BAK and QMRL.NEW: a clear stopped between its renames; the next command "
-       "puts QMRL.NEW in place as QMRL.LST\n" + NoHistoryYet(),
+       "puts QMRL.NEW in place as QMRL.LST\n",
        "", 1, {}},
       {"group files: line ends, a Ctrl-Z hiding bytes, names not on the board", {"check"},
        {{"QMRLGRP.2", "SYSOP\nBOB MARLEY\rStranger\r\n\r\n\x1Amore"}},
@@ -196,7 +190,7 @@ TEST_F(CliCommands, Check) {
        "QMRLGRP.2: 1 line ends with a bare LF, not CR LF (the first is line 1)\n"
        "QMRLGRP.2: 1 line ends with a bare CR, not CR LF (the first is line 2)\n"
        "QMRLGRP.2 line 3: Stranger is not on the board\n"
-       "QMRLGRP.2 line 4 is blank: G flags it for an empty name\n" + NoHistoryYet(),
+       "QMRLGRP.2 line 4 is blank: G flags it for an empty name\n",
        "", 1, {}},
   };
   for (const Case& c : cases) Check(c);
@@ -213,10 +207,12 @@ TEST_F(CliCommands, CheckFindsReadOnlyFilesAndLinksThatMakeCommandsFail) {
   cli::Result r = RunHere({"check"});
   EXPECT_EQ(r.status, 1);
   const std::string index = (dir / "QMUSERS.PTR").string();
-  EXPECT_EQ(r.out, index + " does not open for reading and writing (DOS error 5): adding a flag for one user fails\n"
-                   "QMRL.LST is read-only: adding and clearing fail\n"
-                   "QMRL.BAK is read-only: a clear fails, as it cannot replace the backup\n"
-                   "QMRLGRP.3 does not open (DOS error 5): it must be a plain file\n" + NoHistoryYet());
+  const std::string read_only = " is read-only (it has no write bit; owner root, group root, mode 0444): ";
+  EXPECT_EQ(r.out, index + read_only + "adding a flag for one user fails (it is opened for reading and writing, as "
+                   "on DOS); give it one (chmod u+w)\n"
+                   "QMRL.LST" + read_only + "adding and clearing fail; give it one (chmod u+w)\n"
+                   "QMRL.BAK" + read_only + "a clear fails, as it cannot replace the backup; give it one (chmod u+w)\n"
+                   "QMRLGRP.3 does not open (DOS error 5): it must be a plain file\n");
 }
 
 TEST_F(CliCommands, AGroupFileThatIsThereButDoesNotOpenIsAFileErrorNotAMissingGroup) {
@@ -237,7 +233,7 @@ TEST_F(CliCommands, AGroupFileThatIsThereButDoesNotOpenIsAFileErrorNotAMissingGr
 }
 
 TEST_F(CliCommands, BoardCheckRefusalsGiveStatus3AndOneLine) {
-  const std::string node = dir.path().string() + "\\QMNODE.DAT";
+  const std::string node = dir.path().string() + "/QMNODE.DAT";
   struct Refusal {
     const char* what;
     bool qmpath;
@@ -247,7 +243,7 @@ TEST_F(CliCommands, BoardCheckRefusalsGiveStatus3AndOneLine) {
       {"no QMPATH", false, board::NodeRecord(dir.path().string() + "/"),
        "qmparcel: board check failed: QMPATH is not set: set it to the board's main directory\n"},
       {"no node file", true, nullopt,
-       "qmparcel: board check failed: " + node + " not found (or read-only): QMPATH must name the board's QM directory\n"},
+       "qmparcel: board check failed: " + node + " not found: QMPATH must name the board's QM directory\n"},
       {"a node file of 511 bytes", true, std::string(511, '\0'),
        "qmparcel: board check failed: " + node + " is not 512 bytes: only Quillmar 3.5 or later is supported\n"},
   };
@@ -264,7 +260,7 @@ TEST_F(CliCommands, BoardCheckRefusalsGiveStatus3AndOneLine) {
     }
     cli::Result checked = cli::Execute({"check"}, env, dir.path().string());
     EXPECT_EQ(checked.status, 1) << "check reports the refusal as a finding";
-    EXPECT_EQ(checked.out, refusal.err.substr(refusal.err.find("failed: ") + 8) + NoHistoryYet());
+    EXPECT_EQ(checked.out, refusal.err.substr(refusal.err.find("failed: ") + 8));
   }
   EXPECT_FALSE(dir.Exists("QMRL.LST"));
 }
@@ -281,7 +277,7 @@ TEST_F(CliCommands, AQmPathOnAnUnmappedDriveIsNamedInTheRefusalAndTheCheck) {
   EXPECT_EQ(checked.status, 1);
   EXPECT_EQ(checked.out,
             "QMPATH names drive C:, but QMPARCEL_DRIVE_C is not set: set it to the directory that holds that "
-            "drive's root\n" + NoHistoryYet());
+            "drive's root\n");
   EXPECT_FALSE(dir.Exists("QMRL.LST"));
 }
 
@@ -318,7 +314,7 @@ TEST_F(CliCommands, CheckNamesTheDriveVariableTheUserDirectoryNeeds) {
   EXPECT_EQ(unmapped.status, 1);
   EXPECT_EQ(unmapped.out,
             "QMNODE.DAT's user-file directory names drive C:, but QMPARCEL_DRIVE_C is not set: set it to the "
-            "directory that holds that drive's root\n" + NoHistoryYet());
+            "directory that holds that drive's root\n");
   auto env = Env();
   env["QMPARCEL_DRIVE_C"] = dir.path().string();
   cli::Result mapped = cli::Execute({"check"}, env, dir.path().string());

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "other_user.h"
+
 namespace cli {
 
 struct Invocation {
@@ -26,6 +28,7 @@ struct Invocation {
   std::map<std::string, std::string> env;  // the child's whole environment
   std::string cwd;                         // empty: the test's own
   std::string input;                       // standard input's bytes
+  int uid = -1;                            // run as this user and group id (needs root); -1: as the test
 };
 
 struct Result {
@@ -61,6 +64,7 @@ struct ChildArgs {
   dup2(err, 2);
   for (int fd = 3; fd < 256; ++fd) close(fd);
   if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
+  if (run.uid >= 0 && !e2e::BecomeUser(run.uid)) _exit(126);
   execve(run.program.c_str(), args.argv.data(), args.envp.data());
   _exit(127);
 }

@@ -122,6 +122,17 @@ TEST_F(CliUsage, HelpAndVersionNeedNoBoardNoTerminalNoEnvironment) {
   EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
 }
 
+// The screen without a terminal, as `su bbs -c qmparcel` starts it: one line
+// that says why and how to get a terminal as that user.
+TEST_F(CliUsage, TheScreenWithoutATerminalNamesSuAndTheWaysThatGiveOne) {
+  cli::Result r = cli::Execute({}, Env(), dir.path().string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  for (const char* named : {"no controlling terminal", "su USER -c", "sudo -u USER -i", "su -P", "su - USER"})
+    EXPECT_NE(r.err.find(named), std::string::npos) << named << " in " << r.err;
+}
+
 TEST_F(CliUsage, HelpHasOneLinePerFormOfTheInterface) {
   const std::vector<std::string> forms = {
       "  qmparcel",

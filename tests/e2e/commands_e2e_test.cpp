@@ -1,6 +1,8 @@
 // The menu commands in the real binary on a board on disk: A then V; a
 // missing user-name index ending in the fatal report; N, L, G and V in one run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "board_session.h"
 
@@ -97,6 +99,42 @@ TEST_F(Commands, CreateListFlagAndViewAGroupInOneRun) {
   EXPECT_EQ(p.WaitExit(), 0);
   EXPECT_EQ(board::ReadBytes(dir / "QMRL.LST"),
             Entry("ALICE COOPER", "FILES/NEWS.TXT", "NO") + Entry("BOB MARLEY", "FILES/NEWS.TXT", "NO"));
+}
+
+}  // namespace
+
+namespace {
+
+// A board directory this user cannot read cannot be locked: the screen's
+// change ends in the fatal report, whose sentence names the directory, the
+// reason and the way on; nothing is written.
+TEST_F(Commands, AChangeOnABoardThatCannotBeLockedEndsInTheReportWithTheWayOn) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to run the program as nobody";
+  board::WriteBytes(dir / "QMRL.LST", "");
+  board::WriteBytes(dir / "FILES/NEWS.TXT", "news");
+  for (const char* name : {"QMRL.LST", "QMNODE.DAT", "QMUSERS.PTR", "FILES/NEWS.TXT"})
+    chmod((dir / name).c_str(), 0666);
+  chmod((dir / "FILES").c_str(), 0777);
+  chmod(dir.path().c_str(), 0733);
+  PtyOptions options = Options();
+  options.args = {"--reuid=65534", "--regid=65534", "--clear-groups", options.program};
+  options.program = "/usr/bin/setpriv";
+  options.stdout_file = (dir / "report.txt").string();
+  options.stderr_file = (dir / "sentence.txt").string();
+  PtyProgram p(options);
+  ASSERT_TRUE(AtMenu(p));
+  p.Send("a");
+  ASSERT_TRUE(Shows(p, "Enter User Name: "));
+  p.Send("sysop\rfiles/news.txt\rn");
+  const int status = p.WaitExit();
+  chmod(dir.path().c_str(), 0700);
+  EXPECT_EQ(status, 5);
+  EXPECT_EQ(board::ReadBytes(dir / "report.txt"), "Runtime error 005 at 0002:0030.\r\n");
+  const std::string sentence = board::ReadBytes(dir / "sentence.txt");
+  EXPECT_NE(sentence.find("could not lock the board directory " + dir.path().string() + ": Permission denied"),
+            std::string::npos) << sentence;
+  EXPECT_NE(sentence.find("set QMPARCEL_LOCK=off"), std::string::npos) << sentence;
+  EXPECT_EQ(std::filesystem::file_size(dir / "QMRL.LST"), 0u);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // libvterm screen and forwards libvterm's answers to queries back.
 #include "pty_harness.h"
 
+#include "other_user.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -238,6 +240,7 @@ void PtyProgram::StartChild(const PtyOptions& options) {
       if (setrlimit(RLIMIT_FSIZE, &limit) < 0) ChildFail(report[1]);
     }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) < 0) ChildFail(report[1]);
+    if (options.uid >= 0 && !e2e::BecomeUser(options.uid)) ChildFail(report[1]);
     ResetSignals();
     execve(argv_p[0], argv_p, envp_p);
     ChildFail(report[1]);

@@ -38,6 +38,7 @@ struct PtyOptions {
   std::string stderr_file;                    // empty: stderr stays on the pty
   int umask = -1;                             // the child's umask; -1: inherited
   long file_size_limit = -1;                  // RLIMIT_FSIZE in bytes; -1: inherited
+  int uid = -1;                               // run as this user and group id (needs root); -1: as the test
 };
 
 // The environment every run starts from: a UTF-8 xterm.

@@ -257,6 +257,36 @@ TEST_F(Signals, AWaitForAnotherCopyRepaintsAfterAStopAndEndsOnCtrlBackslash) {
   ExpectModesRestored(p);
 }
 
+// On an 80x24 terminal (xterm's, tmux's and PuTTY's default) the wait's
+// notice stands on row 24, the last one shown, and is gone again however
+// the wait ends: the other copy done, or Ctrl-\.
+TEST_F(Signals, AWaitNoticeStandsOnTheLastRowOfA24RowTerminalAndGoesWithTheWait) {
+  constexpr int kLastRow = 23;
+  const std::string notice = "Another Copy of QMPARCEL is Working on This Board. Please Wait. . .";
+  for (const bool break_key : {false, true}) {
+    SCOPED_TRACE(break_key ? "Ctrl-\\ ends the wait" : "the other copy lets go");
+    PtyOptions options = Options();
+    options.rows = 24;
+    PtyProgram p(options);
+    ASSERT_TRUE(AtMenu(p));
+    const int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    p.Send("d");
+    ASSERT_TRUE(Shows(p, "[y/n]? "));
+    p.Send("y");
+    ASSERT_TRUE(p.WaitForText(kLastRow, notice)) << p.ScreenText();
+    if (break_key) {
+      p.Send("\x1c");
+      EXPECT_EQ(p.WaitExit(), 255) << p.ScreenText();
+    } else {
+      close(held);
+      EXPECT_TRUE(Shows(p, "Press Any Key to Continue. . ."));
+    }
+    EXPECT_EQ(p.FindRow(notice), -1) << p.ScreenText();
+    if (break_key) close(held);
+  }
+}
+
 // Ctrl-L is the terminal's own key: at D's y/n question it redraws and is no
 // answer (an answer would have moved on to the pause).
 TEST_F(Signals, CtrlLRepaintsWhatOthersWroteOverAndIsNoKeyOfTheProgram) {
@@ -388,7 +418,8 @@ TEST_F(Signals, AFatalReportIntoABrokenPipeKeepsTheSentenceAndTheStatus) {
   EXPECT_EQ(p.WaitExit(), 103);
   EXPECT_FALSE(p.EndedBySignal());
   const std::string sentence = board::ReadBytes(dir / "stderr.txt");
-  const std::string shown = "/nonexistent-qmparcel-dir/\\x9B2J\\xFF\\x1Bc/" + std::string(79 - 33, 'D');
+  const std::string shown = "/nonexistent-qmparcel-dir/\\x9B2J\\xFF\\x1Bc/" + std::string(79 - 33, 'D') +
+                            " (cut to 79 of its 266 characters, as DOS cut every name)";
   EXPECT_TRUE(sentence.starts_with("qmparcel: could not ")) << sentence;
   EXPECT_NE(sentence.find(" " + shown + ": "), std::string::npos) << sentence;
   EXPECT_NE(sentence.find("(error 103)"), std::string::npos) << sentence;

@@ -323,9 +323,11 @@ TEST_F(TwoPrograms, GroupWorkHoldsTheBoardToItsEnd) {
     ASSERT_GE(sent, 0) << "the second copy neither went on nor said that it waits";
     ASSERT_TRUE(Shows(p2, kWaitNotice));
     p1.Signal(SIGCONT);
+    // The second copy has the board once the first's step is over, before
+    // the first is given its next keys: which goes first is then not a race.
+    ASSERT_TRUE(p2.WaitUntil([&] { return p2.FindRow(kWaitNotice) < 0; }));
     ASSERT_TRUE(files::RunSteps(p1, row.first, row.stops_after, row.first.steps.size()));
     ASSERT_TRUE(files::Finished(p1, row.first));
-    ASSERT_TRUE(p2.WaitUntil([&] { return p2.FindRow(kWaitNotice) < 0; }));
     ASSERT_TRUE(files::RunSteps(p2, row.second, static_cast<size_t>(sent), row.second.steps.size()));
     ASSERT_TRUE(files::Finished(p2, row.second));
     Quit(p1);

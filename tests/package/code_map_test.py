@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-# The README's CODE-MAP against the checkout: every file of the mapped folders
+# The CODE-MAP of docs/DEVELOPING.md against the checkout: every file of the mapped folders
 # is named there (a folder named with a trailing "/" covers what it holds), and
 # every path it names still exists, so the map can neither fall behind nor rot.
 import os
@@ -27,8 +27,8 @@ def checkout_files():
 def map_paths():
     """The paths the CODE-MAP's table rows name in backquotes, within the mapped
     folders (the prose around the tables names folders that are no entries)."""
-    with open(os.path.join(CHECKOUT, "README.md")) as readme:
-        text = readme.read()
+    with open(os.path.join(CHECKOUT, "docs", "DEVELOPING.md")) as doc:
+        text = doc.read()
     heading = re.search(r"^(#+) CODE-MAP$", text, re.M)
     section = text[heading.end():]
     end = re.search(r"^#{1,%d} " % len(heading.group(1)), section, re.M)

@@ -3,6 +3,7 @@
 // that is told on the screen and ends on a signal, no command holding the
 // lock while it waits for a key, and readers that never wait for it.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
@@ -79,6 +80,8 @@ TEST_F(BoardLockTest, AWaitOfOverASecondIsToldAndGoesOnByItselfWhenTheLockIsFree
   WriteFile("QMRL.LST", kOld);
   TestBoard test;
   const auto start = std::chrono::steady_clock::now();
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
   {
     LockHolder other(1300ms, [] { return true; }, [] {
       std::ofstream("QMRL.LST", std::ios::binary | std::ios::app) << kNew;  // its own append
@@ -86,8 +89,11 @@ TEST_F(BoardLockTest, AWaitOfOverASecondIsToldAndGoesOnByItselfWhenTheLockIsFree
     });
     ASSERT_TRUE(other.took());
     EXPECT_EQ(AppendUserFlag(test.board, "CAROL", "C.ZIP", 'y'), AppendResult::Written);
+    getrusage(RUSAGE_SELF, &after);
     EXPECT_EQ(other.Wait(), 0);
   }
+  // Asleep while it waits, not polling: the notice, the lock's arrival, its thread.
+  EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 15);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 1300ms);
   EXPECT_EQ(test.heard.waits, (std::vector<bool>{true, false}));
   EXPECT_EQ(test.heard.kinds[0], WaitKind::AnotherCopy);
@@ -113,17 +119,32 @@ TEST_F(BoardLockTest, ASignalDuringTheWaitEndsTheProgramAsAtAKeyWaitAndWritesNot
   EXPECT_FALSE(BoardLockIsFree());  // still the other's: the wait took nothing from it
 }
 
-// A console that looks at the lock at every key wait.
+// Files of the current directory this process has open.
+int FilesOpenHere() {
+  const std::string here = fs::current_path().string() + "/";
+  int open_here = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = fs::read_symlink(entry.path(), ec).string();
+    if (!ec && target.rfind(here, 0) == 0) ++open_here;
+  }
+  return open_here;
+}
+
+// A console that looks at the lock, and at the files held open, at every
+// key wait: the board's own programs must be able to take the files
+// whenever a person is reading the screen.
 struct LockWatchingConsole : VirtualConsole {
-  int waits = 0, held = 0;
+  int waits = 0, held = 0, files_open = 0;
   std::optional<PcKey> WaitKey() override {
     ++waits;
     if (!BoardLockIsFree()) ++held;
+    files_open += FilesOpenHere();
     return VirtualConsole::WaitKey();
   }
 };
 
-TEST_F(BoardLockTest, NoCommandHoldsTheLockWhileItWaitsForAKey) {
+TEST_F(BoardLockTest, NoCommandHoldsTheLockOrAFileWhileItWaitsForAKey) {
   std::string list;
   for (int i = 0; i < 12; ++i) list += RawEntry("ALICE COOPER", "F" + std::to_string(i), "NO");
   struct {
@@ -148,6 +169,7 @@ TEST_F(BoardLockTest, NoCommandHoldsTheLockWhileItWaitsForAKey) {
     EXPECT_EQ(Run(c.command), -1) << c.what;
     EXPECT_GT(watch.waits, 0) << c.what;
     EXPECT_EQ(watch.held, 0) << c.what << ": the lock was held at a key wait";
+    EXPECT_EQ(watch.files_open, 0) << c.what << ": a file was held open at a key wait";
     EXPECT_TRUE(BoardLockIsFree()) << c.what;
   }
 }

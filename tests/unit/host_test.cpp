@@ -6,6 +6,7 @@
 #include "host/check_host_setup.h"
 #include "host/user_index.h"
 #include "shell/screen_board.h"
+#include "test_board.h"
 
 namespace {
 
@@ -79,6 +80,43 @@ TEST_F(HostSetupTest, ReadOnlyOrDirectoryNodeFileIsNotFound) {
   VirtualConsole fresh;
   EXPECT_EQ(Run(CheckHostSetup), 0);
   EXPECT_EQ(fresh.Line(1), "QMNODE.DAT Not Found!");
+}
+
+// The refusal stays the DOS one; the operator is told the cause when it is
+// not simply a missing file: a read-only node file, a directory in its
+// place, a name that the 79 characters cut.
+TEST_F(HostSetupTest, ANodeFileRefusedForAnotherCauseThanMissingLeavesTheSentence) {
+  const std::string node = dir_.string() + "\\QMNODE.DAT";
+  const fs::path deep = dir_ / std::string(80, 'd');
+  const struct {
+    const char* what;
+    std::string qmpath;
+    void (*lay)(const fs::path& dir);
+    std::string note;  // empty: none
+  } cases[] = {
+      {"missing", dir_.string(), [](const fs::path&) {}, ""},
+      {"read-only", dir_.string(),
+       [](const fs::path& dir) {
+         board::WriteBytes(dir / "QMNODE.DAT", NodeFile(""));
+         chmod((dir / "QMNODE.DAT").c_str(), 0444);
+       },
+       "qmparcel: could not open " + node + ": access denied (error 5): the file is read-only.\n"},
+      {"a directory", dir_.string(), [](const fs::path& dir) { fs::create_directory(dir / "QMNODE.DAT"); },
+       "qmparcel: could not open " + node + ": access denied (error 5): Is a directory.\n"},
+      {"cut to 79 characters", deep.string(), [](const fs::path&) {},
+       "qmparcel: could not open " + (deep.string() + "\\QMNODE.DAT").substr(0, 79) + " (cut to 79 of its " +
+           std::to_string(deep.string().size() + 11) +
+           " characters, as DOS cut every name): file not found (error 2): No such file or directory.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "QMNODE.DAT");
+    c.lay(dir_);
+    setenv("QMPATH", c.qmpath.c_str(), 1);
+    TestBoard test;
+    EXPECT_EQ(CheckHost(test.board), HostRefusal::NoNodeFile);
+    EXPECT_EQ(test.heard.notes, c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note});
+  }
 }
 
 TEST_F(HostSetupTest, TakesTheUserDirectoryVerbatimFromAnyCaseOfNodeFile) {

@@ -41,7 +41,8 @@ TEST_F(OperatorSentenceTest, NamesTheFileAsLookedUpWithEveryUnprintableByteEscap
       {"A\x1b[2J\x7f\x80\xff.ZIP",
        "qmparcel: could not open A\\x1B[2J\\x7F\\x80\\xFF.ZIP: file not found (error 2): No such file or directory.\n"},
       {long_name, "qmparcel: could not open " + std::string(79, 'L') +
-                      ": file not found (error 2): No such file or directory.\n"},
+                      " (cut to 79 of its 90 characters, as DOS cut every name): file not found (error 2): No such "
+                      "file or directory.\n"},
       {"Q:\\FILES\\NEW.ZIP",
        "qmparcel: could not open Q:\\FILES\\NEW.ZIP: path not found (error 3): its drive is not mapped: set "
        "QMPARCEL_DRIVE_Q to the directory that holds it.\n"},
