@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"delete_all", {kAdd}, {"delete-all", "--yes"}, {"write-to:pending", "unlink-of:QMRL.LST", "write-to:journal"}},
         Scenario{"restore", {kAdd, {"clear", "alice cooper"}}, {"restore", "2", "--yes"},
                  {"write-to:pending", "write-to:restore.new", "rename-to:QMRL.LST", "write-to:journal"}}),
-    [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Scenario>& param) { return std::string(param.param.name); });
 
 // ---- Two copies and cron at once ----
 
