@@ -1,7 +1,7 @@
 // What the board lock costs where it is taken most: A appending one entry
-// to a 32,766-entry list, beside the same append done by hand with the same
-// syncs and without a lock, and the bare taking and letting go of a lock on
-// the directory. The clear of 32,767 entries is measured in file_bench.cpp.
+// to a list one short of full (32,766 entries), beside the same append done
+// by hand with the same syncs and without a lock, and the bare taking and
+// letting go of a lock on the directory. The clear of 32,767 entries is measured in file_bench.cpp.
 #include <sys/file.h>
 
 #include <string>
@@ -12,8 +12,7 @@
 
 namespace {
 
-// One short of the most the list holds, so that the append makes the 32,767th.
-constexpr int kListEntries = 32766;
+constexpr int kListEntries = 32766;  // one more is the most the list takes
 
 // A board with a 32,766-entry list, a small user index and the file to send.
 struct AppendBoard {

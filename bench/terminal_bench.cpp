@@ -125,13 +125,13 @@ double SecondsToMenu(const std::string& program, benchmark::State& state) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The program and another one started in turn, so that both see the same
-// load: the program's time as the benchmark's own, the other's mean in
+// The program (mine) and another one started in turn, so that both see the
+// same load: the program's time as the benchmark's own, the other's mean in
 // milliseconds as the counter other_ms.
-void StartupInTurns(benchmark::State& state, const std::string& other) {
+void StartupInTurns(benchmark::State& state, const std::string& mine, const std::string& other) {
   double other_total = 0;
   for (auto _ : state) {
-    state.SetIterationTime(SecondsToMenu(QM_BINARY, state));
+    state.SetIterationTime(SecondsToMenu(mine, state));
     other_total += SecondsToMenu(other, state);
   }
   state.counters["other_ms"] = 1e3 * other_total / static_cast<double>(std::max<int64_t>(1, state.iterations()));
@@ -141,7 +141,18 @@ void StartupToMenu(benchmark::State& state) { StartupRuns(state, QM_BINARY); }
 void FloorStartupToMenu(benchmark::State& state) { StartupRuns(state, QM_FLOOR_MENU); }
 #ifdef QM_PEER_FPC
 void PeerStartupToMenu(benchmark::State& state) { StartupRuns(state, QM_PEER_FPC); }
-void StartupInTurnsWithPeer(benchmark::State& state) { StartupInTurns(state, QM_PEER_FPC); }
+void StartupInTurnsWithPeer(benchmark::State& state) { StartupInTurns(state, QM_BINARY, QM_PEER_FPC); }
+
+// The package's build, on the shared C library and libtinfo, when
+// scripts/bench has built it and names it in QM_BENCH_SHARED_BINARY.
+const bool shared_registered = [] {
+  const char* shared = std::getenv("QM_BENCH_SHARED_BINARY");
+  if (shared == nullptr || *shared == '\0') return false;
+  benchmark::RegisterBenchmark("SharedStartupInTurnsWithPeer", [program = std::string(shared)](benchmark::State& state) {
+    StartupInTurns(state, program, QM_PEER_FPC);
+  })->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+  return true;
+}();
 #endif
 
 // UTF-8 text split into its characters.

@@ -2,30 +2,43 @@
 // written a line at a time, and the one form of a refusal.
 #include "cli/cli_io.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "platform/process.h"
 
 namespace {
 
 constexpr size_t kFlushAt = 64 * 1024;
-std::string pending;
+// What is gathered: never more than kFlushAt bytes before a room is asked
+// for, so the room always fits behind them.
+char pending[kFlushAt + kMostOutRoom];
+size_t used = 0;
 bool output_failed = false;
 
 }  // namespace
 
 void Out(std::string_view text) {
-  pending += text;
-  OutFilled();
+  while (!text.empty()) {
+    const size_t n = std::min(text.size(), kMostOutRoom);
+    char* room = OutRoom(n);
+    std::memcpy(room, text.data(), n);
+    OutAdvance(room + n);
+    text.remove_prefix(n);
+  }
 }
 
-std::string& OutBuffer() { return pending; }
+char* OutRoom(size_t) { return pending + used; }
 
-void OutFilled() {
-  if (pending.size() >= kFlushAt) FlushOut();
+void OutAdvance(char* end) {
+  used = static_cast<size_t>(end - pending);
+  if (used >= kFlushAt) FlushOut();
 }
 
 void FlushOut() {
-  if (!output_failed && !pending.empty() && !WriteAllTo(1, pending)) output_failed = true;
-  pending.clear();
+  if (!output_failed && used > 0 && !WriteAllTo(1, std::string_view(pending, used))) output_failed = true;
+  used = 0;
 }
 
 bool OutputFailed() { return output_failed; }

@@ -2,7 +2,7 @@
 // written in large pieces, and refusals as one "qmparcel: ..." line on
 // standard error.
 #pragma once
-#include <string>
+#include <cstddef>
 #include <string_view>
 
 // Exit statuses of the command line.
@@ -16,9 +16,13 @@ enum CliStatus : int {
 
 // Add text to standard output (written once enough has gathered).
 void Out(std::string_view text);
-// The buffer itself, for formatters that append in place; call OutFilled after.
-std::string& OutBuffer();
-void OutFilled();
+// The most room one OutRoom may ask for.
+constexpr size_t kMostOutRoom = 4096;
+// Room for n more bytes (at most kMostOutRoom) after what is gathered, for
+// formatters that write in place: where to write them. Call OutAdvance with
+// the end of what was written before anything else is put out.
+char* OutRoom(size_t n);
+void OutAdvance(char* end);
 // Write what standard output still holds. Once a write has failed (a full
 // disk, a closed pipe) the rest is dropped.
 void FlushOut();

@@ -8,14 +8,15 @@
 
 std::optional<std::string> ListArgument(std::string_view arg, size_t capacity, bool empty_allowed,
                                         std::string_view refusal, std::string_view what) {
-  const std::string start = std::string(refusal) + " " + std::string(what) + " ";
   std::optional<std::string> text = ArgumentText(arg);
+  const TextProblem problem = text ? CheckListText(*text, capacity, empty_allowed) : TextProblem::None;
+  if (text && problem == TextProblem::None) return text;
+  // The refusal's words are made only now: group create takes thousands of names.
+  const std::string start = std::string(refusal) + " " + std::string(what) + " ";
   if (!text) {
     Refuse(start + "holds a character that code page 437 does not have");
     return std::nullopt;
   }
-  const TextProblem problem = CheckListText(*text, capacity, empty_allowed);
-  if (problem == TextProblem::None) return text;
   std::string why = ProblemWords(problem, capacity);
   if (problem == TextProblem::TooLong && capacity == kFileCapacity)
     why += "; name it as the board's sending software opens it, by its DOS name (for instance C:\\QM\\FILES\\NEWS.TXT)";

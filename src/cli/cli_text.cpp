@@ -1,10 +1,12 @@
-// Conversions between the locale's text and the files' code page 437. The
-// glyph of each byte is made once, into a table, so text is converted by
-// runs of ASCII and a table look-up for the rest.
+// Conversions between the locale's text and the files' code page 437. Text
+// that is all printable ASCII, as nearly every name and file is, is copied
+// eight bytes at a time; only the rest goes a byte at a time through the
+// glyph table.
 #include "cli/cli_text.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/locale.h"
@@ -14,47 +16,112 @@ namespace {
 
 bool utf8_locale = false;
 
-// Whether a byte is shown as \xNN in the locale.
-bool Escaped(uint8_t byte) { return IsControlByte(byte) || (!utf8_locale && byte >= 0x80 && byte <= 0x9F); }
+bool Printable(uint8_t byte) { return byte >= 0x20 && byte < 0x7F; }
 
-// The UTF-8 bytes of each code page 437 byte's glyph.
-struct GlyphTable {
-  std::array<std::array<char, 3>, 256> bytes{};
-  std::array<uint8_t, 256> size{};
-  GlyphTable() {
-    for (int b = 0; b < 256; ++b) {
-      std::string utf8;
-      AppendUtf8(utf8, Cp437ToUnicode(static_cast<uint8_t>(b)));
-      size[b] = static_cast<uint8_t>(utf8.size());
-      for (size_t i = 0; i < utf8.size(); ++i) bytes[b][i] = utf8[i];
-    }
+// Eight bytes at a time: a word of text tells at once whether any of its
+// bytes needs more than itself.
+constexpr uint64_t Each(uint8_t byte) { return 0x0101010101010101ull * byte; }
+constexpr uint64_t kHighBits = Each(0x80);
+// Nonzero when some byte of the word is zero (bits may also show in the
+// bytes above it, which never makes a word without one look as if it had one).
+constexpr uint64_t Zeros(uint64_t word) { return (word - Each(1)) & ~word & kHighBits; }
+// Nonzero when some byte is not printable ASCII: 0x80 and up, below 0x20, or 0x7F.
+constexpr uint64_t Unprintable(uint64_t word) {
+  return (word & kHighBits) | ((word - Each(0x20)) & ~word & kHighBits) | Zeros(word ^ Each(0x7F));
+}
+constexpr uint64_t Holds(uint64_t word, char byte) { return Zeros(word ^ Each(static_cast<uint8_t>(byte))); }
+
+// Copy text of at least eight bytes to out a word at a time (the last word
+// overlapping the one before): true when no word held a byte in need, and
+// the copy is then the text's form. On false, out holds a copy to write over.
+template <typename Need>
+bool CopiedWhole(char* out, std::string_view text, Need need) {
+  const size_t n = text.size();
+  uint64_t needed = 0, word;
+  for (size_t i = 0; i + 8 <= n; i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    std::memcpy(out + i, &word, 8);
+    needed |= need(word);
   }
-};
-const GlyphTable& Glyphs() {
-  static const GlyphTable table;
-  return table;
+  std::memcpy(&word, text.data() + n - 8, 8);
+  std::memcpy(out + n - 8, &word, 8);
+  return (needed | need(word)) == 0;
 }
 
-// Append the run of bytes that pass as they are, then the one that does not.
-template <typename Passes, typename Other>
-void AppendByRuns(std::string& out, std::string_view text, Passes passes, Other other) {
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<uint8_t>(text[i]);
-    if (passes(byte)) continue;
-    out.append(text.data() + start, i - start);
-    other(byte);
-    start = i + 1;
+uint64_t NeedInText(uint64_t word) { return Unprintable(word); }
+uint64_t NeedInCsv(uint64_t word) { return Unprintable(word) | Holds(word, ',') | Holds(word, '"'); }
+uint64_t NeedInJson(uint64_t word) { return Unprintable(word) | Holds(word, '"') | Holds(word, '\\'); }
+
+// True when text holds none of the two bytes.
+bool HoldsNeither(std::string_view text, char a, char b) {
+  return text.find(a) == std::string_view::npos && text.find(b) == std::string_view::npos;
+}
+
+char* PutGlyph(char* out, uint8_t byte) {
+  const Utf8Glyph& glyph = Cp437Utf8(byte);
+  std::memcpy(out, glyph.bytes, sizeof glyph.bytes);  // all three: fewer branches, the room is there
+  return out + glyph.size;
+}
+
+char* PutHexEscape(char* out, uint8_t byte) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out[0] = '\\';
+  out[1] = 'x';
+  out[2] = kHex[byte >> 4];
+  out[3] = kHex[byte & 15];
+  return out + 4;
+}
+
+// The shown form of text that holds something other than printable ASCII.
+char* PutShownByBytes(char* out, std::string_view text) {
+  for (char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (Printable(byte)) *out++ = c;
+    else if (IsControlByte(byte) || (!utf8_locale && byte <= 0x9F)) out = PutHexEscape(out, byte);
+    else if (utf8_locale) out = PutGlyph(out, byte);
+    else *out++ = c;
   }
-  out.append(text.data() + start, text.size() - start);
+  return out;
+}
+
+// A JSON string's inside for text that holds something other than plain ASCII.
+char* PutJsonByBytes(char* out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (c == '"' || c == '\\') {
+      *out++ = '\\';
+      *out++ = c;
+    } else if (Printable(byte)) {
+      *out++ = c;
+    } else if (IsControlByte(byte)) {
+      std::memcpy(out, "\\u00", 4);
+      out[4] = kHex[byte >> 4];
+      out[5] = kHex[byte & 15];
+      out += 6;
+    } else {
+      out = PutGlyph(out, byte);
+    }
+  }
+  return out;
+}
+
+// A writer's result as a string.
+std::string Made(std::string_view text, char* (*put)(char*, std::string_view)) {
+  std::string out(text.size() * kMostPerByte + 2, '\0');
+  out.resize(static_cast<size_t>(put(out.data(), text) - out.data()));
+  return out;
 }
 
 }  // namespace
 
 void DecideLocale() { utf8_locale = LocaleIsUtf8(); }
 
+// ASCII is the same in UTF-8 and in code page 437, so text of ASCII alone
+// (nearly every name) needs no decoding.
 std::optional<std::string> ArgumentText(std::string_view arg) {
-  if (!utf8_locale) return std::string(arg);
+  if (!utf8_locale || std::all_of(arg.begin(), arg.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+    return std::string(arg);
   std::string out;
   for (size_t pos = 0; pos < arg.size();) {
     std::optional<char32_t> cp = DecodeUtf8(arg, pos);
@@ -66,65 +133,39 @@ std::optional<std::string> ArgumentText(std::string_view arg) {
   return out;
 }
 
-void AppendShown(std::string& out, std::string_view text) {
-  const GlyphTable& glyphs = Glyphs();
-  AppendByRuns(
-      out, text, [](uint8_t b) { return b >= 0x20 && b < 0x7F; },
-      [&](uint8_t b) {
-        if (Escaped(b)) AppendHexEscape(out, b);
-        else if (utf8_locale) out.append(glyphs.bytes[b].data(), glyphs.size[b]);
-        else out += static_cast<char>(b);
-      });
+// Copied whole, as nearly every name and file is printable ASCII; a text of
+// fewer than eight bytes goes the short way at once.
+char* PutShown(char* out, std::string_view text) {
+  if (text.size() >= 8 && CopiedWhole(out, text, NeedInText)) return out + text.size();
+  return PutShownByBytes(out, text);
 }
 
-std::string ShownText(std::string_view text) {
-  std::string out;
-  AppendShown(out, text);
-  return out;
-}
+std::string ShownText(std::string_view text) { return Made(text, PutShown); }
 
 // Control bytes are escaped, so only a comma or a quote needs the quotes.
-void AppendCsvField(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"") == std::string_view::npos) return AppendShown(out, text);
-  out += '"';
+char* PutCsvField(char* out, std::string_view text) {
+  if (text.size() >= 8 && CopiedWhole(out, text, NeedInCsv)) return out + text.size();
+  if (HoldsNeither(text, ',', '"')) return PutShownByBytes(out, text);
+  *out++ = '"';
   size_t start = 0;
   for (size_t quote; (quote = text.find('"', start)) != std::string_view::npos; start = quote + 1) {
-    AppendShown(out, text.substr(start, quote - start));
-    out += "\"\"";
+    out = PutShownByBytes(out, text.substr(start, quote - start));
+    *out++ = '"';
+    *out++ = '"';
   }
-  AppendShown(out, text.substr(start));
-  out += '"';
-}
-
-std::string CsvField(std::string_view text) {
-  std::string out;
-  AppendCsvField(out, text);
+  out = PutShownByBytes(out, text.substr(start));
+  *out++ = '"';
   return out;
 }
 
-void AppendJsonString(std::string& out, std::string_view text) {
-  const GlyphTable& glyphs = Glyphs();
-  out += '"';
-  AppendByRuns(
-      out, text, [](uint8_t b) { return b >= 0x20 && b < 0x7F && b != '"' && b != '\\'; },
-      [&](uint8_t b) {
-        if (b == '"' || b == '\\') {
-          out += '\\';
-          out += static_cast<char>(b);
-        } else if (IsControlByte(b)) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          out += "\\u00";
-          out += kHex[b >> 4];
-          out += kHex[b & 15];
-        } else {
-          out.append(glyphs.bytes[b].data(), glyphs.size[b]);
-        }
-      });
-  out += '"';
-}
+std::string CsvField(std::string_view text) { return Made(text, PutCsvField); }
 
-std::string JsonString(std::string_view text) {
-  std::string out;
-  AppendJsonString(out, text);
+char* PutJsonString(char* out, std::string_view text) {
+  *out++ = '"';
+  if (text.size() >= 8 && CopiedWhole(out, text, NeedInJson)) out += text.size();
+  else out = PutJsonByBytes(out, text);
+  *out++ = '"';
   return out;
 }
+
+std::string JsonString(std::string_view text) { return Made(text, PutJsonString); }

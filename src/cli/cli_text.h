@@ -4,6 +4,7 @@
 // in every locale a control byte from a file is written as \xNN, so a file
 // can never send the terminal or a log viewer a control sequence.
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,19 +17,22 @@ void DecideLocale();
 // characters pass as their bytes, for the caller's own rules.
 std::optional<std::string> ArgumentText(std::string_view arg);
 
+// The writers below put text at out and return the end of what they wrote.
+// Room they need: kMostPerByte bytes for each stored byte, and two more.
+constexpr size_t kMostPerByte = 6;
+
 // Stored text for a person to read: glyphs in a UTF-8 locale, the bytes
 // elsewhere; each byte below 0x20 and 0x7F, and outside a UTF-8 locale each
 // byte from 0x80 to 0x9F (the C1 controls there), as \xNN.
+char* PutShown(char* out, std::string_view text);
 std::string ShownText(std::string_view text);
-// The same, appended to out.
-void AppendShown(std::string& out, std::string_view text);
 
 // One CSV field (RFC 4180): the text shown as above, in double quotes (inner
 // ones doubled) when it holds a comma or a quote.
+char* PutCsvField(char* out, std::string_view text);
 std::string CsvField(std::string_view text);
-void AppendCsvField(std::string& out, std::string_view text);
 
 // A JSON string of the stored bytes: UTF-8 always, every control character
 // escaped as \u00XX, so the bytes can be told back exactly.
+char* PutJsonString(char* out, std::string_view text);
 std::string JsonString(std::string_view text);
-void AppendJsonString(std::string& out, std::string_view text);

@@ -93,12 +93,12 @@ int ListCommand(const ParsedArgs& args) {
     *user = StoredName(*user);
   }
   if (int status = OpenBoard(); status != kDone) return status;
-  std::vector<FlagEntry> entries;
+  FlagEntries entries;
   const int code = ReadAllFlags(CliBoard(), entries);
   if (code != dos::kOk && code != dos::kFileNotFound) FatalIo(CliBoard(), code, Site{Subsystem::Shell, 0x41});
   Listing listing{*format};
   BeginFlags(listing);
-  for (size_t i = 0; i < entries.size(); ++i)
+  for (size_t i = 0; i < entries.count; ++i)
     if (!user || entries[i].Name == *user) FlagRow(listing, static_cast<int64_t>(i + 1), entries[i]);
   EndListing(listing);
   return kDone;

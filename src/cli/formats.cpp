@@ -1,9 +1,10 @@
-// Listing rows in text, CSV and JSON, appended straight to the output
-// buffer. CSV rows end in CR LF as RFC 4180 says; text and JSON lines end in LF.
+// Listing rows in text, CSV and JSON, written straight into the output
+// buffer, a row at a time with room for its longest form. CSV rows end in
+// CR LF as RFC 4180 says; text and JSON lines end in LF.
 #include "cli/formats.h"
 
 #include <charconv>
-#include <string>
+#include <cstring>
 
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
@@ -11,15 +12,44 @@
 
 namespace {
 
-// Start a JSON object: the array's opening before the first, a comma before the others.
-void JsonSeparator(Listing& listing, std::string& out) {
-  out += listing.any_row ? ",\n" : "[\n";
-  listing.any_row = true;
+// Room for a row's longest form: its texts and every piece around them.
+constexpr size_t kRowRoom = FlagRowRoom(kMostPerByte) + 64;
+constexpr size_t kNameRowRoom = kGroupLineCapacity * kMostPerByte + 64;
+static_assert(kRowRoom <= kMostOutRoom && kNameRowRoom <= kMostOutRoom);
+
+template <size_t N>
+char* Put(char* out, const char (&text)[N]) {
+  std::memcpy(out, text, N - 1);
+  return out + N - 1;
 }
 
-void AppendNumber(std::string& out, int64_t number) {
-  char digits[24];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+char* PutNumber(char* out, int64_t number) { return std::to_chars(out, out + 20, number).ptr; }
+
+// Start a JSON object: the array's opening before the first, a comma before the others.
+char* PutJsonSeparator(Listing& listing, char* out) {
+  out = listing.any_row ? Put(out, ",\n") : Put(out, "[\n");
+  listing.any_row = true;
+  return out;
+}
+
+char* PutCsvFlag(char* out, int64_t number, const FlagEntry& entry) {
+  out = PutNumber(out, number);
+  *out++ = ',';
+  out = PutCsvField(out, entry.Name.view());
+  *out++ = ',';
+  out = PutCsvField(out, entry.FileToSend.view());
+  *out++ = ',';
+  out = PutCsvField(out, entry.DeleteFlag.view());
+  return Put(out, "\r\n");
+}
+
+char* PutJsonFlag(char* out, int64_t number, const FlagEntry& entry) {
+  out = PutNumber(Put(out, "{\"number\":"), number);
+  out = PutJsonString(Put(out, ",\"user\":"), entry.Name.view());
+  out = PutJsonString(Put(out, ",\"file\":"), entry.FileToSend.view());
+  out = PutJsonString(Put(out, ",\"delete\":"), entry.DeleteFlag.view());
+  *out++ = '}';
+  return out;
 }
 
 }  // namespace
@@ -36,36 +66,13 @@ void BeginFlags(Listing& listing) {
 }
 
 void FlagRow(Listing& listing, int64_t number, const FlagEntry& entry) {
-  std::string& out = OutBuffer();
+  char* out = OutRoom(kRowRoom);
   switch (listing.format) {
-    case Format::Text:
-      AppendFlagRow(out, number, entry, AppendShown);
-      out += '\n';
-      break;
-    case Format::Csv:
-      AppendNumber(out, number);
-      out += ',';
-      AppendCsvField(out, entry.Name.view());
-      out += ',';
-      AppendCsvField(out, entry.FileToSend.view());
-      out += ',';
-      AppendCsvField(out, entry.DeleteFlag.view());
-      out += "\r\n";
-      break;
-    case Format::Json:
-      JsonSeparator(listing, out);
-      out += "{\"number\":";
-      AppendNumber(out, number);
-      out += ",\"user\":";
-      AppendJsonString(out, entry.Name.view());
-      out += ",\"file\":";
-      AppendJsonString(out, entry.FileToSend.view());
-      out += ",\"delete\":";
-      AppendJsonString(out, entry.DeleteFlag.view());
-      out += '}';
-      break;
+    case Format::Text: out = PutFlagRow(out, number, entry, PutShown); *out++ = '\n'; break;
+    case Format::Csv: out = PutCsvFlag(out, number, entry); break;
+    case Format::Json: out = PutJsonFlag(PutJsonSeparator(listing, out), number, entry); break;
   }
-  OutFilled();
+  OutAdvance(out);
 }
 
 void BeginNames(Listing& listing) {
@@ -73,28 +80,17 @@ void BeginNames(Listing& listing) {
 }
 
 void NameRow(Listing& listing, int64_t number, std::string_view name) {
-  std::string& out = OutBuffer();
+  char* out = OutRoom(kNameRowRoom);
   switch (listing.format) {
-    case Format::Text:
-      AppendShown(out, name);
-      out += '\n';
-      break;
-    case Format::Csv:
-      AppendNumber(out, number);
-      out += ',';
-      AppendCsvField(out, name);
-      out += "\r\n";
-      break;
+    case Format::Text: out = PutShown(out, name); *out++ = '\n'; break;
+    case Format::Csv: out = Put(PutCsvField(Put(PutNumber(out, number), ","), name), "\r\n"); break;
     case Format::Json:
-      JsonSeparator(listing, out);
-      out += "{\"number\":";
-      AppendNumber(out, number);
-      out += ",\"name\":";
-      AppendJsonString(out, name);
-      out += '}';
+      out = PutNumber(Put(PutJsonSeparator(listing, out), "{\"number\":"), number);
+      out = PutJsonString(Put(out, ",\"name\":"), name);
+      *out++ = '}';
       break;
   }
-  OutFilled();
+  OutAdvance(out);
 }
 
 std::string_view SnapshotWord(SnapshotState state) {

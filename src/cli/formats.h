@@ -23,7 +23,8 @@ struct Listing {
 // number, user, file and delete.
 void BeginFlags(Listing& listing);
 void FlagRow(Listing& listing, int64_t number, const FlagEntry& entry);
-// A group file's names: text one a line; CSV and JSON with number and name.
+// A group file's names (each at most kGroupLineCapacity bytes): text one a
+// line; CSV and JSON with number and name.
 void BeginNames(Listing& listing);
 void NameRow(Listing& listing, int64_t number, std::string_view name);
 // The history's changes: text one a line, what became of its snapshot at

@@ -1,4 +1,6 @@
 // The group commands of the command line: list, create, purge and check.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ namespace {
 // one file, and no name line of a sane input is longer than this.
 constexpr size_t kMostNames = kMaxEntries;
 constexpr size_t kLongestLine = 1024;
+// Room for one line of group check's report.
+constexpr size_t kCheckRowRoom = 9 + kGroupLineCapacity * kMostPerByte + 2;
+static_assert(kCheckRowRoom <= kMostOutRoom);
 
 // The lines of standard input, within bounds; false, and the refusal
 // written, when a bound was passed.
@@ -41,18 +46,18 @@ bool InputNames(std::vector<std::string>& lines) {
 }
 
 // The names to write: the arguments, or else standard input one a line (LF
-// or CR LF), each as the list can hold it. Empty lines are skipped, as a
-// group line is never empty. False, and the refusal written, for the first
-// that cannot be stored.
+// or CR LF), each as the list can hold it, in place. Empty lines are
+// skipped, as a group line is never empty. False, and the refusal written,
+// for the first that cannot be stored.
 bool GivenNames(const ParsedArgs& args, std::vector<std::string>& names) {
-  std::vector<std::string> lines(args.words.begin() + 1, args.words.end());
-  if (args.words.size() == 1 && !InputNames(lines)) return false;
-  std::erase_if(lines, [](const std::string& line) { return line.empty(); });
-  for (size_t i = 0; i < lines.size(); ++i) {
+  names.assign(args.words.begin() + 1, args.words.end());
+  if (args.words.size() == 1 && !InputNames(names)) return false;
+  std::erase_if(names, [](const std::string& line) { return line.empty(); });
+  for (size_t i = 0; i < names.size(); ++i) {
     std::optional<std::string> name =
-        ListArgument(lines[i], kNameCapacity, false, "group create refused:", "name " + std::to_string(i + 1));
+        ListArgument(names[i], kNameCapacity, false, "group create refused:", "name " + std::to_string(i + 1));
     if (!name) return false;
-    names.push_back(std::move(*name));
+    names[i] = std::move(*name);
   }
   return true;
 }
@@ -125,14 +130,13 @@ int GroupCheckCommand(const ParsedArgs& args) {
   if (!ReadGroupOrRefuse(*group, kGroupLineCapacity, "group check", lines)) return kRefused;
   const UserNames users = ReadUserNames(CliBoard());
   int status = kDone;
-  std::string& out = OutBuffer();
   for (const std::string& line : lines) {
     const bool found = users.contains(StoredName(line));
-    out += found ? "found    " : "missing  ";
-    if (line.empty()) out += "(blank line)";
-    else AppendShown(out, line);
-    out += '\n';
-    OutFilled();
+    char* out = OutRoom(kCheckRowRoom);
+    std::memcpy(out, found ? "found    " : "missing  ", 9);
+    out = line.empty() ? std::copy_n("(blank line)", 12, out + 9) : PutShown(out + 9, line);
+    *out++ = '\n';
+    OutAdvance(out);
     if (!found) status = kRefused;
   }
   return status;

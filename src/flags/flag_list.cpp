@@ -20,14 +20,21 @@ constexpr size_t kAheadEntries = 512;
 }  // namespace
 
 // Entries read ahead of the reader, and the reader's place: the file itself
-// stands len - pos bytes beyond the entry at `position`.
+// stands len - pos bytes beyond the entry at `position`. The bytes are left
+// unset until a read fills them: zeroing 36 KB for every flag file (the
+// list's own is made at start-up) cost nine page faults before the menu.
 struct FlagFile::ReadAhead {
   char bytes[kAheadEntries * sizeof(FlagEntry)];
   size_t pos = 0, len = 0;
   int64_t position = 0;  // the entry the file is positioned before
+  // Nothing read ahead, the file at its first entry.
+  void Reset() {
+    pos = len = 0;
+    position = 0;
+  }
 };
 
-FlagFile::FlagFile() : ahead(std::make_unique<ReadAhead>()) {}
+FlagFile::FlagFile() : ahead(new ReadAhead) {}
 // A file still open here is one a failure left behind while unwinding (the
 // fatal report ends the program, but tests go on): it is closed, so no
 // descriptor keeps the next step's lease waiting.
@@ -69,7 +76,7 @@ int CreateList(Board& board, FlagFile& list, dos::Access access, IfMissing missi
 
 int OpenList(Board& board, FlagFile& list, dos::Access access, IfMissing missing) {
   list.board = &board;
-  *list.ahead = FlagFile::ReadAhead{};
+  list.ahead->Reset();
   const int code = OpenBesideLeases(board, list.file, kListName, access, sizeof(FlagEntry));
   if (code == dos::kOk || (code == dos::kFileNotFound && missing == IfMissing::Report)) return code;
   if (code != dos::kFileNotFound) FatalIo(board, code, Site{Subsystem::Flags, 8});
@@ -84,7 +91,7 @@ int OpenFlagListToRead(Board& board) {
 
 void CreateScratch(Board& board, FlagFile& scratch) {
   scratch.board = &board;
-  *scratch.ahead = FlagFile::ReadAhead{};
+  scratch.ahead->Reset();
   dos::DeleteOwn(kScratchName);
   Must(board, dos::CreateOwn(scratch.file, kScratchName, sizeof(FlagEntry)), Site{Subsystem::Flags, 0x30});
 }
@@ -127,6 +134,14 @@ size_t ReadFlags(FlagFile& f, FlagEntry* entries, size_t count) {
   f.ahead->position += static_cast<int64_t>(whole);
   if (whole * sizeof(FlagEntry) != got) SeekFlag(f, f.ahead->position);
   return whole;
+}
+
+size_t ReadFlagsAt(FlagFile& f, int64_t index, FlagEntry* entries, size_t count) {
+  size_t got = 0;
+  Must(*f.board, dos::ReadBytesAt(f.file, index * static_cast<int64_t>(sizeof(FlagEntry)), entries,
+                                  count * sizeof(FlagEntry), got),
+       Site{Subsystem::Flags, 0x0D});
+  return got / sizeof(FlagEntry);
 }
 
 void WriteFlag(FlagFile& f) {

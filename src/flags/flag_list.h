@@ -68,6 +68,10 @@ void SeekFlag(FlagFile& file, int64_t index);
 void ReadFlag(FlagFile& file);
 // Read up to count entries at the position in one go; how many came whole.
 size_t ReadFlags(FlagFile& file, FlagEntry* entries, size_t count);
+// Read up to count entries from entry index on, as the file holds them now,
+// in one read that leaves the position as it was; how many came whole (none
+// past the end, and a partial entry there is not counted).
+size_t ReadFlagsAt(FlagFile& file, int64_t index, FlagEntry* entries, size_t count);
 // Write FlagRec at the position of file and advance.
 void WriteFlag(FlagFile& file);
 // Write count entries at the position in one go.

@@ -94,16 +94,23 @@ std::string DeletedListText(const dos::File* list) {
   return bytes < 0 ? "deleted" : "deleted, " + EntriesText(bytes / kEntryBytes);
 }
 
-// The whole list's bytes, read through one open.
-void ReadWhole(FlagFile& list, std::vector<FlagEntry>& entries) {
-  entries.resize(static_cast<size_t>(FlagCount(list)));
-  if (!entries.empty()) entries.resize(ReadFlags(list, entries.data(), entries.size()));
+// The whole list's bytes, read through one open, into memory that is not
+// filled first (for a long list that would be a pass over every byte more).
+void ReadWhole(FlagFile& list, FlagEntries& entries) {
+  const auto count = static_cast<size_t>(FlagCount(list));
+  entries.block = BlockMemory(count * sizeof(FlagEntry));
+  entries.count = count == 0 ? 0 : ReadFlags(list, static_cast<FlagEntry*>(entries.block.data()), count);
 }
 
 }  // namespace
 
+// The program makes its scratch copy only under the name QMRL.NEW as spelled
+// here (CreateScratch removes any other spelling first), so a clear of ours
+// that stopped always left that very name: it is looked for in one stat.
+// Looking in every letter case listed the whole directory at every start
+// and every taking of the lock.
 ClearLeftover FindClearLeftover() {
-  if (!dos::OwnFileExists(kScratchName)) return ClearLeftover::None;
+  if (!dos::OwnFileExistsAsSpelled(kScratchName)) return ClearLeftover::None;
   if (!dos::NameTaken(kListName) && dos::OwnFileExists(kBackupName)) return ClearLeftover::Unfinished;
   if (dos::OwnFileExists(kListName)) return ClearLeftover::StaleScratch;
   return ClearLeftover::None;
@@ -131,7 +138,7 @@ void SettleHeldBoard(Board& board) {
 // lock settles it (a board that cannot be locked is left as it is: its
 // first change will say why).
 void SettleInterruptedClear(Board& board) {
-  if (!dos::OwnFileExists(kScratchName) && !ChangePending(board)) return;
+  if (!dos::OwnFileExistsAsSpelled(kScratchName) && !ChangePending(board)) return;
   BoardLock lock(board, BoardLock::Unlockable::Try);
 }
 
@@ -228,7 +235,7 @@ int DeleteFlagList(Board& board) {
   return code;
 }
 
-int ReadAllFlags(Board& board, std::vector<FlagEntry>& entries) {
+int ReadAllFlags(Board& board, FlagEntries& entries) {
   FlagFile list;
   int code = OpenList(board, list, dos::Access::ReadOnly, IfMissing::Report);
   if (code == dos::kFileNotFound) {

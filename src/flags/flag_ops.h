@@ -11,6 +11,7 @@
 
 #include "flags/flag_list.h"
 #include "host/board.h"
+#include "platform/block_memory.h"
 
 // What a clear that stopped half way left: Unfinished, QMRL.BAK and
 // QMRL.NEW without QMRL.LST (it stopped between its renames); StaleScratch,
@@ -71,8 +72,14 @@ ClearOutcome ClearUser(Board& board, std::string_view target, bool rotate_when_n
 // Delete QMRL.LST by name: 0, or the DOS error number of the failed delete.
 int DeleteFlagList(Board& board);
 
+// The entries of a whole list, read into one block of memory.
+struct FlagEntries {
+  BlockMemory block;
+  size_t count = 0;
+  const FlagEntry& operator[](size_t i) const { return static_cast<const FlagEntry*>(block.data())[i]; }
+};
 // Every entry of the list, read before any is shown, so nothing holds the
 // list open while the output waits for its reader: 0, or 2 when there is no
 // list. A clear that stands between its renames is waited for, so its list
 // is read rather than none.
-int ReadAllFlags(Board& board, std::vector<FlagEntry>& entries);
+int ReadAllFlags(Board& board, FlagEntries& entries);

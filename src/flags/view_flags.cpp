@@ -3,6 +3,7 @@
 // board's own programs can open it while the operator reads.
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "flags/flag_commands.h"
 #include "flags/flag_list.h"
@@ -41,17 +42,19 @@ int64_t CountForView(Board& board) {
 
 // Entries first to first + wanted - 1 (0-based) as the list holds them now:
 // it may have been cut during a pause, and only what it still holds is
-// shown. How many came.
+// shown. One read at the page's place, which stops at the list's end, so
+// the list is neither counted nor sought in again. How many came.
 size_t ReadPage(Board& board, int64_t first, int64_t wanted, FlagEntry* page) {
   if (OpenList(board, FlagList, dos::Access::ReadOnly, IfMissing::Report) != dos::kOk) return 0;
-  const int64_t have = std::clamp<int64_t>(FlagCount() - first, 0, wanted);
-  size_t got = 0;
-  if (have > 0) {
-    SeekFlag(first);
-    got = ReadFlags(FlagList, page, static_cast<size_t>(have));
-  }
+  const size_t got = ReadFlagsAt(FlagList, first, page, static_cast<size_t>(wanted));
   CloseFlagList();
   return got;
+}
+
+// One row of the table, made in place.
+void WriteRow(int64_t number, const FlagEntry& entry) {
+  char row[FlagRowRoom(1)];
+  WriteLine(std::string_view(row, static_cast<size_t>(PutFlagRow(row, number, entry, PutStored) - row)));
 }
 
 }  // namespace
@@ -69,7 +72,7 @@ void ViewFlags() {
     }
     const int64_t wanted = std::min(count - number + 1, kPage - number % kPage);
     const size_t got = ReadPage(board, number - 1, wanted, page);
-    for (size_t i = 0; i < got; ++i) WriteLine(FormatFlagRow(number + static_cast<int64_t>(i), page[i]));
+    for (size_t i = 0; i < got; ++i) WriteRow(number + static_cast<int64_t>(i), page[i]);
     if (got < static_cast<size_t>(wanted)) break;
     number += wanted;
   }

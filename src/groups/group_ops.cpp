@@ -47,8 +47,11 @@ void AppendLines(Board& board, dos::File& file, int64_t& size, const std::string
   size += static_cast<int64_t>(lines.size());
 }
 
-// A name as a group line.
-std::string GroupLine(std::string_view name) { return std::string(name.substr(0, kTypedCapacity)) + "\r\n"; }
+// A name as a group line, added to lines.
+void AddGroupLine(std::string& lines, std::string_view name) {
+  lines.append(name.substr(0, kTypedCapacity));
+  lines += "\r\n";
+}
 
 // The history's words for a purged group: how many names it held, read
 // through the descriptor the purge holds (a second open would break its lease).
@@ -86,7 +89,9 @@ NameWrite AddGroupName(Board& board, const NewGroup& created, std::string_view n
   Must(board, dos::RecordCount(file, size), Site{Subsystem::Groups, 8});
   Must(board, dos::SeekRecord(file, size), Site{Subsystem::Groups, 0x0C});
   const int64_t whole = size;
-  AppendLines(board, file, size, GroupLine(name), Site{Subsystem::Groups, 4});
+  std::string line;
+  AddGroupLine(line, name);
+  AppendLines(board, file, size, line, Site{Subsystem::Groups, 4});
   if (int code = dos::Sync(file); code != dos::kOk) CutBackAndReport(board, file, whole, code, Site{Subsystem::Groups, 5});
   Must(board, dos::Close(file), Site{Subsystem::Groups, 0x0D});
   RecordChange(board, ChangeKind::CreateGroup, file_name, "wrote the name " + std::string(name.substr(0, kTypedCapacity)));
@@ -105,8 +110,9 @@ GroupStart CreateGroupWithNames(Board& board, char group, const std::vector<std:
   Must(board, dos::CreateOwn(file, kGroupScratch, 1), Site{Subsystem::Groups, 0x0E});
   int64_t size = 0;
   std::string chunk;
+  chunk.reserve(kChunkBytes + kTypedCapacity + 2);
   for (const std::string& name : names) {
-    chunk += GroupLine(name);
+    AddGroupLine(chunk, name);
     if (chunk.size() < kChunkBytes) continue;
     AppendLines(board, file, size, chunk, Site{Subsystem::Groups, 0x0F});
     chunk.clear();

@@ -69,11 +69,13 @@ BoardLock::Hold BoardLock::Take(Board& board, Unlockable unlockable) {
   board.lock_depth = 1;
   board.lock_fd = fd;
   dos::SetBoardDirectory(fd);
+  dos::BeginLookupStep();  // no other copy changes the board's files until the lock is let go
   return Hold{&board, true, true};
 }
 
 BoardLock::Hold::~Hold() {
   if (board == nullptr || --board->lock_depth > 0) return;
+  dos::EndLookupStep();
   dos::SetBoardDirectory(-1);
   if (board->lock_fd >= 0) close(board->lock_fd);
   board->lock_fd = -1;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "host/board_format.h"
 #include "host/host_setup.h"
@@ -50,12 +51,12 @@ bool BlockHolds(size_t count, std::string_view name) {
   return false;
 }
 
-// The stored record's name, folded to upper case.
-std::string RecordName(const char* record) {
+// Add the stored record's name, folded to upper case, to names.
+void AddRecordName(const char* record, UserNames& names) {
   const size_t len = std::min<size_t>(static_cast<uint8_t>(record[0]), kNameCapacity);
-  std::string name(record + 1, len);
-  for (char& c : name) c = FoldUpper(c);
-  return name;
+  char folded[kNameCapacity];
+  for (size_t i = 0; i < len; ++i) folded[i] = FoldUpper(record[1 + i]);
+  names.insert(std::string_view(folded, len));
 }
 
 // Open the index and count its records. The open is not examined: an index
@@ -72,8 +73,9 @@ int64_t OpenIndex(Board& board, dos::File& index) {
   return count;
 }
 
-// Read the whole index a block at a time, handing each block to take until
-// it says it has found what it looks for.
+// Read the whole index a block at a time, handing each block (its records,
+// and those of the whole index) to take until it says it has found what it
+// looks for.
 template <typename Take>
 void ScanIndex(Board& board, Take take) {
   dos::File index;
@@ -82,7 +84,7 @@ void ScanIndex(Board& board, Take take) {
   for (int64_t done = 0; done < count && !done_scanning; done += kBlockRecords) {
     const size_t records = static_cast<size_t>(std::min<int64_t>(kBlockRecords, count - done));
     ReadBlock(board, index, records);
-    done_scanning = take(records);
+    done_scanning = take(records, count);
   }
   Must(board, dos::Close(index), Site{Subsystem::Host, 0x15});
 }
@@ -91,14 +93,16 @@ void ScanIndex(Board& board, Take take) {
 
 bool UserExists(Board& board, std::string_view name) {
   bool found = false;
-  ScanIndex(board, [&](size_t records) { return found = BlockHolds(records, name); });
+  ScanIndex(board, [&](size_t records, int64_t) { return found = BlockHolds(records, name); });
   return found;
 }
 
 UserNames ReadUserNames(Board& board) {
   UserNames names;
-  ScanIndex(board, [&](size_t records) {
-    for (size_t i = 0; i < records; ++i) names.insert(RecordName(block + i * kRecordBytes));
+  bool sized = false;
+  ScanIndex(board, [&](size_t records, int64_t total) {
+    if (!std::exchange(sized, true)) names = UserNames(static_cast<size_t>(total));  // made once, at its full size
+    for (size_t i = 0; i < records; ++i) AddRecordName(block + i * kRecordBytes, names);
     return false;
   });
   return names;

@@ -5,8 +5,6 @@
 
 #include <array>
 
-#include "platform/text.h"
-
 namespace {
 
 // Glyphs of bytes 0x00 to 0x1F (NUL is drawn as a blank) and 0x80 to 0xFF;
@@ -49,15 +47,36 @@ constexpr std::array<Alias, 4> kAliases = {{
     {0x2208, 0xEE},  // element-of for epsilon
 }};
 
-}  // namespace
-
-// The glyph the PC showed for a byte.
-char32_t Cp437ToUnicode(uint8_t byte) {
+constexpr char32_t GlyphOf(uint8_t byte) {
   if (byte < 0x20) return kLow[byte];
   if (byte < 0x7F) return byte;
   if (byte == 0x7F) return 0x2302;
   return kHigh[byte - 0x80];
 }
+
+// Every glyph is below U+10000, so three bytes of UTF-8 hold it.
+constexpr Utf8Glyph EncodeGlyph(char32_t cp) {
+  if (cp < 0x80) return {{static_cast<char>(cp), 0, 0}, 1};
+  if (cp < 0x800) return {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0}, 2};
+  return {{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (cp & 0x3F))},
+          3};
+}
+
+// The UTF-8 of all 256 glyphs, made by the compiler: converting text is then
+// a look-up per byte, with no start-up work.
+constexpr std::array<Utf8Glyph, 256> kUtf8 = [] {
+  std::array<Utf8Glyph, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = EncodeGlyph(GlyphOf(static_cast<uint8_t>(b)));
+  return table;
+}();
+
+}  // namespace
+
+// The glyph the PC showed for a byte.
+char32_t Cp437ToUnicode(uint8_t byte) { return GlyphOf(byte); }
+
+const Utf8Glyph& Cp437Utf8(uint8_t byte) { return kUtf8[byte]; }
 
 // The byte a typed character stands for: ASCII as itself, the rest by the
 // table, the glyphs of the control range and the house included (the PC typed
@@ -77,6 +96,9 @@ std::optional<uint8_t> UnicodeToCp437(char32_t cp) {
 std::string Cp437ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
+  for (char c : text) {
+    const Utf8Glyph& glyph = kUtf8[static_cast<uint8_t>(c)];
+    out.append(glyph.bytes, glyph.size);
+  }
   return out;
 }

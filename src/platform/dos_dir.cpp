@@ -120,6 +120,11 @@ FileId IdOfName(std::string_view name) {
   return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
+bool OwnFileExistsAsSpelled(std::string_view name) {
+  struct stat st;
+  return lstat(std::string(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // Any directory entry of that name.
 bool NameTaken(std::string_view name) {
   std::string path;
@@ -142,6 +147,7 @@ int Rename(std::string_view from, std::string_view to) {
   struct stat st;
   if (lstat(source.c_str(), &st) != 0) return failed(FailErrno(errno, "rename", from));
   if (int err = MoveNoReplace(source, target); err != 0) return failed(FailErrno(err, "rename", from));
+  internal::NoteEntryMade(target);
   int err = internal::SyncParentDir(target);
   if (err == 0 && internal::ParentDir(source) != internal::ParentDir(target))
     err = internal::SyncParentDir(source);

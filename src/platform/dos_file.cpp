@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "platform/dos_internal.h"
@@ -24,6 +25,19 @@ int ReadFully(int fd, char* buffer, size_t size, size_t& got) {
   got = 0;
   while (got < size) {
     ssize_t n = read(fd, buffer + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// The same from offset on, with pread: the position does not move.
+int ReadFullyAt(int fd, off_t offset, char* buffer, size_t size, size_t& got) {
+  got = 0;
+  while (got < size) {
+    ssize_t n = pread(fd, buffer + got, size - got, offset + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) break;
@@ -65,6 +79,7 @@ int Vet(int fd, Kind kind, bool for_writing, bool truncate, const char*& detail)
     return EACCES;
   }
   if (truncate && S_ISREG(st.st_mode) && st.st_size > 0 && ftruncate(fd, 0) != 0) return errno;
+  if (S_ISREG(st.st_mode)) return 0;  // reads and writes of a regular file never heed O_NONBLOCK
   int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
   return 0;
@@ -108,10 +123,13 @@ int GiveOwnerWrite(int fd) {
 
 // Something other than a regular file in an own file's place is refused
 // before anything is opened: a named pipe or a device is never even opened.
-int RefuseNotRegular(const std::string& path, std::string_view operation, std::string_view name) {
+// seen is the look the name's lookup took at path, when it took one.
+int RefuseNotRegular(const std::string& path, const std::optional<struct stat>& seen, std::string_view operation,
+                     std::string_view name) {
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    return Fail(kAccessDenied, operation, name, 0, internal::NotRegularWords(st.st_mode));
+  if (seen) st = *seen;
+  else if (lstat(path.c_str(), &st) != 0) return kOk;
+  if (!S_ISREG(st.st_mode)) return Fail(kAccessDenied, operation, name, 0, internal::NotRegularWords(st.st_mode));
   return kOk;
 }
 
@@ -128,14 +146,16 @@ int OpenHost(File& f, std::string_view name, int flags, bool truncate, Kind kind
   f.name = std::string(name);
   if (int code = TakeInjectedFault(operation, name); code != kOk) return code;
   std::string path, blocked;
-  if (int code = internal::Resolve(name, path, blocked); code != kOk)
+  std::optional<struct stat> seen;
+  if (int code = internal::Resolve(name, path, blocked, &seen); code != kOk)
     return Fail(code, operation, name, code == kAccessDenied ? EACCES : 0,
                 code == kAccessDenied ? internal::BlockedWords(blocked) : std::string());
-  if (int code = kind == Kind::Own ? RefuseNotRegular(path, operation, name) : kOk; code != kOk) return code;
+  if (int code = kind == Kind::Own ? RefuseNotRegular(path, seen, operation, name) : kOk; code != kOk) return code;
   bool write_protected = false;
   int fd = OpenFd(path, flags, kind, write_protected);
   const char* detail = fd < 0 && kind == Kind::Own && errno == ELOOP ? internal::NotRegularWords(S_IFLNK) : "";
   if (fd < 0) return FailOpen(errno, detail, operation, name);  // ELOOP: a link put there since the look above
+  if ((flags & O_CREAT) != 0) internal::NoteEntryMade(path);
   int err = (flags & O_EXCL) != 0 ? GiveOwnerWrite(fd) : 0;
   if (err == 0) err = Vet(fd, kind, (flags & O_ACCMODE) == O_RDWR && !write_protected, truncate, detail);
   if (err != 0) {
@@ -243,6 +263,14 @@ int ReadBytes(File& f, void* buffer, size_t size, size_t& got) {
   got = 0;
   if (int code = CheckOpen(f, "read"); code != kOk) return code;
   if (int err = ReadFully(f.fd, static_cast<char*>(buffer), size, got); err != 0)
+    return FailErrno(err, "read", f.name);
+  return kOk;
+}
+
+int ReadBytesAt(File& f, int64_t offset, void* buffer, size_t size, size_t& got) {
+  got = 0;
+  if (int code = CheckOpen(f, "read"); code != kOk) return code;
+  if (int err = ReadFullyAt(f.fd, static_cast<off_t>(offset), static_cast<char*>(buffer), size, got); err != 0)
     return FailErrno(err, "read", f.name);
   return kOk;
 }

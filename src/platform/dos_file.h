@@ -50,6 +50,12 @@ int ResolveName(std::string_view name, std::string& host_path);
 // resolves, else the (cut) name with its drive mapped and "/" between its
 // components; a name on an unmapped drive as given.
 std::string HostPathOf(std::string_view name);
+// One step of the board's work (the board lock held): from Begin to End, a
+// name that a listing of its directory found in no letter case is taken as
+// missing without listing the directory again, unless this process makes
+// it meanwhile. Outside a step every miss is listed for afresh.
+void BeginLookupStep();
+void EndLookupStep();
 
 // Open an existing file. ReadWrite fails with 5 on a read-only file; on a
 // read-only file system it opens for reading only and the first write fails
@@ -72,6 +78,9 @@ int CreateOwn(File& f, std::string_view name, int32_t record_size);
 int DeleteOwn(std::string_view name);
 // True when a regular file of that name is there (a link to one is not).
 bool OwnFileExists(std::string_view name);
+// The same for a bare name in the current directory as spelled, in one
+// look: for a file the program itself makes under that very spelling.
+bool OwnFileExistsAsSpelled(std::string_view name);
 // True when the name leads to the very file that f has open (the same
 // device and inode), not through a link.
 bool NameLeadsTo(const File& f, std::string_view name);
@@ -108,6 +117,8 @@ int WriteRecord(File& f, const void* record);
 
 // Read up to size bytes; got tells how many (0 at the end of the file).
 int ReadBytes(File& f, void* buffer, size_t size, size_t& got);
+// The same from byte offset on, the position left where it was.
+int ReadBytesAt(File& f, int64_t offset, void* buffer, size_t size, size_t& got);
 // Write all bytes (101 if fewer were stored).
 int WriteBytes(File& f, const void* buffer, size_t size);
 // Put what was written on disk (file and directory).

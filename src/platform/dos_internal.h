@@ -2,6 +2,9 @@
 // errno to DOS number, the test seam and directory syncing. Not for callers
 // outside src/platform/.
 #pragma once
+#include <sys/stat.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,10 +27,16 @@ std::string ParentDir(const std::string& host_path);
 // Put the directory entries of host_path's directory on disk; errno or 0.
 int SyncParentDir(const std::string& host_path);
 // Resolve as dos::ResolveName does; on 5 (a directory on the way that this
-// user may not enter) blocked names that directory.
-int Resolve(std::string_view name, std::string& host_path, std::string& blocked);
+// user may not enter) blocked names that directory. seen, when given, gets
+// the lstat of the host path when the lookup took one that found it (an
+// open then need not look again).
+int Resolve(std::string_view name, std::string& host_path, std::string& blocked,
+            std::optional<struct stat>* seen = nullptr);
 // The operator's words for such a directory.
 std::string BlockedWords(const std::string& blocked);
+// This process made an entry at host_path (a create, a rename onto it):
+// a listing's answer that its directory held no such name no longer stands.
+void NoteEntryMade(const std::string& host_path);
 // True when the mode carries no write permission bit: the DOS read-only attribute.
 bool IsReadOnlyMode(unsigned mode);
 

@@ -1,6 +1,8 @@
 // DOS names to host paths: a name is cut to 79 characters, "\" and "/" both
 // separate, a drive letter maps through QMPARCEL_DRIVE_<letter>, and every
-// component is found in its directory whatever its letter case on disk.
+// component is found in its directory whatever its letter case on disk:
+// the name as spelled first, in one look, its directory listed only when
+// that misses.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -70,14 +72,36 @@ std::string Join(const std::string& dir, std::string_view component) {
   return dir + (dir.back() == '/' ? "" : "/") + std::string(component);
 }
 
-// The entry of dir spelled as given, or else the first in byte order that
-// differs from it only in letter case; none when there is neither. denied
-// tells that dir may not be searched by this user, so nothing in it is found.
-std::optional<std::string> FindEntry(const std::string& dir, const std::string& component, bool& denied) {
-  struct stat st;
-  if (lstat(Join(dir, component).c_str(), &st) == 0) return component;
-  denied = errno == EACCES;
-  if (denied) return std::nullopt;
+// Misses that a listing has answered during the present step: directory
+// and component as looked up. Empty, and nothing is kept, outside a step.
+struct Miss {
+  std::string dir, component;
+};
+std::vector<Miss> misses;
+bool in_step = false;
+
+// One spelling of a directory for the misses: "." for the current one, no
+// slash at the end.
+std::string DirKey(std::string_view dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
+  return dir.empty() ? "." : std::string(dir);
+}
+
+bool KnownMissing(const std::string& dir, std::string_view component) {
+  const std::string key = DirKey(dir);
+  return std::any_of(misses.begin(), misses.end(),
+                     [&](const Miss& m) { return m.component == component && m.dir == key; });
+}
+
+bool HasLetter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return FoldUpper(c) >= 'A' && FoldUpper(c) <= 'Z'; });
+}
+
+// The first entry of dir in byte order that differs from component only in
+// letter case (the exact spelling is known to be missing); none when there
+// is none. A name without letters has no other spelling to list for.
+std::optional<std::string> FindOtherSpelling(const std::string& dir, std::string_view component) {
+  if (!HasLetter(component) || KnownMissing(dir, component)) return std::nullopt;
   DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
   if (listing == nullptr) return std::nullopt;
   std::optional<std::string> best;
@@ -86,7 +110,19 @@ std::optional<std::string> FindEntry(const std::string& dir, const std::string& 
     if (SameIgnoringCase(candidate, component) && (!best || candidate < *best)) best = std::string(candidate);
   }
   closedir(listing);
+  if (!best && in_step) misses.push_back(Miss{DirKey(dir), std::string(component)});
   return best;
+}
+
+// The entry of dir spelled as given, or else its other spelling; none when
+// there is neither. denied tells that dir may not be searched by this user,
+// so nothing in it is found.
+std::optional<std::string> FindEntry(const std::string& dir, const std::string& component, bool& denied) {
+  struct stat st;
+  if (lstat(Join(dir, component).c_str(), &st) == 0) return component;
+  denied = errno == EACCES;
+  if (denied) return std::nullopt;
+  return FindOtherSpelling(dir, component);
 }
 
 bool IsDirectory(const std::string& path) {
@@ -111,6 +147,12 @@ int Step(std::string& path, std::string component, bool last, std::string& block
   return last || IsDirectory(path) ? kOk : kPathNotFound;
 }
 
+// The path of the components, each as spelled.
+std::string Spelled(std::string path, const std::vector<std::string_view>& parts) {
+  for (std::string_view part : parts) path = Join(path, part);
+  return path;
+}
+
 }  // namespace
 
 // The variable that would map the drive of name, when it maps nothing.
@@ -122,16 +164,42 @@ std::string UnmappedDriveVariable(std::string_view name) {
 namespace internal {
 
 // Host path for a DOS name; 3 when a directory on the way is missing, 5 (and
-// blocked set to it) when one may not be entered by this user.
-int Resolve(std::string_view name, std::string& host_path, std::string& blocked) {
+// blocked set to it) when one may not be entered by this user. The name as
+// spelled is tried first, in one look: when it is there, each of its
+// components is there as spelled, and that spelling wins (seen is then that
+// look). When only the last is missing, only its directory is listed.
+int Resolve(std::string_view name, std::string& host_path, std::string& blocked, std::optional<struct stat>* seen) {
+  if (seen) seen->reset();
   name = name.substr(0, std::min(name.size(), kMaxNameLength));
   std::string path;
   if (int code = StartOf(name, path); code != kOk) return code;
   std::vector<std::string_view> parts = Components(name);
+  std::string spelled = Spelled(path, parts);
+  struct stat st;
+  if (parts.empty() || lstat(spelled.c_str(), &st) == 0) {
+    if (seen && !parts.empty()) *seen = st;
+    host_path = std::move(spelled);
+    return kOk;
+  }
+  const int err = errno;
+  const std::string_view last = parts.back();
+  const std::string dir = Spelled(path, std::vector<std::string_view>(parts.begin(), parts.end() - 1));
+  if (err == ENOENT && last != "." && last != ".." && (dir.empty() || IsDirectory(dir))) {
+    host_path = Join(dir, FindOtherSpelling(dir, last).value_or(std::string(last)));
+    return kOk;
+  }
   for (size_t i = 0; i < parts.size(); ++i)
     if (int code = Step(path, std::string(parts[i]), i + 1 == parts.size(), blocked); code != kOk) return code;
   host_path = std::move(path);
   return kOk;
+}
+
+// An entry made under this spelling: no miss of another spelling of it stands.
+void NoteEntryMade(const std::string& host_path) {
+  const size_t slash = host_path.find_last_of('/');
+  const std::string dir = DirKey(slash == std::string::npos ? "" : host_path.substr(0, slash == 0 ? 1 : slash));
+  const std::string_view component = std::string_view(host_path).substr(slash + 1);
+  std::erase_if(misses, [&](const Miss& m) { return m.dir == dir && SameIgnoringCase(m.component, component); });
 }
 
 std::string BlockedWords(const std::string& blocked) {
@@ -143,6 +211,16 @@ std::string BlockedWords(const std::string& blocked) {
 int ResolveName(std::string_view name, std::string& host_path) {
   std::string blocked;
   return internal::Resolve(name, host_path, blocked);
+}
+
+void BeginLookupStep() {
+  in_step = true;
+  misses.clear();
+}
+
+void EndLookupStep() {
+  in_step = false;
+  misses.clear();
 }
 
 // Where a name does not resolve, the same name with the drive mapped and

@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -38,23 +38,29 @@ bool TryLease(void* context) {
   return errno != EAGAIN && errno != EBUSY;
 }
 
-// The command name of a process, from /proc/PID/comm.
+// The command name of a process, from /proc/PID/comm (one line). Read
+// with read(2): a file stream would bring the C++ locales into the program,
+// and with them some sixty more symbols for the loader to bind at every start.
 std::string CommandOf(const std::string& pid) {
-  std::ifstream comm("/proc/" + pid + "/comm");
-  std::string name;
-  std::getline(comm, name);
-  return name.empty() ? "a process" : name;
+  char name[64];
+  const int fd = open(("/proc/" + pid + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+  const ssize_t got = fd < 0 ? -1 : read(fd, name, sizeof name);
+  if (fd >= 0) close(fd);
+  const std::string_view line(name, got > 0 ? static_cast<size_t>(got) : 0);
+  const std::string_view command = line.substr(0, line.find('\n'));
+  return command.empty() ? "a process" : std::string(command);
 }
 
 // Whether some descriptor of process pid is open on the file (dev, ino).
+// Each descriptor is looked at relative to the listed directory, not by a
+// path of its own: a board runs among hundreds of processes.
 bool HoldsFile(const std::string& pid, dev_t dev, ino_t ino) {
-  const std::string dir = "/proc/" + pid + "/fd";
-  DIR* fds = opendir(dir.c_str());
+  DIR* fds = opendir(("/proc/" + pid + "/fd").c_str());
   if (fds == nullptr) return false;
   bool holds = false;
   while (const dirent* entry = readdir(fds)) {
     struct stat st;
-    if (entry->d_name[0] != '.' && stat((dir + "/" + entry->d_name).c_str(), &st) == 0 && st.st_dev == dev &&
+    if (entry->d_name[0] != '.' && fstatat(dirfd(fds), entry->d_name, &st, 0) == 0 && st.st_dev == dev &&
         st.st_ino == ino) {
       holds = true;
       break;

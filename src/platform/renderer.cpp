@@ -11,7 +11,6 @@
 #include <tuple>
 
 #include "platform/cp437.h"
-#include "platform/text.h"
 
 namespace {
 
@@ -352,10 +351,9 @@ Renderer::Glyph Renderer::MakeGlyph(uint8_t byte) const {
     return g;
   };
   if (caps_.utf8) {
-    std::string utf8;
-    AppendUtf8(utf8, Cp437ToUnicode(byte));
-    g.len = static_cast<uint8_t>(std::min(utf8.size(), sizeof g.bytes));
-    std::copy_n(utf8.begin(), g.len, g.bytes);
+    const Utf8Glyph& utf8 = Cp437Utf8(byte);
+    std::copy_n(utf8.bytes, utf8.size, g.bytes);
+    g.len = utf8.size;
     return g;
   }
   if (byte >= 0x20 && byte < 0x7F) return one(static_cast<char>(byte), false);

@@ -68,14 +68,14 @@ std::string TermType() {
   return term ? term : "";
 }
 
-// Why the terminal type cannot be used, or empty when it can: the caps and
-// keys are then loaded.
-std::string CheckTermType(int fd, TermCaps& caps, TerminfoKeys& keys) {
+// Why the terminal type cannot be used, or empty when it can: the caps are
+// then loaded, and the entry current for its keys later.
+std::string CheckTermType(int fd, TermCaps& caps) {
   const std::string term = TermType();
   const std::string advice = " (for instance TERM=xterm-256color) and start qmparcel again.\n";
   if (term.empty())
     return "qmparcel: TERM is not set, so the type of this terminal is unknown: set TERM to it" + advice;
-  if (!LoadTerminfo(term, fd, caps, keys))
+  if (!LoadTerminfoCaps(term, fd, caps))
     return "qmparcel: TERM=" + Shown(term) +
            " is not a terminal type the terminfo database knows: set TERM to your terminal's type" + advice;
   if (caps.cup.empty())
@@ -93,9 +93,9 @@ int64_t NowMs() {
 
 class Terminal : public ConsoleDevice {
  public:
-  Terminal(int fd, const termios& saved, TermCaps caps, TerminfoKeys keys)
+  Terminal(int fd, const termios& saved, TermCaps caps)
       : fd_(fd), saved_(saved), bel_(caps.bel.empty() ? "\a" : caps.bel), handler_leave_(HandlerLeave(caps)),
-        paste_(PasteModeOf(caps)), renderer_(std::move(caps)), terminfo_keys_(std::move(keys)),
+        paste_(PasteModeOf(caps)), renderer_(std::move(caps)),
         decoder_({}, EscTimeoutFromEnv(std::getenv("ESCDELAY"))) {}
   ~Terminal() override {
     RunExitCleanup();
@@ -134,7 +134,6 @@ class Terminal : public ConsoleDevice {
   std::string held_;
   bool stalled_ = false;      // the terminal took nothing for kStalledMs
   Renderer renderer_;
-  TerminfoKeys terminfo_keys_;  // until the key table is made from them
   bool have_key_table_ = false;
   KeyDecoder decoder_;
   std::deque<PcKey> keys_;
@@ -313,11 +312,11 @@ bool Terminal::ReadKeys() {
 }
 
 // The key table is made when the first bytes come, not at start: making it
-// was a tenth of the time to the first frame, and no key is read before it.
+// (and reading the entry's key strings for it) was a tenth of the time to
+// the first frame, and no key is read before it.
 void Terminal::Decode(const uint8_t* bytes, size_t size, int64_t now, std::vector<PcKey>& out) {
   if (!have_key_table_) {
-    decoder_ = KeyDecoder(BuildKeyTable(terminfo_keys_, TermType()), decoder_.EscTimeoutMs());
-    terminfo_keys_ = {};
+    decoder_ = KeyDecoder(BuildKeyTable(CurrentTerminfoKeys(), TermType()), decoder_.EscTimeoutMs());
     have_key_table_ = true;
   }
   decoder_.StillInTime(now);
@@ -389,14 +388,13 @@ std::unique_ptr<ConsoleDevice> OpenTerminal() {
     return nullptr;
   }
   TermCaps caps;
-  TerminfoKeys keys;
-  refusal = CheckTermType(fd, caps, keys);
+  refusal = CheckTermType(fd, caps);
   if (!refusal.empty()) {
     close(fd);
     return nullptr;
   }
   caps.utf8 = LocaleIsUtf8();
-  auto terminal = std::make_unique<Terminal>(fd, saved, std::move(caps), std::move(keys));
+  auto terminal = std::make_unique<Terminal>(fd, saved, std::move(caps));
   terminal->Start();
   return terminal;
 }

@@ -86,13 +86,24 @@ void ReadKeys(TerminfoKeys& keys) {
 
 }  // namespace
 
-// Make term's entry current, freeing the one before, and read it.
-bool LoadTerminfo(const std::string& term, int fd, TermCaps& caps, TerminfoKeys& keys) {
+// Make term's entry current, freeing the one before, and read its caps.
+bool LoadTerminfoCaps(const std::string& term, int fd, TermCaps& caps) {
   TERMINAL* previous = cur_term;
   int err = 0;
   if (setupterm(term.c_str(), fd, &err) != 0) return false;  // 0 is success
   if (previous != nullptr && previous != cur_term) del_curterm(previous);
   ReadCaps(caps);
-  ReadKeys(keys);
+  return true;
+}
+
+TerminfoKeys CurrentTerminfoKeys() {
+  TerminfoKeys keys;
+  if (cur_term != nullptr) ReadKeys(keys);
+  return keys;
+}
+
+bool LoadTerminfo(const std::string& term, int fd, TermCaps& caps, TerminfoKeys& keys) {
+  if (!LoadTerminfoCaps(term, fd, caps)) return false;
+  keys = CurrentTerminfoKeys();
   return true;
 }

@@ -15,3 +15,7 @@ using TerminfoKeys = std::vector<std::pair<std::string, std::string>>;
 // kcuf1, kpp, knp, kich1, kdch1 that the entry defines. False when the
 // terminal type is unknown.
 bool LoadTerminfo(const std::string& term, int fd, TermCaps& caps, TerminfoKeys& keys);
+// The same in two halves: the caps at once, the key strings of the entry
+// thus made current when they are needed (at the first key, not at start).
+bool LoadTerminfoCaps(const std::string& term, int fd, TermCaps& caps);
+TerminfoKeys CurrentTerminfoKeys();

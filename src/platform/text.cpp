@@ -39,8 +39,6 @@ std::string PrintableAscii(std::string_view bytes) {
   return shown;
 }
 
-bool IsControlByte(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
-
 size_t Utf8SequenceLength(uint8_t lead) {
   if (lead < 0x80) return 1;
   if (lead >= 0xC2 && lead <= 0xDF) return 2;

@@ -20,7 +20,7 @@ void AppendHexEscape(std::string& out, uint8_t byte);
 // as \xNN: a name in a message that can never send the terminal a control.
 std::string PrintableAscii(std::string_view bytes);
 // True for the C0 controls and DEL (0x00 to 0x1F, 0x7F).
-bool IsControlByte(uint8_t byte);
+inline bool IsControlByte(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
 
 // How many bytes the UTF-8 character that starts with lead has: 1 for ASCII,
 // 2 to 4 for a valid lead byte, 0 for a byte that cannot start one.

@@ -71,8 +71,30 @@ void PutByte(uint8_t b) {
   }
 }
 
+bool IsConsoleControl(char c) { return c == 7 || c == 8 || c == 10 || c == 13; }
+
+// Text a row's run at a time: the glyphs up to the next control or the
+// window's right edge go into the row's cells in one pass.
 void PutText(std::string_view text) {
-  for (char c : text) PutByte(static_cast<uint8_t>(c));
+  while (!text.empty()) {
+    if (IsConsoleControl(text[0])) {
+      PutByte(static_cast<uint8_t>(text[0]));
+      text.remove_prefix(1);
+      continue;
+    }
+    const size_t room = static_cast<size_t>(con.window.width() - con.col + 1);
+    const size_t run = static_cast<size_t>(
+        std::find_if(text.begin(), text.begin() + std::min(room, text.size()), IsConsoleControl) - text.begin());
+    Cell* cells = &WindowCell(con.col, con.row);
+    const uint8_t attr = Attr();
+    for (size_t i = 0; i < run; ++i) cells[i] = Cell{static_cast<uint8_t>(text[i]), attr};
+    con.col += static_cast<int>(run);
+    if (con.col > con.window.width()) {  // the last column moves on at once
+      con.col = 1;
+      LineFeed();
+    }
+    text.remove_prefix(run);
+  }
 }
 
 // Put back what the notice row held, if a notice stands there.
@@ -139,9 +161,13 @@ void SetWindow(int left, int top, int right, int bottom) {
   con.col = con.row = 1;
 }
 
+// The first row is blanked cell by cell, the others copied from it whole
+// (V clears the window at every pause).
 void ClearWindow() {
   CheckBreak();
-  for (int r = 1; r <= con.window.height(); ++r) std::fill_n(&WindowCell(1, r), con.window.width(), Cell{' ', Attr()});
+  const int width = con.window.width();
+  std::fill_n(&WindowCell(1, 1), width, Cell{' ', Attr()});
+  for (int r = 2; r <= con.window.height(); ++r) std::copy_n(&WindowCell(1, 1), width, &WindowCell(1, r));
   con.col = con.row = 1;
 }
 

@@ -58,6 +58,18 @@ TEST_F(BoardLockTest, SettlingFinishesAStoppedClearOrRemovesAStaleScratchCopyAnd
   }
 }
 
+// The program makes its scratch copy only as QMRL.NEW, so that spelling
+// alone is looked for (in one look, not a listing of the directory): a file
+// another program named qmrl.new is no clear of ours and is left alone.
+TEST_F(BoardLockTest, OnlyTheProgramsOwnSpellingIsAScratchCopy) {
+  WriteFile("QMRL.BAK", "old");
+  WriteFile("qmrl.new", "new");
+  EXPECT_EQ(Run([] { SettleInterruptedClear(ScreenBoard()); }), -1);
+  EXPECT_EQ(FindClearLeftover(), ClearLeftover::None);
+  EXPECT_EQ(ReadFile("qmrl.new"), "new");
+  EXPECT_FALSE(fs::exists("QMRL.LST"));
+}
+
 TEST_F(BoardLockTest, AClearThatAnotherProcessIsRunningIsNotTakenForAStoppedOne) {
   // The other copy stands between its two renames while it holds the lock.
   LockHolder other(

@@ -69,6 +69,33 @@ TEST(CliText, JsonStringsAreUtf8WithEveryControlEscaped) {
   }
 }
 
+// Text is copied eight bytes at a time while it is printable ASCII: a byte
+// that needs more is found wherever it stands in the words (the last one
+// overlapping the one before), in every form, and handled as in a text of
+// its own.
+TEST(CliText, AByteThatNeedsMoreIsFoundWhereverItStands) {
+  InLocale utf8("C.UTF-8");
+  auto inside = [](const std::string& quoted) { return quoted.substr(1, quoted.size() - 2); };
+  for (size_t length = 1; length <= 19; ++length)
+    for (size_t at = 0; at < length; ++at)
+      for (const char odd : {'\x01', '\x1F', '\x7F', '\x80', '\x9F', '\xFF', ',', '"', '\\'}) {
+        std::string text(length, 'a');
+        text[at] = odd;
+        const std::string before = text.substr(0, at), after = text.substr(at + 1), alone(1, odd);
+        const std::string where = std::to_string(length) + "/" + std::to_string(at) + "/" + std::to_string(odd & 0xFF);
+        EXPECT_EQ(ShownText(text), before + ShownText(alone) + after) << where;
+        EXPECT_EQ(JsonString(text), "\"" + before + inside(JsonString(alone)) + after + "\"") << where;
+        const std::string csv = odd == '"' ? "\"" + before + "\"\"" + after + "\"" : odd == ',' ? "\"" + text + "\"" : ShownText(text);
+        EXPECT_EQ(CsvField(text), csv) << where;
+      }
+  std::string printable;
+  for (char c = ' '; c <= '~'; ++c) printable += c;
+  EXPECT_EQ(ShownText(printable), printable);
+  std::erase_if(printable, [](char c) { return c == '"' || c == '\\' || c == ','; });
+  EXPECT_EQ(JsonString(printable), "\"" + printable + "\"");
+  EXPECT_EQ(CsvField(printable), printable);
+}
+
 TEST(CliText, WhatTheListCannotHoldIsFound) {
   const struct {
     std::string text;

@@ -31,6 +31,17 @@ TEST_F(ConsoleTest, LastColumnMovesOnAtOnceSoALineEndLeavesAnEmptyRow) {
   EXPECT_EQ(vc.Line(9), "next");
 }
 
+// Text goes into a row's cells a run at a time: a run stops at the window's
+// right edge and at each console control, which acts where it stands.
+TEST_F(ConsoleTest, TextWrapsAtANarrowWindowsEdgeAndControlsActInsideARun) {
+  SetWindow(11, 3, 20, 6);
+  Write("0123456789ABCDE\rxy\nz");
+  EXPECT_EQ(vc.Line(3), std::string(10, ' ') + "0123456789");
+  EXPECT_EQ(vc.Line(4), std::string(10, ' ') + "xyCDE");
+  EXPECT_EQ(vc.Line(5), std::string(12, ' ') + "z");
+  EXPECT_EQ(vc.Line(2), "");
+}
+
 TEST_F(ConsoleTest, ScrollingMovesOnlyTheNarrowedWindow) {
   WriteLine("banner");
   MoveCursor(1, 24);

@@ -89,6 +89,31 @@ TEST_F(DosFileTest, ResolvesNamesInAnyCaseThroughDrivesAndSeparators) {
   }
 }
 
+// Under the board lock a name that a listing found in no spelling is not
+// listed for again; that answer gives way to an entry this process makes
+// under another spelling, and lasts only until the step ends.
+TEST_F(DosFileTest, AMissAListingAnsweredStandsForTheStepOnly) {
+  std::string host;
+  dos::BeginLookupStep();
+  ASSERT_EQ(dos::ResolveName("GONE.TXT", host), 0);
+  dir_.Write("gone.txt", "another program's");  // made meanwhile, not by this process
+  ASSERT_EQ(dos::ResolveName("GONE.TXT", host), 0);
+  EXPECT_EQ(host, "GONE.TXT") << "the step's answer stands";
+  ASSERT_EQ(dos::ResolveName("qmrl.new", host), 0);
+  dos::File made;
+  ASSERT_EQ(dos::CreateOwn(made, "QMRL.NEW", 1), 0);
+  ASSERT_EQ(dos::Close(made), 0);
+  ASSERT_EQ(dos::ResolveName("qmrl.new", host), 0);
+  EXPECT_EQ(host, "QMRL.NEW") << "an entry made by this process is found";
+  ASSERT_EQ(dos::ResolveName("qmrl.bak", host), 0);
+  ASSERT_EQ(dos::Rename("QMRL.NEW", "QMRL.BAK"), 0);
+  ASSERT_EQ(dos::ResolveName("qmrl.bak", host), 0);
+  EXPECT_EQ(host, "QMRL.BAK") << "a rename's target is found";
+  dos::EndLookupStep();
+  ASSERT_EQ(dos::ResolveName("GONE.TXT", host), 0);
+  EXPECT_EQ(host, "gone.txt") << "listed for afresh after the step";
+}
+
 TEST_F(DosFileTest, ReadOnlyAttributeHoldsEvenForRoot) {
   dir_.Write("RO.DAT", "keep");
   dir_.Write("OTHER.DAT", "other");

@@ -543,9 +543,9 @@ TEST_F(FlagCommandTest, TheListNeverGrowsPast32767Entries) {
   EXPECT_EQ(ReadFile("QMRL.LST").size(), 32767u * 71);
 
   WriteFile("QMRL.LST", full + one + one + RawEntry("BOB", "F2", "NO"));  // 32,769, made elsewhere
-  std::vector<FlagEntry> entries;
+  FlagEntries entries;
   EXPECT_EQ(ReadAllFlags(test.board, entries), dos::kOk);
-  EXPECT_EQ(entries.size(), 32769u);
+  EXPECT_EQ(entries.count, 32769u);
   EXPECT_EQ(ClearUser(test.board, "BOB", false).removed, 1);
   EXPECT_EQ(ReadFile("QMRL.LST").size(), 32768u * 71);
 }

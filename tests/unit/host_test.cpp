@@ -165,6 +165,24 @@ TEST_F(UserIndexTest, ScansPast32767RecordsToTheLast) {
   EXPECT_FALSE(UserExists(ScreenBoard(), "NOBODY"));
 }
 
+// The flat table the index is read into: it grows from nothing, keeps a
+// name once, and answers for every name of a large board and none other.
+TEST(NameSet, HoldsEveryNameOfALargeBoardOnce) {
+  NameSet names;
+  EXPECT_FALSE(names.contains("ANN"));
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 40000; ++i) names.insert("USER " + std::to_string(i));
+  names.insert("");
+  EXPECT_EQ(names.size(), 40001u);
+  for (int i = 0; i < 40000; ++i) ASSERT_TRUE(names.contains("USER " + std::to_string(i))) << i;
+  for (const std::string other : {"USER 40000", "USER", "user 1", "USER 1 ", "USER 01"})
+    EXPECT_FALSE(names.contains(other)) << other;
+  EXPECT_TRUE(names.contains(""));
+  names.insert(std::string(30, 'Z') + "CUT");  // as the index holds it: 30 bytes
+  EXPECT_TRUE(names.contains(std::string(30, 'Z')));
+  EXPECT_FALSE(names.contains(std::string(30, 'Z') + "CUT"));
+}
+
 TEST_F(UserIndexTest, UnopenableIndexEndsWith103) {
   MakeReadOnly("QMUSERS.PTR");
   try {

@@ -84,7 +84,7 @@ TEST_F(LeaseWaitTest, EachChangeWaitsUntilTheOtherProgramClosesTheFileAndLosesNo
     ASSERT_TRUE(other.opened()) << c.what;
     TestBoard test;
     // Meanwhile a reader goes on at once.
-    std::vector<FlagEntry> entries;
+    FlagEntries entries;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ReadAllFlags(test.board, entries), dos::kOk);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << c.what << ": a reader waited";

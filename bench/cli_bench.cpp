@@ -1,0 +1,275 @@
+// The command line as a script runs it, the real program started for each
+// run, beside floor_cli doing the least the same work needs in the same run:
+// list and group list in three formats, group check and check against a
+// hash set of the index, group create against one write and one sync, add
+// in a directory of 5,000 other files, and the waits for the board lock and
+// for a file another program holds, in CPU time and wake-ups.
+#include <sys/file.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+#include "process_run.h"
+
+namespace {
+
+constexpr int kIndexRecords = 32767;
+constexpr int kGroupNames = 5000;
+constexpr int kOtherFiles = 5000;
+constexpr const char* kUser = "ZACHARY LAST-CALLER";  // the index's last record
+
+// A board in a fresh directory: the node file, a user index of `records`
+// names (kUser the last), group 1 of kGroupNames names of which every
+// tenth is not on the board, the file to send, and a flag list of
+// `entries` entries in which every 97th file name holds code page 437
+// letters, a comma and quotes, so every way of showing a byte is taken.
+// The list's bytes are kept only for a short list: the other benchmarks
+// fork the bench process for each run, and a large one would slow them all.
+struct CliBoard {
+  TestDir dir;
+  std::string list;  // a list of up to kKeptEntries; empty for a longer one
+  static constexpr int kKeptEntries = 1000;
+  explicit CliBoard(int entries, int records = kIndexRecords, int others = 0) {
+    std::vector<std::string> names;
+    for (int i = 0; i < records - 1; ++i) names.push_back(bench::CallerName(i));
+    names.push_back(kUser);
+    bench::WriteDurably((dir / "QMNODE.DAT").string(), board::NodeRecord(dir.path().string() + "/"));
+    bench::WriteDurably((dir / "QMUSERS.PTR").string(), board::UserIndex(names));
+    std::string group;
+    for (int i = 0; i < kGroupNames; ++i)
+      group += (i % 10 == 9 ? "Nobody Number " + std::to_string(i) : names[(i * 7) % names.size()]) + "\r\n";
+    bench::WriteDurably((dir / "QMRLGRP.1").string(), group);
+    bench::WriteDurably((dir / "SEND.ZIP").string(), "x");
+    const int fd = open((dir / "QMRL.LST").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bench::Check(fd >= 0, "create list");
+    for (int i = 0; i < entries; ++i) {
+      const std::string file = i % 97 == 0 ? "C:\\DOS\\\x82T\xC9,\"Q\"" + std::to_string(i) : "/FILES/F" + std::to_string(i) + ".ZIP";
+      list += bench::RawEntry(FoldUpper(names[i % names.size()]), file, i % 3 == 0 ? "YES" : "NO");
+      if (list.size() < (1 << 20) && i + 1 < entries) continue;
+      bench::Check(write(fd, list.data(), list.size()) == static_cast<ssize_t>(list.size()), "write list");
+      if (entries > kKeptEntries) list.clear();
+    }
+    bench::Check(fsync(fd) == 0 && close(fd) == 0, "sync list");
+    if (entries > kKeptEntries) list.shrink_to_fit();
+    for (int i = 0; i < others; ++i) bench::WriteDurably((dir / ("other" + std::to_string(i) + ".dat")).string(), "");
+  }
+  std::string Path(const std::string& name) const { return (dir / name).string(); }
+  // The program with these arguments, run on this board.
+  bench::Run Program(std::vector<std::string> args) const {
+    args.insert(args.begin(), QM_BINARY);
+    return bench::Run{args, dir.path().string(), {{"QMPATH", dir.path().string()}, {"LANG", "C.UTF-8"}}};
+  }
+  // floor_cli with these arguments, in this board's directory.
+  bench::Run Floor(std::vector<std::string> args) const {
+    args.insert(args.begin(), QM_FLOOR_CLI);
+    return bench::Run{args, dir.path().string(), {{"LANG", "C.UTF-8"}}};
+  }
+};
+
+CliBoard& ListBoard(int entries) {
+  static CliBoard small(32767, 4), large(1000000, 4);
+  return entries == 32767 ? small : large;
+}
+CliBoard& IndexBoard() {
+  static CliBoard board(100);
+  return board;
+}
+CliBoard& CrowdedBoard() {
+  static CliBoard board(100, 4, kOtherFiles);
+  return board;
+}
+CliBoard& PlainBoard() {
+  static CliBoard board(100, 4);
+  return board;
+}
+
+// What a run wrote, run once with its output kept.
+std::string OutputOf(bench::Run run, const std::string& file) {
+  run.out = file;
+  bench::RunToEnd(run);
+  std::string bytes = board::ReadBytes(file);
+  std::remove(file.c_str());
+  return bytes;
+}
+
+// Time the program's runs, each followed by a run of its floor, so that
+// both see the same load: the program's time as the benchmark's own, the
+// floor's mean in milliseconds as the counter floor_ms. A status other than
+// the one expected stops the benchmark; between() readies each run.
+void TimeInTurns(benchmark::State& state, const bench::Run& mine, const bench::Run& floor, int status,
+                 void (*between)() = nullptr) {
+  double floor_total = 0;
+  for (auto _ : state) {
+    if (between) between();
+    const bench::Ran ran = bench::RunToEnd(mine);
+    if (between) between();
+    const bench::Ran floor_ran = bench::RunToEnd(floor);
+    if (ran.status != status || floor_ran.status != status) {
+      state.SkipWithError(("exit status " + std::to_string(ran.status) + ", the floor's " +
+                           std::to_string(floor_ran.status)).c_str());
+      break;
+    }
+    state.SetIterationTime(ran.seconds);
+    floor_total += floor_ran.seconds;
+  }
+  state.counters["floor_ms"] = 1e3 * floor_total / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+}
+
+// The program and the floor must write the same bytes, or the floor measures other work.
+bool SameOutput(benchmark::State& state, const bench::Run& mine, const bench::Run& floor, const CliBoard& board) {
+  if (OutputOf(mine, board.Path("mine.out")) == OutputOf(floor, board.Path("floor.out"))) return true;
+  state.SkipWithError("the floor's output is not the program's");
+  return false;
+}
+
+// ---- list ----
+
+const char* kFormats[] = {"text", "csv", "json"};
+
+void ListBench(benchmark::State& state) {
+  const CliBoard& board = ListBoard(static_cast<int>(state.range(1)));
+  const std::string format = kFormats[state.range(0)];
+  const bench::Run mine = board.Program({"list", "--format", format});
+  const bench::Run floor = board.Floor({"list", format, "QMRL.LST"});
+  if (SameOutput(state, mine, floor, board)) TimeInTurns(state, mine, floor, 0);
+}
+
+BENCHMARK(ListBench)->Name("CliList")->ArgNames({"format", "entries"})
+    ->ArgsProduct({{0, 1, 2}, {32767, 1000000}})->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- group check and check ----
+
+void GroupCheckBench(benchmark::State& state) {
+  const bench::Run mine = IndexBoard().Program({"group", "check", "1"});
+  const bench::Run floor = IndexBoard().Floor({"check", "QMUSERS.PTR", "QMRLGRP.1"});
+  if (SameOutput(state, mine, floor, IndexBoard())) TimeInTurns(state, mine, floor, 1);
+}
+// check reads the same index for the same group, and writes a line for each name it misses.
+void CheckBench(benchmark::State& state) {
+  TimeInTurns(state, IndexBoard().Program({"check"}), IndexBoard().Floor({"check", "QMUSERS.PTR", "QMRLGRP.1"}), 1);
+}
+
+BENCHMARK(GroupCheckBench)->Name("CliGroupCheck")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckBench)->Name("CliCheck")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- group create ----
+
+// The 5,000 names of group 1 as a script would pipe them, one a line.
+const std::string& NamesFile() {
+  static const std::string path = [] {
+    std::string names = board::ReadBytes(IndexBoard().Path("QMRLGRP.1"));
+    std::erase(names, '\r');
+    bench::WriteDurably(IndexBoard().Path("names.txt"), names);
+    return IndexBoard().Path("names.txt");
+  }();
+  return path;
+}
+
+void RemoveGroup3() { std::remove(IndexBoard().Path("QMRLGRP.3").c_str()); }
+
+void GroupCreateBench(benchmark::State& state) {
+  bench::Run mine = IndexBoard().Program({"group", "create", "3"});
+  bench::Run floor = IndexBoard().Floor({"create", IndexBoard().Path("QMRLGRP.3")});
+  mine.in = floor.in = NamesFile();
+  RemoveGroup3();
+  bench::RunToEnd(mine);
+  if (board::ReadBytes(IndexBoard().Path("QMRLGRP.3")) != board::ReadBytes(IndexBoard().Path("QMRLGRP.1")))
+    state.SkipWithError("the group made is not the names given");
+  else
+    TimeInTurns(state, mine, floor, 0, RemoveGroup3);
+  RemoveGroup3();
+}
+
+BENCHMARK(GroupCreateBench)->Name("CliGroupCreate")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- add ----
+
+// The list back to its 100 entries after each add.
+void ResetCrowded() {
+  bench::Check(truncate(CrowdedBoard().Path("QMRL.LST").c_str(), static_cast<off_t>(CrowdedBoard().list.size())) == 0,
+               "truncate");
+}
+void ResetPlain() {
+  bench::Check(truncate(PlainBoard().Path("QMRL.LST").c_str(), static_cast<off_t>(PlainBoard().list.size())) == 0,
+               "truncate");
+}
+
+// The list must have grown by the one entry, whoever added it.
+bool OneAdded(const CliBoard& board) {
+  return board::ReadBytes(board.Path("QMRL.LST")) == board.list + bench::RawEntry(kUser, "SEND.ZIP", "NO");
+}
+
+void AddBench(benchmark::State& state) {
+  const CliBoard& board = CrowdedBoard();
+  const bench::Run mine = board.Program({"add", kUser, "SEND.ZIP"});
+  const bench::Run floor = board.Floor({"add", "QMUSERS.PTR", kUser, "SEND.ZIP"});
+  for (const bench::Run* run : {&mine, &floor}) {
+    ResetCrowded();
+    bench::RunToEnd(*run);
+    if (!OneAdded(board)) return state.SkipWithError("the list did not gain the one entry");
+  }
+  TimeInTurns(state, mine, floor, 0, ResetCrowded);
+}
+// The same add without the other files, beside the same floor.
+void AddFewFilesBench(benchmark::State& state) {
+  TimeInTurns(state, PlainBoard().Program({"add", kUser, "SEND.ZIP"}),
+              PlainBoard().Floor({"add", "QMUSERS.PTR", kUser, "SEND.ZIP"}), 0, ResetPlain);
+}
+
+BENCHMARK(AddBench)->Name("CliAdd")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(AddFewFilesBench)->Name("CliAddFewFiles")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- the waits ----
+
+constexpr auto kHeld = std::chrono::seconds(5);
+
+// Run the command while the bench holds what it waits for (hold returns the
+// descriptor, which the command must not inherit; closing it lets go) for kHeld; its CPU time and wake-ups as
+// counters, its wall time as the benchmark's.
+void TimeWait(benchmark::State& state, const bench::Run& run, int (*hold)()) {
+  bench::Ran ran;
+  for (auto _ : state) {
+    const int held = hold();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = bench::Start(run);
+    std::this_thread::sleep_for(kHeld);
+    close(held);
+    ran = bench::Finish(pid);
+    ran.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (ran.status != 0) state.SkipWithError(("exit status " + std::to_string(ran.status)).c_str());
+    state.SetIterationTime(ran.seconds);
+    ResetPlain();
+  }
+  state.counters["cpu_ms"] = ran.cpu_ms;
+  state.counters["wake_ups"] = static_cast<double>(ran.wake_ups);
+}
+
+int HoldLock() {
+  const int fd = open(PlainBoard().dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bench::Check(fd >= 0 && flock(fd, LOCK_EX) == 0, "flock");
+  return fd;
+}
+int HoldList() {
+  const int fd = open(PlainBoard().Path("QMRL.LST").c_str(), O_RDONLY | O_CLOEXEC);
+  bench::Check(fd >= 0, "open list");
+  return fd;
+}
+
+void LockWaitBench(benchmark::State& state) { TimeWait(state, PlainBoard().Program({"add", kUser, "SEND.ZIP"}), HoldLock); }
+void FloorLockWaitBench(benchmark::State& state) {
+  TimeWait(state, PlainBoard().Floor({"lock", PlainBoard().dir.path().string()}), HoldLock);
+}
+void LeaseWaitBench(benchmark::State& state) { TimeWait(state, PlainBoard().Program({"add", kUser, "SEND.ZIP"}), HoldList); }
+void FloorLeaseWaitBench(benchmark::State& state) {
+  TimeWait(state, PlainBoard().Floor({"lease", "QMRL.LST"}), HoldList);
+}
+
+BENCHMARK(LockWaitBench)->Name("LockWait")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FloorLockWaitBench)->Name("Floor_LockWait")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LeaseWaitBench)->Name("LeaseWait")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FloorLeaseWaitBench)->Name("Floor_LeaseWait")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,371 @@
+/* The floors of the command line: the least a C program must do to give
+   the same bytes or make the same change, each streaming with plain
+   buffers, so that what qmparcel spends beyond them is its own. Built for
+   the benchmarks only; the benchmarks check that its output and files are
+   the program's own, byte for byte (in a UTF-8 locale).
+
+     floor_cli list text|csv|json LIST   the listing of a flag list
+     floor_cli check INDEX GROUP         group check: the index once into a hash set
+     floor_cli create GROUP              group create: names from standard input,
+                                         one fsync of the file and its directory
+     floor_cli add INDEX USER FILE       add: the user looked up, the file opened,
+                                         the directory locked, one entry appended
+     floor_cli lock DIR                  a blocking flock of the directory
+     floor_cli lease FILE                a write lease on the file, waiting in
+                                         read(2) on inotify for its closes */
+#define _GNU_SOURCE
+#include <fcntl.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+enum { kEntry = 71, kRecord = 31, kOutSize = 1 << 16 };
+
+static char out[kOutSize + 4096];
+static size_t out_len;
+
+static void Die(const char *what) {
+  perror(what);
+  exit(9);
+}
+
+static void Flush(void) {
+  for (size_t at = 0; at < out_len;) {
+    ssize_t n = write(1, out + at, out_len - at);
+    if (n <= 0) Die("write");
+    at += (size_t)n;
+  }
+  out_len = 0;
+}
+
+static void Put(const char *s, size_t n) {
+  memcpy(out + out_len, s, n);
+  out_len += n;
+}
+
+/* The UTF-8 glyph of every code page 437 byte from 0x80 up. */
+static const uint16_t kHigh[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+static void PutGlyph(uint8_t b) {
+  unsigned cp = kHigh[b - 0x80];
+  char *o = out + out_len;
+  if (cp < 0x800) {
+    o[0] = (char)(0xC0 | (cp >> 6));
+    o[1] = (char)(0x80 | (cp & 0x3F));
+    out_len += 2;
+  } else {
+    o[0] = (char)(0xE0 | (cp >> 12));
+    o[1] = (char)(0x80 | ((cp >> 6) & 0x3F));
+    o[2] = (char)(0x80 | (cp & 0x3F));
+    out_len += 3;
+  }
+}
+
+/* Text and CSV: printable ASCII as it is (copied in runs), controls as
+   \xNN, the rest as glyphs. */
+static void PutShown(const uint8_t *s, size_t n) {
+  static const char hex[] = "0123456789ABCDEF";
+  for (size_t i = 0; i < n;) {
+    size_t run = i;
+    while (run < n && s[run] >= 0x20 && s[run] < 0x7F) ++run;
+    Put((const char *)s + i, run - i);
+    if (run == n) return;
+    uint8_t b = s[run];
+    if (b >= 0x80) PutGlyph(b);
+    else {
+      char e[4] = {'\\', 'x', hex[b >> 4], hex[b & 15]};
+      Put(e, 4);
+    }
+    i = run + 1;
+  }
+}
+
+static void PutCsv(const uint8_t *s, size_t n) {
+  if (!memchr(s, ',', n) && !memchr(s, '"', n)) {
+    PutShown(s, n);
+    return;
+  }
+  out[out_len++] = '"';
+  for (size_t i = 0; i < n; ++i) {
+    if (s[i] == '"') out[out_len++] = '"';
+    PutShown(s + i, 1);
+  }
+  out[out_len++] = '"';
+}
+
+static void PutJson(const uint8_t *s, size_t n) {
+  static const char hex[] = "0123456789abcdef";
+  out[out_len++] = '"';
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t b = s[i];
+    if (b == '"' || b == '\\') {
+      out[out_len++] = '\\';
+      out[out_len++] = (char)b;
+    } else if (b >= 0x20 && b < 0x7F) out[out_len++] = (char)b;
+    else if (b >= 0x80) PutGlyph(b);
+    else {
+      char e[6] = {'\\', 'u', '0', '0', hex[b >> 4], hex[b & 15]};
+      Put(e, 6);
+    }
+  }
+  out[out_len++] = '"';
+}
+
+static void PutNumber(long n) {
+  char digits[24], *d = digits + sizeof digits;
+  do *--d = (char)('0' + n % 10);
+  while ((n /= 10) > 0);
+  Put(d, (size_t)(digits + sizeof digits - d));
+}
+
+static size_t Len(const uint8_t *field, size_t cap) { return field[0] < cap ? field[0] : cap; }
+
+static void Row(char format, long number, const uint8_t *e) {
+  const uint8_t *name = e, *file = e + 31, *del = e + 67;
+  size_t nl = Len(name, 30), fl = Len(file, 35), dl = Len(del, 3);
+  if (format == 't') {
+    PutNumber(number);
+    Put(") ", 2);
+    PutShown(name + 1, nl);
+    memset(out + out_len, ' ', 31 - nl);
+    out_len += 31 - nl;
+    PutShown(del + 1, dl);
+    memset(out + out_len, ' ', 10 - dl);
+    out_len += 10 - dl;
+    PutShown(file + 1, fl);
+    out[out_len++] = '\n';
+  } else if (format == 'c') {
+    PutNumber(number);
+    out[out_len++] = ',';
+    PutCsv(name + 1, nl);
+    out[out_len++] = ',';
+    PutCsv(file + 1, fl);
+    out[out_len++] = ',';
+    PutCsv(del + 1, dl);
+    Put("\r\n", 2);
+  } else {
+    Put(number == 1 ? "[\n" : ",\n", 2);
+    Put("{\"number\":", 10);
+    PutNumber(number);
+    Put(",\"user\":", 8);
+    PutJson(name + 1, nl);
+    Put(",\"file\":", 8);
+    PutJson(file + 1, fl);
+    Put(",\"delete\":", 10);
+    PutJson(del + 1, dl);
+    out[out_len++] = '}';
+  }
+  if (out_len >= kOutSize) Flush();
+}
+
+static int List(const char *form, const char *path) {
+  static uint8_t in[kEntry * 1024];
+  const char format = form[0];
+  int fd = open(path, O_RDONLY);
+  if (fd < 0) Die("open");
+  if (format == 'c') Put("number,user,file,delete\r\n", 25);
+  long number = 0;
+  size_t have = 0;
+  for (ssize_t n; (n = read(fd, in + have, sizeof in - have)) > 0;) {
+    have += (size_t)n;
+    size_t at = 0;
+    for (; at + kEntry <= have; at += kEntry) Row(format, ++number, in + at);
+    memmove(in, in + at, have - at);
+    have -= at;
+  }
+  close(fd);
+  if (format == 'j') Put(number ? "\n]\n" : "[]\n", number ? 3 : 3);
+  Flush();
+  return 0;
+}
+
+/* ---- the hash set of folded names ---- */
+
+enum { kSlots = 1 << 17 };
+static struct {
+  uint8_t len;
+  char name[30];
+} slots[kSlots];
+static uint8_t used[kSlots];
+
+static char Fold(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 32) : c; }
+
+static uint32_t Hash(const char *s, size_t n) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < n; ++i) h = (h ^ (uint8_t)s[i]) * 16777619u;
+  return h;
+}
+
+/* The slot of the folded name: where it is, or the empty one it would take. */
+static uint32_t Slot(const char *s, size_t n) {
+  uint32_t i = Hash(s, n) & (kSlots - 1);
+  while (used[i] && !(slots[i].len == n && memcmp(slots[i].name, s, n) == 0)) i = (i + 1) & (kSlots - 1);
+  return i;
+}
+
+static char *ReadAll(const char *path, size_t *size) {
+  int fd = open(path, O_RDONLY);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) Die(path);
+  char *bytes = malloc((size_t)st.st_size + 1);
+  size_t got = 0;
+  for (ssize_t n; got < (size_t)st.st_size && (n = read(fd, bytes + got, (size_t)st.st_size - got)) > 0;)
+    got += (size_t)n;
+  close(fd);
+  *size = got;
+  return bytes;
+}
+
+static int Check(const char *index_path, const char *group_path) {
+  size_t size, group_size;
+  char *index = ReadAll(index_path, &size);
+  for (size_t at = 0; at + kRecord <= size; at += kRecord) {
+    size_t n = Len((const uint8_t *)index + at, 30);
+    char folded[30];
+    for (size_t i = 0; i < n; ++i) folded[i] = Fold(index[at + 1 + i]);
+    uint32_t s = Slot(folded, n);
+    used[s] = 1;
+    slots[s].len = (uint8_t)n;
+    memcpy(slots[s].name, folded, n);
+  }
+  char *group = ReadAll(group_path, &group_size);
+  int status = 0;
+  for (size_t at = 0; at < group_size && group[at] != 26;) {
+    size_t end = at;
+    while (end < group_size && group[end] != '\r' && group[end] != '\n' && group[end] != 26) ++end;
+    size_t n = end - at < 255 ? end - at : 255, key = n < 30 ? n : 30;
+    char folded[30];
+    for (size_t i = 0; i < key; ++i) folded[i] = Fold(group[at + i]);
+    int found = used[Slot(folded, key)];
+    Put(found ? "found    " : "missing  ", 9);
+    if (n == 0) Put("(blank line)", 12);
+    else PutShown((const uint8_t *)group + at, n);
+    out[out_len++] = '\n';
+    if (out_len >= kOutSize) Flush();
+    if (!found) status = 1;
+    at = end;
+    if (at < group_size && group[at] == '\r') ++at;
+    if (at < group_size && group[at] == '\n') ++at;
+  }
+  Flush();
+  return status;
+}
+
+/* ---- the changes ---- */
+
+static void SyncDirOf(const char *path) {
+  char dir[4096];
+  const char *slash = strrchr(path, '/');
+  snprintf(dir, sizeof dir, "%.*s", slash ? (int)(slash - path) : 1, slash ? path : ".");
+  int fd = open(dir, O_RDONLY | O_DIRECTORY);
+  if (fd < 0 || fsync(fd) != 0) Die("fsync dir");
+  close(fd);
+}
+
+static int Create(const char *path) {
+  static char in[1 << 16];
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) Die("create");
+  long names = 0;
+  size_t have = 0;
+  for (ssize_t n; (n = read(0, in + have, sizeof in - have)) > 0;) {
+    have += (size_t)n;
+    size_t at = 0;
+    for (char *nl; (nl = memchr(in + at, '\n', have - at)) != NULL; at = (size_t)(nl - in) + 1) {
+      size_t len = (size_t)(nl - in) - at;
+      if (len > 0 && in[at + len - 1] == '\r') --len;
+      if (len == 0) continue;
+      Put(in + at, len);
+      Put("\r\n", 2);
+      ++names;
+      if (out_len >= kOutSize) {
+        for (size_t w = 0; w < out_len;) w += (size_t)write(fd, out + w, out_len - w);
+        out_len = 0;
+      }
+    }
+    memmove(in, in + at, have - at);
+    have -= at;
+  }
+  for (size_t w = 0; w < out_len;) w += (size_t)write(fd, out + w, out_len - w);
+  out_len = 0;
+  if (fsync(fd) != 0) Die("fsync");
+  close(fd);
+  SyncDirOf(path);
+  printf("%s created with %ld names.\n", strrchr(path, '/') ? strrchr(path, '/') + 1 : path, names);
+  return 0;
+}
+
+static int Add(const char *index_path, const char *user, const char *send) {
+  size_t size, n = strlen(user);
+  char *index = ReadAll(index_path, &size);
+  int found = 0;
+  for (size_t at = 0; at + kRecord <= size && !found; at += kRecord) {
+    size_t len = Len((const uint8_t *)index + at, 30), i = 0;
+    while (len == n && i < n && Fold(index[at + 1 + i]) == user[i]) ++i;
+    found = len == n && i == n;
+  }
+  int file = open(send, O_RDWR);
+  if (!found || file < 0) Die("user or file");
+  close(file);
+  int dir = open(".", O_RDONLY | O_DIRECTORY);
+  if (dir < 0 || flock(dir, LOCK_EX) != 0) Die("lock");
+  int list = open("QMRL.LST", O_RDWR | O_CREAT, 0666);
+  struct stat st;
+  if (list < 0 || fstat(list, &st) != 0) Die("list");
+  uint8_t entry[kEntry] = {0};
+  entry[0] = (uint8_t)n;
+  memcpy(entry + 1, user, n);
+  entry[31] = (uint8_t)strlen(send);
+  memcpy(entry + 32, send, entry[31]);
+  entry[67] = 2;
+  memcpy(entry + 68, "NO", 2);
+  if (pwrite(list, entry, kEntry, st.st_size / kEntry * kEntry) != kEntry || fsync(list) != 0 || fsync(dir) != 0)
+    Die("append");
+  close(list);
+  close(dir);
+  printf("1 entry written for %s.\n", user);
+  return 0;
+}
+
+static int Lock(const char *path) {
+  int dir = open(path, O_RDONLY | O_DIRECTORY);
+  if (dir < 0 || flock(dir, LOCK_EX) != 0) Die("lock");
+  return 0;
+}
+
+static int Lease(const char *path) {
+  int fd = open(path, O_RDWR), watch = inotify_init1(IN_CLOEXEC);
+  if (fd < 0 || watch < 0 || inotify_add_watch(watch, path, IN_CLOSE) < 0) Die("lease");
+  char events[4096];
+  while (fcntl(fd, F_SETLEASE, F_WRLCK) != 0)
+    if (read(watch, events, sizeof events) <= 0) Die("inotify");
+  fcntl(fd, F_SETLEASE, F_UNLCK);
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  if (argc == 4 && strcmp(argv[1], "list") == 0) return List(argv[2], argv[3]);
+  if (argc == 4 && strcmp(argv[1], "check") == 0) return Check(argv[2], argv[3]);
+  if (argc == 3 && strcmp(argv[1], "create") == 0) return Create(argv[2]);
+  if (argc == 5 && strcmp(argv[1], "add") == 0) return Add(argv[2], argv[3], argv[4]);
+  if (argc == 3 && strcmp(argv[1], "lock") == 0) return Lock(argv[2]);
+  if (argc == 3 && strcmp(argv[1], "lease") == 0) return Lease(argv[2]);
+  fprintf(stderr, "usage: floor_cli list text|csv|json LIST | check INDEX GROUP | create GROUP | "
+                  "add INDEX USER FILE | lock DIR | lease FILE\n");
+  return 2;
+}
