@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string>
 
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
@@ -110,54 +111,48 @@ void BeginHistory(Listing& listing) {
 
 namespace {
 
+// The history's rows are few and short beside a flag list's: each is made as
+// a string and written whole.
+
 // "12  2026-12-23T10:15:02Z  sysop  screen  D  QMRL.LST  deleted, 400 entries  (snapshot kept)"
-void AppendHistoryText(std::string& out, const HistoryEntry& entry) {
+std::string HistoryText(const HistoryEntry& entry) {
   const JournalLine& line = entry.line;
-  AppendNumber(out, line.number);
-  for (const std::string* field : {&line.time, &line.user, &line.face, &line.command, &line.file, &line.change}) {
-    out += "  ";
-    AppendShown(out, *field);
-  }
+  std::string out = std::to_string(line.number);
+  for (const std::string* field : {&line.time, &line.user, &line.face, &line.command, &line.file, &line.change})
+    out += "  " + ShownText(*field);
   if (entry.snapshot == SnapshotState::NoFileBefore) out += "  (no file before)";
   else if (entry.snapshot != SnapshotState::None) out += "  (snapshot " + std::string(SnapshotWord(entry.snapshot)) + ")";
-  out += '\n';
+  return out + '\n';
 }
 
-void AppendHistoryCsv(std::string& out, const HistoryEntry& entry) {
+std::string HistoryCsv(const HistoryEntry& entry) {
   const JournalLine& line = entry.line;
-  AppendNumber(out, line.number);
-  for (const std::string* field : {&line.time, &line.user, &line.face, &line.command, &line.file, &line.change}) {
-    out += ',';
-    AppendCsvField(out, *field);
-  }
-  out += ',' + std::string(SnapshotWord(entry.snapshot)) + "\r\n";
+  std::string out = std::to_string(line.number);
+  for (const std::string* field : {&line.time, &line.user, &line.face, &line.command, &line.file, &line.change})
+    out += ',' + CsvField(*field);
+  return out + ',' + std::string(SnapshotWord(entry.snapshot)) + "\r\n";
 }
 
-void AppendHistoryJson(Listing& listing, std::string& out, const HistoryEntry& entry) {
+std::string HistoryJson(Listing& listing, const HistoryEntry& entry) {
   const JournalLine& line = entry.line;
-  JsonSeparator(listing, out);
-  out += "{\"number\":";
-  AppendNumber(out, line.number);
+  std::string out = listing.any_row ? ",\n" : "[\n";
+  listing.any_row = true;
+  out += "{\"number\":" + std::to_string(line.number);
   const std::pair<const char*, const std::string*> fields[] = {{"time", &line.time},       {"user", &line.user},
                                                                {"face", &line.face},       {"command", &line.command},
                                                                {"file", &line.file},       {"change", &line.change}};
-  for (const auto& [key, value] : fields) {
-    out += ",\"" + std::string(key) + "\":";
-    AppendJsonString(out, *value);
-  }
-  out += ",\"snapshot\":\"" + std::string(SnapshotWord(entry.snapshot)) + "\"}";
+  for (const auto& [key, value] : fields) out += ",\"" + std::string(key) + "\":" + JsonString(*value);
+  return out + ",\"snapshot\":\"" + std::string(SnapshotWord(entry.snapshot)) + "\"}";
 }
 
 }  // namespace
 
 void HistoryRow(Listing& listing, const HistoryEntry& entry) {
-  std::string& out = OutBuffer();
   switch (listing.format) {
-    case Format::Text: AppendHistoryText(out, entry); break;
-    case Format::Csv: AppendHistoryCsv(out, entry); break;
-    case Format::Json: AppendHistoryJson(listing, out, entry); break;
+    case Format::Text: Out(HistoryText(entry)); break;
+    case Format::Csv: Out(HistoryCsv(entry)); break;
+    case Format::Json: Out(HistoryJson(listing, entry)); break;
   }
-  OutFilled();
 }
 
 void EndListing(Listing& listing) {
