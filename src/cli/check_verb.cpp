@@ -2,6 +2,7 @@
 // writes one finding a line, for what would make a command fail or give a
 // wrong result: the board's settings and files, the list, the group files.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -22,9 +23,11 @@
 #include "cli/cli_board.h"
 #include "flags/flag_names.h"
 #include "host/board_format.h"
+#include "host/history_read.h"
 #include "host/host_setup.h"
 #include "host/user_index.h"
 #include "platform/operator_notes.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -199,6 +202,31 @@ void CheckGroups(bool names_checkable, Findings& findings) {
   }
 }
 
+// Where the history is and what it keeps, once a change has made it, as one
+// line that is no finding (so a board where nothing was changed yet checks
+// silent); and a finding for each thing that would make it fail or mislead.
+std::string CheckHistory(Findings& findings) {
+  const HistoryStatus history = LookAtHistory(CliBoard());
+  const std::string place = PrintableAscii(history.place);
+  if (history.off) return "history: off (QMPARCEL_HISTORY=off); no change is recorded";
+  if (!history.unwritable.empty())
+    findings.push_back("the history cannot be written (" + history.unwritable + "): changes are made without their record");
+  if (!history.bad_lines.empty())
+    findings.push_back(std::to_string(history.bad_lines.size()) + " lines of " + place + "/journal are no change (cut short or "
+                       "edited by hand; the first is line " + std::to_string(history.bad_lines.front()) + "): they are left out");
+  for (int64_t number : history.missing)
+    findings.push_back("the snapshot of change " + std::to_string(number) + " is missing from " + place + ": it cannot be restored");
+  if (history.pending)
+    findings.push_back("a change stopped half way is still to be recorded: the next change settles it");
+  if (!history.there) return {};
+  char size[32];
+  const bool large = history.bytes >= 1024 * 1024;
+  std::snprintf(size, sizeof size, large ? "%.1f MiB" : "%.1f KiB",
+                static_cast<double>(history.bytes) / (large ? 1024.0 * 1024.0 : 1024.0));
+  return "history: " + place + ", " + std::to_string(history.snapshots) +
+         (history.snapshots == 1 ? " snapshot of " : " snapshots of ") + size + " in all";
+}
+
 }  // namespace
 
 int CheckCommand(const ParsedArgs&) {
@@ -209,6 +237,8 @@ int CheckCommand(const ParsedArgs&) {
   CheckLease("QMRL.LST", findings);
   CheckBoardLock(findings);
   CheckGroups(names_checkable, findings);
+  const std::string history = CheckHistory(findings);
   for (const std::string& finding : findings) Out(finding + "\n");
+  if (!history.empty()) Out(history + "\n");
   return findings.empty() ? kDone : kRefused;
 }

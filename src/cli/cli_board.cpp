@@ -42,15 +42,22 @@ void Wait(void*, const WaitNotice& notice) {
                              : "qmparcel: " + file + " is closed; going on.\n");
 }
 
+// At once: a script's log shows it beside the change it concerns.
+void Unrecorded(void*, std::string_view words) { WriteStderr("qmparcel: " + std::string(words) + ".\n"); }
+
 bool Ending(void*) { return EndingSignal() != PendingSignal::None; }
 void Interrupted(void*) { EndIfSignalled(); }
 
-constexpr BoardCallbacks kCallbacks{Fatal, Note, Refused, Wait, nullptr, Ending, Interrupted, Ending};
+constexpr BoardCallbacks kCallbacks{Fatal, Note, Refused, Wait, nullptr, Ending, Interrupted, Ending, Unrecorded};
 
 }  // namespace
 
 Board& CliBoard() {
-  static Board board = MakeBoard(&kCallbacks, nullptr);
+  static Board board = [] {
+    Board made = MakeBoard(&kCallbacks, nullptr);
+    made.face = Face::Cli;
+    return made;
+  }();
   return board;
 }
 

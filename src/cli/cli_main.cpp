@@ -23,8 +23,9 @@ namespace {
 
 constexpr OptionRule kListOptions[] = {{"--user", true}, {"--format", true}};
 constexpr OptionRule kAddOptions[] = {{"--group", true}, {"--delete", false}, {"--force", false}};
-constexpr OptionRule kDeleteAllOptions[] = {{"--yes", false}};
+constexpr OptionRule kYesOption[] = {{"--yes", false}};
 constexpr OptionRule kFormatOption[] = {{"--format", true}};
+constexpr OptionRule kHistoryOptions[] = {{"--format", true}, {"--limit", true}};
 
 struct Command {
   std::string_view name;
@@ -38,12 +39,14 @@ const Command kCommands[] = {
     {"list", kListOptions, 0, 0, ListCommand},
     {"add", kAddOptions, 1, 2, AddCommand},
     {"clear", {}, 1, 1, ClearCommand},
-    {"delete-all", kDeleteAllOptions, 0, 0, DeleteAllCommand},
+    {"delete-all", kYesOption, 0, 0, DeleteAllCommand},
     {"group list", kFormatOption, 1, 1, GroupListCommand},
     {"group create", {}, 1, kAny, GroupCreateCommand},
     {"group purge", {}, 1, 1, GroupPurgeCommand},
     {"group check", {}, 1, 1, GroupCheckCommand},
     {"check", {}, 0, 0, CheckCommand},
+    {"history", kHistoryOptions, 0, 0, HistoryCommand},
+    {"restore", kYesOption, 1, 1, RestoreCommand},
 };
 
 // --help, -h and --version stand alone: anything after them is a mistake

@@ -13,3 +13,5 @@ int GroupCreateCommand(const ParsedArgs& args);  // group create N [NAME ...]
 int GroupPurgeCommand(const ParsedArgs& args);   // group purge N
 int GroupCheckCommand(const ParsedArgs& args);   // group check N
 int CheckCommand(const ParsedArgs& args);        // check
+int HistoryCommand(const ParsedArgs& args);      // history [--format F] [--limit N]
+int RestoreCommand(const ParsedArgs& args);      // restore NUMBER [--yes]

@@ -57,7 +57,7 @@ int AddGroup(const ParsedArgs& args, char group, uint8_t answer) {
   if (!ReadGroupOrRefuse(group, kNameCapacity, "add", names)) return kRefused;
   if (FileRefused(*file, args)) return kRefused;
   EndIfSignalled();
-  const GroupAppend done = AppendGroupFlags(CliBoard(), names, *file, answer);
+  const GroupAppend done = AppendGroupFlags(CliBoard(), names, *file, answer, group);
   if (done.list_full) return Refuse("add refused: " + std::string(kListFull) + " for group " + group);
   Out(Entries(done.written) + " written for group " + group + ".\n");
   EndIfSignalled();

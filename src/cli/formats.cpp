@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string>
 
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
@@ -91,6 +92,67 @@ void NameRow(Listing& listing, int64_t number, std::string_view name) {
       break;
   }
   OutAdvance(out);
+}
+
+std::string_view SnapshotWord(SnapshotState state) {
+  switch (state) {
+    case SnapshotState::None: break;
+    case SnapshotState::Kept: return "kept";
+    case SnapshotState::Pruned: return "pruned";
+    case SnapshotState::Missing: return "missing";
+    case SnapshotState::NoFileBefore: return "absent";
+  }
+  return "none";
+}
+
+void BeginHistory(Listing& listing) {
+  if (listing.format == Format::Csv) Out("number,time,user,face,command,file,change,snapshot\r\n");
+}
+
+namespace {
+
+// The history's rows are few and short beside a flag list's: each is made as
+// a string and written whole.
+
+// "12  2026-12-23T10:15:02Z  sysop  screen  D  QMRL.LST  deleted, 400 entries  (snapshot kept)"
+std::string HistoryText(const HistoryEntry& entry) {
+  const JournalLine& line = entry.line;
+  std::string out = std::to_string(line.number);
+  for (const std::string* field : {&line.time, &line.user, &line.face, &line.command, &line.file, &line.change})
+    out += "  " + ShownText(*field);
+  if (entry.snapshot == SnapshotState::NoFileBefore) out += "  (no file before)";
+  else if (entry.snapshot != SnapshotState::None) out += "  (snapshot " + std::string(SnapshotWord(entry.snapshot)) + ")";
+  return out + '\n';
+}
+
+std::string HistoryCsv(const HistoryEntry& entry) {
+  const JournalLine& line = entry.line;
+  std::string out = std::to_string(line.number);
+  for (const std::string* field : {&line.time, &line.user, &line.face, &line.command, &line.file, &line.change})
+    out += ',' + CsvField(*field);
+  return out + ',' + std::string(SnapshotWord(entry.snapshot)) + "\r\n";
+}
+
+std::string HistoryJson(Listing& listing, const HistoryEntry& entry) {
+  const JournalLine& line = entry.line;
+  std::string out = listing.any_row ? ",\n" : "[\n";
+  listing.any_row = true;
+  out += "{\"number\":" + std::to_string(line.number);
+  const std::pair<const char*, const std::string*> fields[] = {{"time", &line.time},       {"user", &line.user},
+                                                               {"face", &line.face},       {"command", &line.command},
+                                                               {"file", &line.file},       {"change", &line.change}};
+  for (const auto& [key, value] : fields) out += ",\"" + std::string(key) + "\":" + JsonString(*value);
+  return out + ",\"snapshot\":\"" + std::string(SnapshotWord(entry.snapshot)) + "\"}";
+}
+
+}  // namespace
+
+void HistoryRow(Listing& listing, const HistoryEntry& entry) {
+  switch (listing.format) {
+    case Format::Text: Out(HistoryText(entry)); break;
+    case Format::Csv: Out(HistoryCsv(entry)); break;
+    case Format::Json: Out(HistoryJson(listing, entry)); break;
+  }
 }
 
 void EndListing(Listing& listing) {

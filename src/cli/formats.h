@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "flags/flag_list.h"
+#include "host/history_read.h"
 
 enum class Format { Text, Csv, Json };
 
@@ -26,5 +27,13 @@ void FlagRow(Listing& listing, int64_t number, const FlagEntry& entry);
 // line; CSV and JSON with number and name.
 void BeginNames(Listing& listing);
 void NameRow(Listing& listing, int64_t number, std::string_view name);
+// The history's changes: text one a line, what became of its snapshot at
+// the end; CSV and JSON with number, time, user, face, command, file,
+// change and snapshot.
+void BeginHistory(Listing& listing);
+void HistoryRow(Listing& listing, const HistoryEntry& entry);
+// "kept", "pruned", "missing", "none" or "absent" (a restore that put the
+// file where there was none).
+std::string_view SnapshotWord(SnapshotState state);
 // Close the listing (the JSON array's end).
 void EndListing(Listing& listing);

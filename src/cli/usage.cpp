@@ -29,12 +29,16 @@ constexpr Form kForms[] = {
     {"group purge", "qmparcel [-C DIR] group purge N"},
     {"group check", "qmparcel [-C DIR] group check N"},
     {"check", "qmparcel [-C DIR] check"},
+    {"history", "qmparcel [-C DIR] history [--format text|csv|json] [--limit N]"},
+    {"restore", "qmparcel [-C DIR] restore NUMBER [--yes]"},
 };
 
 constexpr std::string_view kAfterForms =
     "\n"
     "With no arguments qmparcel is the full-screen program. A command works on\n"
     "the board without a terminal: from scripts, cron and the sending software.\n"
+    "Every change, on the screen or here, is recorded in .qmparcel/history of the\n"
+    "board: history lists them, restore NUMBER puts a file back as it was before one.\n"
     "\n"
     "Options:\n"
     "  -C DIR           run as if started in DIR, the board directory that holds\n"
@@ -44,7 +48,8 @@ constexpr std::string_view kAfterForms =
     "  --group N        flag the file for every name of group file N (1 to 5)\n"
     "  --delete         the file is deleted once sent (the entry says YES, else NO)\n"
     "  --force          flag a file that cannot be found all the same\n"
-    "  --yes            confirm that the whole flag list is deleted\n"
+    "  --yes            confirm that the whole flag list is deleted, or a restore made\n"
+    "  --limit N        only the last N changes\n"
     "  -h, --help       this text\n"
     "  --version        the version\n"
     "\n"
@@ -54,6 +59,7 @@ constexpr std::string_view kAfterForms =
     "  QMPARCEL_DRIVE_<L>    the Linux directory that is the root of DOS drive L:\n"
     "                        (QMPARCEL_DRIVE_C=/srv/dos/c), for the board's DOS names\n"
     "  QMPARCEL_LOCK=off     work without the board lock, where it cannot be taken\n"
+    "  QMPARCEL_HISTORY=off  record no change in the board's .qmparcel/history\n"
     "\n"
     "Exit status:\n"
     "  0  done (check and group check: nothing wrong found)\n"

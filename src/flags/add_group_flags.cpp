@@ -15,7 +15,7 @@
 namespace {
 
 // Ask for the file and the delete answer, then flag the group's names.
-void FlagGroup(Board& board, const std::vector<std::string>& names) {
+void FlagGroup(Board& board, char group, const std::vector<std::string>& names) {
   WriteLine("Enter FULL path of File To Send,");
   Write("or <ENTER> to Return to Menu: ");
   std::string file_name = FoldUpper(ReadLine(kTypedCapacity));
@@ -23,7 +23,7 @@ void FlagGroup(Board& board, const std::vector<std::string>& names) {
   Write("Delete File After Sending? [y/N] ");
   uint8_t answer = GetKey();
   WriteLine();
-  if (AppendGroupFlags(board, names, file_name, answer).list_full) WriteLine("QMRL.LST Is Full! 32,767 Entries.");
+  if (AppendGroupFlags(board, names, file_name, answer, group).list_full) WriteLine("QMRL.LST Is Full! 32,767 Entries.");
 }
 
 }  // namespace
@@ -39,6 +39,6 @@ void AddGroupFlags() {
   ClearWindow();
   char group = AskGroupNumber("What Group Number Do You Wish to Send a File?\r\nEnter [1..5] ");
   std::vector<std::string> names;
-  if (ReadGroupOrSayNotFound(board, group, kNameCapacity, names)) FlagGroup(board, names);
+  if (ReadGroupOrSayNotFound(board, group, kNameCapacity, names)) FlagGroup(board, group, names);
   PressAnyKey();
 }

@@ -5,9 +5,13 @@
 // entry vanish.
 #include "flags/flag_ops.h"
 
+#include <optional>
+
 #include "host/board_lock.h"
 #include "host/file_lease.h"
+#include "host/history.h"
 #include "platform/dos_file.h"
+#include "platform/private_dir.h"
 #include "platform/text.h"
 
 namespace {
@@ -78,6 +82,18 @@ void SettleStep(Board& board, int code, Site site) {
   if (code != dos::kOk && code != dos::kWriteProtected) FatalIo(board, code, site);
 }
 
+// "FILES\NEWS.ZIP, delete YES": the file and the answer of the entry in FlagRec.
+std::string FlaggedFileText() {
+  return std::string(FlagRec.FileToSend.view()) + ", delete " + std::string(FlagRec.DeleteFlag.view());
+}
+
+// The history's words for a removed list: how many entries it held, where
+// its size can be seen without opening it again.
+std::string DeletedListText(const dos::File* list) {
+  const int64_t bytes = list ? private_dir::SizeOf(list->fd) : -1;
+  return bytes < 0 ? "deleted" : "deleted, " + EntriesText(bytes / kEntryBytes);
+}
+
 // The whole list's bytes, read through one open, into memory that is not
 // filled first (for a long list that would be a pass over every byte more).
 void ReadWhole(FlagFile& list, FlagEntries& entries) {
@@ -102,6 +118,8 @@ ClearLeftover FindClearLeftover() {
 
 // Only the program's own regular files count; anything else in their place
 // (a link, a directory) is no state a clear leaves, and is left alone.
+// A change of the history that a run left half recorded is settled after
+// the clear, so that it looks at the list the clear left.
 void SettleHeldBoard(Board& board) {
   switch (FindClearLeftover()) {
     case ClearLeftover::None: break;
@@ -112,13 +130,15 @@ void SettleHeldBoard(Board& board) {
       SettleStep(board, dos::DeleteOwn(kScratchName), Site{Subsystem::Flags, 0x51});
       break;
   }
+  SettlePendingChange(board);
 }
 
-// Without a scratch copy there is nothing to settle, and no lock to wait
-// for; with one, taking the lock settles it (a board that cannot be locked
-// is left as it is: its first change will say why).
+// Without a scratch copy or a change of the history left half recorded
+// there is nothing to settle, and no lock to wait for; with one, taking the
+// lock settles it (a board that cannot be locked is left as it is: its
+// first change will say why).
 void SettleInterruptedClear(Board& board) {
-  if (!dos::OwnFileExistsAsSpelled(kScratchName)) return;
+  if (!dos::OwnFileExistsAsSpelled(kScratchName) && !ChangePending(board)) return;
   BoardLock lock(board, BoardLock::Unlockable::Try);
 }
 
@@ -145,11 +165,14 @@ AppendResult AppendUserFlag(Board& board, std::string_view name, std::string_vie
     WriteFlag(list);
   }
   FinishLeased(list, lease);
-  return full ? AppendResult::ListFull : AppendResult::Written;
+  if (full) return AppendResult::ListFull;
+  RecordChange(board, ChangeKind::Add, kListName,
+               "added 1 entry: " + std::string(FlagRec.Name.view()) + ", " + FlaggedFileText());
+  return AppendResult::Written;
 }
 
 GroupAppend AppendGroupFlags(Board& board, const std::vector<std::string>& names, std::string_view file_to_send,
-                             uint8_t delete_answer) {
+                             uint8_t delete_answer, char group) {
   BoardLock lock(board);
   FlagFile list;
   FileLease lease;
@@ -163,6 +186,10 @@ GroupAppend AppendGroupFlags(Board& board, const std::vector<std::string>& names
     WriteFlag(list);
   }
   FinishLeased(list, lease);
+  if (done.written > 0) {
+    const std::string from = group != 0 ? " from QMRLGRP." + std::string(1, group) : "";
+    RecordChange(board, ChangeKind::AddGroup, kListName, "added " + EntriesText(done.written) + from + ": " + FlaggedFileText());
+  }
   return done;
 }
 
@@ -188,15 +215,24 @@ ClearOutcome ClearUser(Board& board, std::string_view target, bool rotate_when_n
   // must still be able to read it.
   Must(board, dos::CopyOwnerAndMode(list.file, scratch.file), Site{Subsystem::Flags, 0x34});
   CloseFlags(scratch);
+  // The old list becomes QMRL.BAK: one hard link more keeps it for the history.
+  KeptChange kept(board, ChangeKind::Clear, kListName, &list.file,
+                  "removed " + EntriesText(outcome.removed) + " of " + std::string(name.view()));
   Rotate(board);
   FinishLeased(list, lease);
+  kept.Finish();
   outcome.rotated = true;
   return outcome;
 }
 
 int DeleteFlagList(Board& board) {
   BoardLock lock(board);
-  return DeleteLeased(board, kListName);
+  std::optional<KeptChange> kept;
+  const int code = DeleteLeased(board, kListName, [&](const dos::File* list) {
+    kept.emplace(board, ChangeKind::DeleteAll, kListName, list, DeletedListText(list));
+  });
+  if (kept) kept->Finish();
+  return code;
 }
 
 int ReadAllFlags(Board& board, FlagEntries& entries) {

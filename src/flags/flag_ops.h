@@ -23,7 +23,8 @@ ClearLeftover FindClearLeftover();
 // (QMRL.NEW becomes QMRL.LST) or remove a stale scratch copy. The board
 // lock does this at every outermost taking.
 void SettleHeldBoard(Board& board);
-// At start-up: settle, taking the lock only when there is a scratch copy.
+// At start-up: settle, taking the lock only when there is a scratch copy or
+// a change of the history left half recorded.
 void SettleInterruptedClear(Board& board);
 
 // Whether the file to send opens for reading and writing, as the sending
@@ -51,9 +52,10 @@ struct GroupAppend {
 };
 // Append one entry per name (each one's first 30 characters folded to upper
 // case, blank ones included), all with the same file and delete answer, or
-// none when they would take the list past 32,767 entries.
+// none when they would take the list past 32,767 entries. group, where
+// given, is the group file the names came from, for the history.
 GroupAppend AppendGroupFlags(Board& board, const std::vector<std::string>& names, std::string_view file_to_send,
-                             uint8_t delete_answer);
+                             uint8_t delete_answer, char group = 0);
 
 // What a clear did.
 struct ClearOutcome {

@@ -69,6 +69,14 @@ void CloseTextFile(TextReader& reader) {
   if (reader.file.fd >= 0) Must(*reader.board, dos::Close(reader.file), Site{Subsystem::Groups, 2});
 }
 
+int64_t CountTextLines(std::string_view bytes) {
+  TextReader reader;
+  OpenTextMemory(reader, bytes);
+  int64_t lines = 0;
+  for (; !TextEnded(reader); ++lines) ReadTextLine(reader, 0);
+  return lines;
+}
+
 int ReadGroupNames(Board& board, char group, size_t capacity, std::vector<std::string>& names) {
   TextReader reader;
   int code = OpenGroupFile(board, reader, group);

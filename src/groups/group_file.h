@@ -2,6 +2,7 @@
 // CR LF written; the reader takes what any editor may produce (CR LF, a bare
 // CR or a bare LF ending a line, Ctrl-Z or the physical end closing the file).
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ bool TextEnded(TextReader& reader);
 // The next line, its first capacity characters; the rest up to the line end is skipped.
 std::string ReadTextLine(TextReader& reader, size_t capacity);
 void CloseTextFile(TextReader& reader);
+
+// How many lines a reader finds in a group file of these bytes.
+int64_t CountTextLines(std::string_view bytes);
 
 // Every line of group file n, each cut to capacity, read whole and the file
 // closed again, so nothing holds it open while the names are used: 0, or

@@ -3,10 +3,14 @@
 // other program that has the group open.
 #include "groups/group_ops.h"
 
+#include <optional>
+
 #include "groups/group_file.h"
 #include "host/board_format.h"
 #include "host/board_lock.h"
 #include "host/file_lease.h"
+#include "host/history.h"
+#include "platform/private_dir.h"
 
 namespace {
 
@@ -49,6 +53,14 @@ void AddGroupLine(std::string& lines, std::string_view name) {
   lines += "\r\n";
 }
 
+// The history's words for a purged group: how many names it held, read
+// through the descriptor the purge holds (a second open would break its lease).
+std::string PurgedGroupText(const dos::File* file) {
+  std::string bytes;
+  if (file == nullptr || private_dir::ReadOpen(file->fd, bytes) != 0) return "deleted";
+  return "deleted, " + NamesText(CountTextLines(bytes));
+}
+
 }  // namespace
 
 GroupStart StartGroup(Board& board, char group, NewGroup& created) {
@@ -58,6 +70,7 @@ GroupStart StartGroup(Board& board, char group, NewGroup& created) {
   Must(board, dos::CreateOwn(file, GroupFileName(group), 1), Site{Subsystem::Groups, 3});
   created = NewGroup{group, dos::IdOf(file)};
   Must(board, dos::Close(file), Site{Subsystem::Groups, 6});
+  RecordChange(board, ChangeKind::CreateGroup, GroupFileName(group), "created");
   return GroupStart::Created;
 }
 
@@ -81,6 +94,7 @@ NameWrite AddGroupName(Board& board, const NewGroup& created, std::string_view n
   AppendLines(board, file, size, line, Site{Subsystem::Groups, 4});
   if (int code = dos::Sync(file); code != dos::kOk) CutBackAndReport(board, file, whole, code, Site{Subsystem::Groups, 5});
   Must(board, dos::Close(file), Site{Subsystem::Groups, 0x0D});
+  RecordChange(board, ChangeKind::CreateGroup, file_name, "wrote the name " + std::string(name.substr(0, kTypedCapacity)));
   return NameWrite::Written;
 }
 
@@ -107,10 +121,17 @@ GroupStart CreateGroupWithNames(Board& board, char group, const std::vector<std:
   if (int code = dos::Sync(file); code != dos::kOk) CutBackAndReport(board, file, 0, code, Site{Subsystem::Groups, 0x11});
   Must(board, dos::Close(file), Site{Subsystem::Groups, 0x12});
   Must(board, dos::Rename(kGroupScratch, GroupFileName(group)), Site{Subsystem::Groups, 0x14});
+  RecordChange(board, ChangeKind::CreateGroup, GroupFileName(group), "created with " + NamesText(static_cast<int64_t>(names.size())));
   return GroupStart::Created;
 }
 
 int PurgeGroupFile(Board& board, char group) {
   BoardLock lock(board);
-  return DeleteLeased(board, GroupFileName(group));
+  std::optional<KeptChange> kept;
+  const std::string name = GroupFileName(group);
+  const int code = DeleteLeased(board, name, [&](const dos::File* file) {
+    kept.emplace(board, ChangeKind::Purge, name, file, PurgedGroupText(file));
+  });
+  if (kept) kept->Finish();
+  return code;
 }

@@ -10,6 +10,7 @@ Board MakeBoard(const BoardCallbacks* callbacks, void* user) {
   board.callbacks = callbacks;
   board.user = user;
   board.lock_off = FindEnvEntry("QMPARCEL_LOCK").value_or("") == "off";
+  board.history_off = FindEnvEntry("QMPARCEL_HISTORY").value_or("") == "off";
   return board;
 }
 

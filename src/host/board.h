@@ -49,19 +49,28 @@ struct BoardCallbacks {
   // True when a long step (the entries of a group, the names of a new group)
   // is to stop after the entry it is at. May be null: never.
   bool (*stop)(void* user);
+  // The history could not be written, in words (without "qmparcel: " and
+  // the full stop); the change goes on. Told once per run. May be null.
+  void (*unrecorded)(void* user, std::string_view words);
 };
+
+// Which face makes the changes: the history records it.
+enum class Face { Screen, Cli };
 
 struct Board {
   const BoardCallbacks* callbacks = nullptr;
   void* user = nullptr;
   int keyboard_fd = -1;    // watched during waits; -1 for none
   bool lock_off = false;   // QMPARCEL_LOCK=off: the sysop runs one copy at a time
+  Face face = Face::Screen;
+  bool history_off = false;   // QMPARCEL_HISTORY=off: no change is recorded
+  bool history_told = false;  // the history's failure has been told this run
   // The board lock as this run holds it (see host/board_lock.h).
   int lock_depth = 0;
   int lock_fd = -1;
 };
 
-// A board for these callbacks; QMPARCEL_LOCK is read here.
+// A board for these callbacks; QMPARCEL_LOCK and QMPARCEL_HISTORY are read here.
 Board MakeBoard(const BoardCallbacks* callbacks, void* user);
 
 // End the program with the face's fatal report for the last failure.

@@ -52,12 +52,13 @@ bool LeaseStillNamed(const FileLease& lease, const dos::File& file, std::string_
   return !lease.held() || dos::NameLeadsTo(file, name);
 }
 
-int DeleteLeased(Board& board, std::string_view name) {
+int DeleteLeased(Board& board, std::string_view name, const std::function<void(const dos::File*)>& before) {
   dos::File file;
   FileLease lease;
   const int opened = OpenLeased(board, file, name, dos::Access::ReadOnly, 1, lease);
   const bool unreadable = opened == dos::kAccessDenied && dos::LastFailure().err == EACCES;
   if (opened != dos::kOk && !unreadable) return opened;
+  if (before) before(opened == dos::kOk ? &file : nullptr);
   const int code = dos::DeleteOwn(name);
   lease.Release();
   // The descriptor was held for the lease alone and nothing went through

@@ -4,6 +4,7 @@
 // takes no part in our lock) has the file open, and held until the step is
 // done, so an open that comes meanwhile waits in the kernel until then.
 #pragma once
+#include <functional>
 #include <string_view>
 
 #include "host/board.h"
@@ -39,8 +40,10 @@ int OpenLeased(Board& board, dos::File& file, std::string_view name, dos::Access
 // Delete one of the program's own files by name once no other program has
 // it open (under the board lock, which the caller holds): 0, or the DOS
 // error number of the failed delete. A file this user may not read cannot
-// be leased, but may still be deleted as before.
-int DeleteLeased(Board& board, std::string_view name);
+// be leased, but may still be deleted as before. before, where given, is
+// called just before the delete with the file open and leased (null for a
+// file that could not be read), so it can be kept as it was.
+int DeleteLeased(Board& board, std::string_view name, const std::function<void(const dos::File*)>& before = {});
 // Open one of the program's own files without a lease, beside another
 // copy's step: an open that meets the lease another copy holds while it
 // changes the file (a sharing violation, as the open does not block) waits

@@ -29,11 +29,14 @@ void Wait(void*, const WaitNotice& notice) {
   }
 }
 
+// Kept for the end like the notes: the screen shows not a byte more.
+void Unrecorded(void*, std::string_view words) { AddOperatorNote("qmparcel: " + std::string(words) + ".\n"); }
+
 void Look(void*) { LookAtKeyboard(); }
 bool Ending(void*) { return EndingSignal() != PendingSignal::None; }
 void Interrupted(void*) { CheckEndingSignal(); }
 
-constexpr BoardCallbacks kCallbacks{Fatal, Note, Refused, Wait, Look, Ending, Interrupted, nullptr};
+constexpr BoardCallbacks kCallbacks{Fatal, Note, Refused, Wait, Look, Ending, Interrupted, nullptr, Unrecorded};
 
 }  // namespace
 
@@ -45,6 +48,7 @@ Board& ScreenBoard() {
     const Board made = MakeBoard(&kCallbacks, nullptr);
     board.callbacks = made.callbacks;
     board.lock_off = made.lock_off;
+    board.history_off = made.history_off;
   }
   board.keyboard_fd = KeyboardFd();
   return board;

@@ -84,7 +84,9 @@ TEST_F(AnotherUsersBoard, IsRefusedWithTheReasonAndTheAdviceThatFitIt) {
   EXPECT_EQ(checked.err, "");
   EXPECT_EQ(checked.out, node + "\nthe current directory, " + board + ", is not yours to write (owner root, group "
                          "root, mode 0755): clearing, deleting, creating and purging groups fail, and adding where "
-                         "there is no QMRL.LST yet; " + kAdvice + "\n");
+                         "there is no QMRL.LST yet; " + kAdvice + "\n"
+                         "the history cannot be written (this user may not write in the board directory): changes "
+                         "are made without their record\n");
 }
 
 // A board below a home directory of mode 0700 cannot even be reached: said

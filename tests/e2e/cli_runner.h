@@ -38,9 +38,26 @@ struct Result {
 
 namespace detail {
 
+// The program's argv and environment, made before the fork: a test may run
+// the program from a thread of its own, and after a fork in a process with
+// threads the child may not allocate (another thread may hold the
+// allocator's lock, and the child would wait for it for ever).
+struct ChildArgs {
+  std::vector<std::string> env_text;
+  std::vector<char*> argv, envp;
+  explicit ChildArgs(const Invocation& run) {
+    for (const auto& [name, value] : run.env) env_text.push_back(name + "=" + value);
+    argv.push_back(const_cast<char*>(run.program.c_str()));
+    for (const std::string& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (std::string& e : env_text) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+  }
+};
+
 // The child's side: its own session (so no controlling terminal), the pipes
-// as its standard streams, then the program.
-[[noreturn]] inline void StartChild(const Invocation& run, int in, int out, int err) {
+// as its standard streams, then the program. Only system calls from here.
+[[noreturn]] inline void StartChild(const Invocation& run, const ChildArgs& args, int in, int out, int err) {
   setsid();
   dup2(in, 0);
   dup2(out, 1);
@@ -48,14 +65,7 @@ namespace detail {
   for (int fd = 3; fd < 256; ++fd) close(fd);
   if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
   if (run.uid >= 0 && !e2e::BecomeUser(run.uid)) _exit(126);
-  std::vector<std::string> env_text;
-  for (const auto& [name, value] : run.env) env_text.push_back(name + "=" + value);
-  std::vector<char*> argv{const_cast<char*>(run.program.c_str())}, envp;
-  for (const std::string& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
-  for (std::string& e : env_text) envp.push_back(e.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  execve(run.program.c_str(), argv.data(), envp.data());
+  execve(run.program.c_str(), args.argv.data(), args.envp.data());
   _exit(127);
 }
 
@@ -92,9 +102,10 @@ inline Result Execute(const Invocation& run) {
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
     throw std::runtime_error("no pipes");
   signal(SIGPIPE, SIG_IGN);
+  const detail::ChildArgs args(run);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("no fork");
-  if (pid == 0) detail::StartChild(run, in[0], out[1], err[1]);
+  if (pid == 0) detail::StartChild(run, args, in[0], out[1], err[1]);
   close(in[0]);
   close(out[1]);
   close(err[1]);

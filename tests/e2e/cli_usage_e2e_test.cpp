@@ -149,6 +149,8 @@ TEST_F(CliUsage, HelpHasOneLinePerFormOfTheInterface) {
       "  qmparcel [-C DIR] group purge N",
       "  qmparcel [-C DIR] group check N",
       "  qmparcel [-C DIR] check",
+      "  qmparcel [-C DIR] history [--format text|csv|json] [--limit N]",
+      "  qmparcel [-C DIR] restore NUMBER [--yes]",
   };
   std::istringstream help(RunHere({"--help"}).out);
   std::vector<std::string> given;

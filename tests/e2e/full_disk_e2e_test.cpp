@@ -80,7 +80,9 @@ TEST_F(FullDisk, DuringAGroupCreationTheLastCompleteLineStays) {
     if (i <= 97) whole += name + "\r\n";
   }
   {
-    PtyProgram p(On(mount));
+    PtyOptions options = On(mount);
+    options.env["QMPARCEL_HISTORY"] = "off";  // its journal would take the one free page
+    PtyProgram p(options);
     ASSERT_TRUE(AtMenu(p));
     const files::Script create = files::CreateGroupScript('1', names);
     ASSERT_TRUE(files::RunSteps(p, create, 0, 2 + names.size()));

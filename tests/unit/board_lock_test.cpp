@@ -91,6 +91,7 @@ TEST_F(BoardLockTest, AClearThatAnotherProcessIsRunningIsNotTakenForAStoppedOne)
 TEST_F(BoardLockTest, AWaitOfOverASecondIsToldAndGoesOnByItselfWhenTheLockIsFree) {
   WriteFile("QMRL.LST", kOld);
   TestBoard test;
+  test.board.history_off = true;  // the history's syncs after the append would count as switches of the wait
   const auto start = std::chrono::steady_clock::now();
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);

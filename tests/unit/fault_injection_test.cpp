@@ -307,10 +307,12 @@ void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
 // ---- Running ----
 
-// Every file of the directory, by name.
+// Every file of the directory, by name; the history's directory is left to
+// the history's own tests.
 Files Snapshot(const fs::path& dir) {
   Files files;
-  for (const auto& entry : fs::directory_iterator(dir)) files[entry.path().filename().string()] = board::ReadBytes(entry.path());
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().filename() != ".qmparcel") files[entry.path().filename().string()] = board::ReadBytes(entry.path());
   return files;
 }
 

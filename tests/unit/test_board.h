@@ -12,7 +12,7 @@
 
 struct TestBoard {
   struct Heard {
-    std::vector<std::string> notes, refusals;
+    std::vector<std::string> notes, refusals, unrecorded;
     std::vector<bool> waits;  // each wait notice: true when it began, false when it ended
     std::vector<WaitKind> kinds;
   };
@@ -39,5 +39,6 @@ struct TestBoard {
   }
   static bool Ending(void*) { return EndingSignal() != PendingSignal::None; }
   static void Interrupted(void*) { throw ProcessExit{128 + EndingSignalNumber()}; }
-  static constexpr BoardCallbacks kCallbacks{Fatal, Note, Refused, Wait, nullptr, Ending, Interrupted, Ending};
+  static void Unrecorded(void* user, std::string_view words) { Of(user).unrecorded.emplace_back(words); }
+  static constexpr BoardCallbacks kCallbacks{Fatal, Note, Refused, Wait, nullptr, Ending, Interrupted, Ending, Unrecorded};
 };

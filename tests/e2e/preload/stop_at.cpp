@@ -4,7 +4,7 @@
 // comes from QMTEST_STOP: "rename-to:NAME" stops right after a rename whose
 // target is NAME, "unlink-of:NAME" right after NAME is deleted, "write-to:NAME"
 // right before the first write to a file named NAME (the program writes its
-// files only while it holds the board).
+// files only while it holds the board), with write or pwrite.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -132,6 +132,19 @@ ssize_t write(int fd, const void* buffer, size_t size) {
   static auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
   BeforeWrite(fd);
   return real(fd, buffer, size);
+}
+
+// The history's journal is written at an offset.
+ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
+  static auto real = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  BeforeWrite(fd);
+  return real(fd, buffer, size, offset);
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t size, off_t offset) {
+  static auto real = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64");
+  BeforeWrite(fd);
+  return real(fd, buffer, size, offset);
 }
 
 }  // extern "C"

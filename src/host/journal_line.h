@@ -1,0 +1,35 @@
+// One line of the history's journal: the change's time, number, user, face,
+// command, file and what changed, tab-separated, every byte that is not
+// printable ASCII written as \xNN. The words of a change that kept a
+// snapshot end in a mark that pruning overwrites in place, word for word.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What a change kept of the file it replaced or removed.
+enum class SnapshotMark {
+  None,          // nothing: it only added, or no snapshot could be kept
+  Stored,        // the snapshot is kept beside the journal
+  Pruned,        // the snapshot was removed by the retention
+  NoFileBefore,  // a restore that put a file where there was none
+};
+
+struct JournalLine {
+  std::string time;  // "2026-12-23T10:15:02Z"
+  int64_t number = 0;
+  std::string user, face, command, file;
+  std::string change;  // the words without the mark
+  SnapshotMark mark = SnapshotMark::None;
+};
+
+// The line as the journal holds it, its LF at the end.
+std::string FormatJournalLine(const JournalLine& line);
+// A journal line (without its LF) taken apart, the bytes as they were; none
+// when it is no journal line (cut short, or edited by hand).
+std::optional<JournalLine> ParseJournalLine(std::string_view text);
+// Where the word "stored" of a Stored mark begins in a formatted line; npos
+// when the line has none. Pruning writes kPrunedWord there.
+size_t StoredWordAt(std::string_view text);
+inline constexpr std::string_view kPrunedWord = "pruned";

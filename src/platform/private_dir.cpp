@@ -1,0 +1,356 @@
+// The program's own directory and its files through the *at calls on
+// directory descriptors, with O_NOFOLLOW on every open, so that a link put in
+// the history's place can never lead a write out of the board.
+#include "platform/private_dir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <tuple>
+
+namespace private_dir {
+namespace {
+
+constexpr unsigned kRenameNoReplace = 1;  // renameat2's RENAME_NOREPLACE
+constexpr unsigned kRenameExchange = 2;   // renameat2's RENAME_EXCHANGE
+constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+
+int Renameat2(int from_dir, const std::string& from, int to_dir, const std::string& to, unsigned flags) {
+  return static_cast<int>(syscall(SYS_renameat2, from_dir, from.c_str(), to_dir, to.c_str(), flags));
+}
+
+// Open a regular file of dir with flags; the descriptor, or -1 with errno
+// set: ELOOP for a link, EISDIR for a directory, EINVAL for anything else
+// that is not a regular file (looked at first, so a device is never opened).
+int OpenRegular(int dir, const std::string& name, int flags, mode_t mode = 0666) {
+  struct stat st;
+  int err = 0;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+    err = S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  const int fd = err == 0 ? openat(dir, name.c_str(), flags | kOpenFlags, mode) : -1;
+  if (fd < 0) {
+    if (err != 0) errno = err;
+    return -1;
+  }
+  if (fstat(fd, &st) != 0) err = errno;
+  else if (!S_ISREG(st.st_mode)) err = EINVAL;  // put there since the look above
+  else if (fcntl(fd, F_SETFL, flags & O_APPEND) != 0) err = errno;  // blocking again
+  if (err == 0) return fd;
+  close(fd);
+  errno = err;
+  return -1;
+}
+
+// Write all bytes at offset (the end when offset is -1); errno or 0.
+int WriteAllAt(int fd, std::string_view bytes, int64_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t n = offset < 0 ? write(fd, bytes.data(), bytes.size())
+                                 : pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    bytes.remove_prefix(static_cast<size_t>(n));
+    if (offset >= 0) offset += n;
+  }
+  return 0;
+}
+
+// Copy every byte of in (from its start, its position untouched) to out; errno or 0.
+int CopyBytes(int in, int out) {
+  char buffer[64 * 1024];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(in, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    if (const int err = WriteAllAt(out, std::string_view(buffer, static_cast<size_t>(n)), -1); err != 0) return err;
+    at += n;
+  }
+}
+
+// Give the new file to the source's mode, owner where this process may, and
+// modification time. A plain user may not give a file away: it stays theirs.
+int TakeLooks(int source, int copy) {
+  struct stat st;
+  if (fstat(source, &st) != 0) return errno;
+  if (fchown(copy, st.st_uid, st.st_gid) != 0 && fchown(copy, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // neither could be set: the copy keeps this user's
+  }
+  if (fchmod(copy, st.st_mode & 07777) != 0) return errno;
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  return futimens(copy, times) == 0 ? 0 : errno;
+}
+
+// Copy the open source as name in dir, created afresh; the new file is synced.
+int CopyOpenFile(int source, int dir, const std::string& name) {
+  const int copy = OpenRegular(dir, name, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (copy < 0) return errno;
+  int err = CopyBytes(source, copy);
+  if (err == 0) err = TakeLooks(source, copy);
+  if (err == 0 && fsync(copy) != 0) err = errno;
+  close(copy);
+  if (err != 0) unlinkat(dir, name.c_str(), 0);
+  return err;
+}
+
+// A hard link to the open file, made through /proc so that it is the very
+// file open (no name can be swapped in meanwhile); errno or 0.
+int LinkOpenFile(int source_fd, int dir, const std::string& name) {
+  const std::string proc = "/proc/self/fd/" + std::to_string(source_fd);
+  return linkat(AT_FDCWD, proc.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// A hard link to the regular file the path names (a link itself is linked
+// as a link, so it is refused afterwards); errno or 0.
+int LinkNamedFile(const std::string& path, int dir, const std::string& name) {
+  if (linkat(AT_FDCWD, path.c_str(), dir, name.c_str(), 0) != 0) return errno;
+  struct stat st;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) return 0;
+  unlinkat(dir, name.c_str(), 0);
+  return EINVAL;
+}
+
+}  // namespace
+
+int CurrentDir() { return AT_FDCWD; }
+
+// Opened first and made only when missing: the directory is there at every
+// change but the first.
+int OpenDir(int dir, const std::string& name, bool create, int& fd, bool& made) {
+  made = false;
+  fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags);
+  if (fd >= 0 || errno != ENOENT || !create) return fd >= 0 ? 0 : errno;
+  made = mkdirat(dir, name.c_str(), 0777) == 0;
+  if (!made && errno != EEXIST) return errno;  // EEXIST: another copy made it meanwhile
+  struct stat st;
+  if (made && fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU &&
+      fchmodat(dir, name.c_str(), (st.st_mode & 07777) | S_IRWXU, 0) != 0)
+    return errno;
+  fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags);
+  return fd >= 0 ? 0 : errno;
+}
+
+void CloseDir(int fd) {
+  if (fd >= 0 && fd != AT_FDCWD) close(fd);
+}
+
+// A file system that cannot sync directories (EINVAL) is taken as it is.
+int SyncDir(int fd) {
+  const int dir = fd == AT_FDCWD ? open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : fd;
+  if (dir < 0) return errno == EACCES ? 0 : errno;  // a board this user may not read: as the file layer does
+  const int err = fsync(dir) == 0 || errno == EINVAL ? 0 : errno;
+  if (dir != fd) close(dir);
+  return err;
+}
+
+std::string KindOf(int dir, const std::string& name) {
+  struct stat st;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  if (S_ISREG(st.st_mode)) return "a regular file";
+  if (S_ISFIFO(st.st_mode)) return "a named pipe";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "a device";
+}
+
+int WriteTrouble(int dir) {
+  struct statvfs vfs;
+  const int fd = dir == AT_FDCWD ? open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : dir;
+  const bool read_only = fd >= 0 && fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
+  if (fd != dir && fd >= 0) close(fd);
+  if (read_only) return EROFS;
+  return faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : EACCES;
+}
+
+int ListFiles(int dir, std::vector<Entry>& entries) {
+  const int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (listing == nullptr) {
+    const int err = errno;
+    if (fd >= 0) close(fd);
+    return err;
+  }
+  while (const dirent* item = readdir(listing)) {
+    struct stat st;
+    if (fstatat(dir, item->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      entries.push_back(Entry{item->d_name, static_cast<int64_t>(st.st_size)});
+  }
+  closedir(listing);
+  return 0;
+}
+
+bool Exists(int dir, const std::string& name) {
+  struct stat st;
+  return fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+dos::FileId IdOf(int dir, const std::string& name) {
+  struct stat st;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  return dos::FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+int Read(int dir, const std::string& name, int64_t offset, size_t most, std::string& bytes, int64_t& size) {
+  const int fd = OpenRegular(dir, name, O_RDONLY);
+  if (fd < 0) return errno;
+  struct stat st;
+  int err = fstat(fd, &st) == 0 ? 0 : errno;
+  size = err == 0 ? static_cast<int64_t>(st.st_size) : 0;
+  const int64_t left = offset < size ? size - offset : 0;
+  bytes.resize(most == 0 || static_cast<int64_t>(most) > left ? static_cast<size_t>(left) : most);
+  size_t got = 0;
+  while (err == 0 && got < bytes.size()) {
+    const ssize_t n = pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  close(fd);
+  return err;
+}
+
+int64_t SizeOf(int fd) {
+  struct stat st;
+  return fd >= 0 && fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+int ReadOpen(int fd, std::string& bytes) {
+  bytes.clear();
+  char buffer[64 * 1024];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : 0;
+    bytes.append(buffer, static_cast<size_t>(n));
+    at += n;
+  }
+}
+
+int ReadEnds(int dir, const std::string& name, size_t head_most, size_t tail_most, std::string& head,
+             std::string& tail, int64_t& size) {
+  const int fd = OpenRegular(dir, name, O_RDONLY);
+  if (fd < 0) return errno;
+  size = SizeOf(fd);
+  int err = size < 0 ? errno : 0;
+  const int64_t from = size > static_cast<int64_t>(tail_most) ? size - static_cast<int64_t>(tail_most) : 0;
+  for (auto [text, at, most] : {std::tuple{&head, int64_t{0}, head_most}, std::tuple{&tail, from, tail_most}}) {
+    text->resize(err == 0 ? std::min<size_t>(most, static_cast<size_t>(size - at)) : 0);
+    const ssize_t n = text->empty() ? 0 : pread(fd, text->data(), text->size(), static_cast<off_t>(at));
+    if (n < 0) err = errno;
+    text->resize(n > 0 ? static_cast<size_t>(n) : 0);
+  }
+  close(fd);
+  return err;
+}
+
+int WriteNew(int dir, const std::string& name, std::string_view bytes) {
+  const int fd = OpenRegular(dir, name, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd < 0) return errno;
+  int err = WriteAllAt(fd, bytes, -1);
+  if (err == 0 && fdatasync(fd) != 0) err = errno;
+  close(fd);
+  if (err != 0) unlinkat(dir, name.c_str(), 0);
+  return err;
+}
+
+int Replace(int dir, const std::string& name, std::string_view bytes) {
+  const std::string fresh = name + ".new";
+  unlinkat(dir, fresh.c_str(), 0);  // one a killed run left is never written into
+  if (const int err = WriteNew(dir, fresh, bytes); err != 0) return err;
+  if (renameat(dir, fresh.c_str(), dir, name.c_str()) == 0) return 0;
+  const int err = errno;
+  unlinkat(dir, fresh.c_str(), 0);
+  return err;
+}
+
+int Overwrite(int dir, const std::string& name, std::string_view bytes, bool sync) {
+  const int fd = OpenRegular(dir, name, O_RDWR | O_CREAT);
+  if (fd < 0) return errno;
+  int err = WriteAllAt(fd, bytes, 0);
+  if (err == 0 && ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) err = errno;
+  if (err == 0 && sync && fdatasync(fd) != 0) err = errno;
+  close(fd);
+  return err;
+}
+
+int64_t SizeAt(int dir, const std::string& name) {
+  struct stat st;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+int Remove(int dir, const std::string& name) {
+  return unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+// Not O_APPEND: Linux's pwrite writes at the end of such a file whatever
+// the offset, and the marks are written inside it. Every writer holds the
+// board lock, so the size read here stays the end.
+int OpenAppend(int dir, const std::string& name, Appender& file) {
+  file.fd = OpenRegular(dir, name, O_RDWR | O_CREAT);
+  if (file.fd < 0) return errno;
+  struct stat st;
+  if (fstat(file.fd, &st) != 0) return errno;
+  file.size = static_cast<int64_t>(st.st_size);
+  return 0;
+}
+
+int WriteAt(Appender& file, int64_t offset, std::string_view bytes) { return WriteAllAt(file.fd, bytes, offset); }
+
+int Append(Appender& file, std::string_view bytes) {
+  if (const int err = WriteAllAt(file.fd, bytes, file.size); err != 0) {
+    if (ftruncate(file.fd, static_cast<off_t>(file.size)) != 0) {
+      // what stays is a cut line at the end, which every reader passes over
+    }
+    return err;
+  }
+  file.size += static_cast<int64_t>(bytes.size());
+  return 0;
+}
+
+int SyncData(Appender& file) { return fdatasync(file.fd) == 0 ? 0 : errno; }
+
+void Close(Appender& file) {
+  if (file.fd >= 0) close(file.fd);
+  file.fd = -1;
+}
+
+int KeepAs(int source_fd, const std::string& source_path, int dir, const std::string& name, bool& linked) {
+  int err = source_fd >= 0 ? LinkOpenFile(source_fd, dir, name) : LinkNamedFile(source_path, dir, name);
+  if (err == ENOENT && source_fd >= 0) err = LinkNamedFile(source_path, dir, name);  // no /proc mounted
+  linked = err == 0;
+  if (linked || err == EEXIST || source_fd < 0) return err;
+  return CopyOpenFile(source_fd, dir, name);
+}
+
+int CopyAs(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name) {
+  const int source = OpenRegular(from_dir, from_name, O_RDONLY);
+  if (source < 0) return errno;
+  const int err = CopyOpenFile(source, to_dir, to_name);
+  close(source);
+  return err;
+}
+
+int PutInPlace(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name,
+               bool& exchanged) {
+  exchanged = Renameat2(from_dir, from_name, to_dir, to_name, kRenameExchange) == 0;
+  if (exchanged) return 0;
+  if (errno == EINVAL || errno == ENOSYS) {  // no exchange here: the old one goes first
+    if (unlinkat(to_dir, to_name.c_str(), 0) != 0 && errno != ENOENT) return errno;
+  } else if (errno != ENOENT) {
+    return errno;
+  }
+  if (Renameat2(from_dir, from_name, to_dir, to_name, kRenameNoReplace) == 0) return 0;
+  return errno;
+}
+
+}  // namespace private_dir

@@ -1,0 +1,98 @@
+// A directory of the program's own beside the board's files (the history)
+// and the whole files in it: every name reached without following a link,
+// every file regular and created afresh, what is written synced. Each call
+// returns 0 or the errno of what failed; directories are descriptors.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_file.h"
+
+namespace private_dir {
+
+// The current directory, as the dir of the calls below.
+int CurrentDir();
+
+// Open directory name inside dir into fd, making it first (0777 less the
+// umask, always with the owner's rwx) when create is true and nothing has
+// that name; made says whether it was. ENOTDIR when something other than a
+// directory has it, ELOOP when a symbolic link does: neither is followed.
+int OpenDir(int dir, const std::string& name, bool create, int& fd, bool& made);
+void CloseDir(int fd);
+// Put the directory's entries on disk.
+int SyncDir(int fd);
+// What has that name in dir, in words ("a symbolic link", "a named pipe"),
+// for a message; empty when nothing has it.
+std::string KindOf(int dir, const std::string& name);
+// Why writing into dir cannot work: EROFS where its file system is mounted
+// read-only, EACCES where this user may not write there; 0 when it can.
+int WriteTrouble(int dir);
+
+// A regular file of a directory and its size in bytes.
+struct Entry {
+  std::string name;
+  int64_t size = 0;
+};
+int ListFiles(int dir, std::vector<Entry>& entries);
+bool Exists(int dir, const std::string& name);
+dos::FileId IdOf(int dir, const std::string& name);
+
+// The regular file's bytes from offset (all of it when most is 0); ENOENT
+// when it is not there. size is the file's whole size.
+int Read(int dir, const std::string& name, int64_t offset, size_t most, std::string& bytes, int64_t& size);
+// The first head_most and the last tail_most bytes of a regular file, read
+// through one open (a short read of either is what the file holds); size
+// is the whole file's.
+int ReadEnds(int dir, const std::string& name, size_t head_most, size_t tail_most, std::string& head,
+             std::string& tail, int64_t& size);
+// The size of an open file; -1 when it cannot be had.
+int64_t SizeOf(int fd);
+// Every byte of an open file, read from its start (its position untouched),
+// without opening it again: a second open would break the file's lease.
+int ReadOpen(int fd, std::string& bytes);
+// A file created afresh (EEXIST when the name is taken) holding bytes, on disk.
+int WriteNew(int dir, const std::string& name, std::string_view bytes);
+// name replaced whole by a new file holding bytes (written as name.new,
+// synced and renamed over it), so a reader sees the old file or the new.
+int Replace(int dir, const std::string& name, std::string_view bytes);
+// The file made to hold bytes and nothing else, written over in place (made
+// when it is not there), and put on disk when sync is true. A file kept for
+// this is never removed: removing and making one again costs a sync more.
+int Overwrite(int dir, const std::string& name, std::string_view bytes, bool sync);
+// The size of the regular file of that name; -1 when there is none.
+int64_t SizeAt(int dir, const std::string& name);
+// Remove a file (never a directory); a name that is not there is no error.
+int Remove(int dir, const std::string& name);
+
+// A regular file opened to add to, made when it is not there.
+struct Appender {
+  int fd = -1;
+  int64_t size = 0;  // its size when opened, grown by each Append
+};
+int OpenAppend(int dir, const std::string& name, Appender& file);
+// Write bytes over the file at offset (inside what is there).
+int WriteAt(Appender& file, int64_t offset, std::string_view bytes);
+// Write bytes at the end, all or none: a write that fails part-way is cut back.
+int Append(Appender& file, std::string_view bytes);
+// Put what was written on disk.
+int SyncData(Appender& file);
+void Close(Appender& file);
+
+// Keep the file open as source_fd (or, with -1, the one source_path names,
+// not through a link) as name in dir: a hard link where the file system
+// allows it, else a copy with the same mode, made and synced. linked says
+// which. The directory itself is not synced.
+int KeepAs(int source_fd, const std::string& source_path, int dir, const std::string& name, bool& linked);
+// A copy of from_dir/from_name as to_dir/to_name, created afresh with the
+// source's mode, owner (where allowed) and modification time, synced.
+int CopyAs(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name);
+// Put from_dir/from_name in the place of to_dir/to_name: exchanged with an
+// existing target in one step (from_name then names the old file), else
+// moved where no target is. exchanged says which. Where a file system cannot
+// exchange, the old target is removed first.
+int PutInPlace(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name,
+               bool& exchanged);
+
+}  // namespace private_dir
