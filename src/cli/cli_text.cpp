@@ -63,15 +63,6 @@ char* PutGlyph(char* out, uint8_t byte) {
   return out + glyph.size;
 }
 
-char* PutHexEscape(char* out, uint8_t byte) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  out[0] = '\\';
-  out[1] = 'x';
-  out[2] = kHex[byte >> 4];
-  out[3] = kHex[byte & 15];
-  return out + 4;
-}
-
 // The shown form of text that holds something other than printable ASCII.
 char* PutShownByBytes(char* out, std::string_view text) {
   for (char c : text) {

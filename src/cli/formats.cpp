@@ -94,6 +94,15 @@ void NameRow(Listing& listing, int64_t number, std::string_view name) {
   OutAdvance(out);
 }
 
+
+void BeginHistory(Listing& listing) {
+  if (listing.format == Format::Csv) Out("number,time,user,face,command,file,change,snapshot\r\n");
+}
+
+namespace {
+
+// "kept", "pruned", "missing", "none" or "absent" (a restore that put the
+// file where there was none).
 std::string_view SnapshotWord(SnapshotState state) {
   switch (state) {
     case SnapshotState::None: break;
@@ -104,12 +113,6 @@ std::string_view SnapshotWord(SnapshotState state) {
   }
   return "none";
 }
-
-void BeginHistory(Listing& listing) {
-  if (listing.format == Format::Csv) Out("number,time,user,face,command,file,change,snapshot\r\n");
-}
-
-namespace {
 
 // The history's rows are few and short beside a flag list's: each is made as
 // a string and written whole.

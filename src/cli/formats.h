@@ -32,8 +32,5 @@ void NameRow(Listing& listing, int64_t number, std::string_view name);
 // change and snapshot.
 void BeginHistory(Listing& listing);
 void HistoryRow(Listing& listing, const HistoryEntry& entry);
-// "kept", "pruned", "missing", "none" or "absent" (a restore that put the
-// file where there was none).
-std::string_view SnapshotWord(SnapshotState state);
 // Close the listing (the JSON array's end).
 void EndListing(Listing& listing);

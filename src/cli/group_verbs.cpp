@@ -70,15 +70,6 @@ std::optional<char> GroupWord(const ParsedArgs& args, std::string_view command) 
   return group;
 }
 
-// True when group file n is there (a plain file that opens).
-bool GroupThere(char group) {
-  TextReader probe;
-  const int code = OpenGroupFile(CliBoard(), probe, group);
-  if (code == dos::kOk) CloseTextFile(probe);
-  else if (code != dos::kFileNotFound) FatalIo(CliBoard(), code, Site{Subsystem::Shell, 0x44});
-  return code == dos::kOk;
-}
-
 }  // namespace
 
 int GroupListCommand(const ParsedArgs& args) {
@@ -101,7 +92,7 @@ int GroupCreateCommand(const ParsedArgs& args) {
   if (!group) return kUsage;
   if (int status = OpenBoard(); status != kDone) return status;
   const std::string exists = "group create refused: " + GroupFileName(*group) + " already exists; purge it first";
-  if (GroupThere(*group)) return Refuse(exists);  // looked at first, so names are not typed in for nothing
+  if (GroupThere(CliBoard(), *group)) return Refuse(exists);  // looked at first, so names are not typed in for nothing
   std::vector<std::string> names;
   if (!GivenNames(args, names)) return kRefused;
   EndIfSignalled();

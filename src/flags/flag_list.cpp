@@ -85,9 +85,6 @@ int OpenList(Board& board, FlagFile& list, dos::Access access, IfMissing missing
 
 void OpenFlagList(Board& board) { OpenList(board, FlagList, dos::Access::ReadWrite, IfMissing::Create); }
 
-int OpenFlagListToRead(Board& board) {
-  return OpenList(board, FlagList, dos::Access::ReadOnly, IfMissing::Report);
-}
 
 void CreateScratch(Board& board, FlagFile& scratch) {
   scratch.board = &board;

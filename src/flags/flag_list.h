@@ -53,9 +53,6 @@ int OpenList(Board& board, FlagFile& list, dos::Access access, IfMissing missing
 
 // Open QMRL.LST as FlagList for reading and writing, made when missing.
 void OpenFlagList(Board& board);
-// Open QMRL.LST as FlagList only to read it: 0, or 2 when there is none
-// (nothing is made and no lock is taken).
-int OpenFlagListToRead(Board& board);
 // Create the scratch copy afresh: whatever has that name is removed first,
 // and what cannot be removed the exclusive create refuses.
 void CreateScratch(Board& board, FlagFile& scratch);

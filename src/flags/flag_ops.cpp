@@ -237,12 +237,8 @@ int DeleteFlagList(Board& board) {
 
 int ReadAllFlags(Board& board, FlagEntries& entries) {
   FlagFile list;
-  int code = OpenList(board, list, dos::Access::ReadOnly, IfMissing::Report);
-  if (code == dos::kFileNotFound) {
-    BoardLock lock(board, BoardLock::Unlockable::Try);  // taking it settles a clear left half done
-    code = OpenList(board, list, dos::Access::ReadOnly, IfMissing::Report);
-  }
-  if (code != dos::kOk) return code;
+  if (const int code = OpenList(board, list, dos::Access::ReadOnly, IfMissing::Report); code != dos::kOk)
+    return code;
   ReadWhole(list, entries);
   CloseFlags(list);
   return dos::kOk;

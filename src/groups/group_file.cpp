@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/board_lock.h"
 #include "host/file_lease.h"
 
 namespace {
@@ -79,14 +78,7 @@ int64_t CountTextLines(std::string_view bytes) {
 
 int ReadGroupNames(Board& board, char group, size_t capacity, std::vector<std::string>& names) {
   TextReader reader;
-  int code = OpenGroupFile(board, reader, group);
-  if (code == dos::kFileNotFound) {
-    // Another copy may be making it just now (it takes its name only once
-    // whole): that copy's step is waited for, and the group looked for again.
-    BoardLock lock(board, BoardLock::Unlockable::Try);
-    code = OpenGroupFile(board, reader, group);
-  }
-  if (code != dos::kOk) return code;
+  if (const int code = OpenGroupFile(board, reader, group); code != dos::kOk) return code;
   while (!TextEnded(reader)) names.push_back(ReadTextLine(reader, capacity));
   CloseTextFile(reader);
   return dos::kOk;

@@ -29,17 +29,6 @@ constexpr size_t kChunkBytes = 64 * 1024;
   FatalIo(board, code, site);
 }
 
-// Whether the group is there: it opens (then it is closed again), or it is
-// simply not there. Any other failure is not taken for a missing group,
-// since creating over it would empty it.
-bool GroupThere(Board& board, char group) {
-  TextReader probe;
-  const int code = OpenGroupFile(board, probe, group);
-  if (code == dos::kOk) CloseTextFile(probe);
-  else if (code != dos::kFileNotFound) FatalIo(board, code, Site{Subsystem::Groups, 7});
-  return code == dos::kOk;
-}
-
 // Append bytes (whole lines) at the end of the file, cutting back on a failure.
 void AppendLines(Board& board, dos::File& file, int64_t& size, const std::string& lines, Site site) {
   if (int code = dos::WriteBytes(file, lines.data(), lines.size()); code != dos::kOk)
@@ -62,6 +51,15 @@ std::string PurgedGroupText(const dos::File* file) {
 }
 
 }  // namespace
+
+bool GroupThere(Board& board, char group) {
+  TextReader probe;
+  const int code = OpenGroupFile(board, probe, group);
+  if (code == dos::kOk) CloseTextFile(probe);
+  else if (code != dos::kFileNotFound) FatalIo(board, code, Site{Subsystem::Groups, 7});
+  return code == dos::kOk;
+}
+
 
 GroupStart StartGroup(Board& board, char group, NewGroup& created) {
   BoardLock lock(board);

@@ -19,6 +19,10 @@ struct NewGroup {
   char group = '1';
   dos::FileId id;
 };
+// Whether group file n is there: it opens (and is closed again), or it is
+// simply not there. Any other failure ends in the face's report rather
+// than be taken for a missing group, since creating over it would empty it.
+bool GroupThere(Board& board, char group);
 // Create group file n afresh and close it again; Exists (nothing changed)
 // when it is there already.
 GroupStart StartGroup(Board& board, char group, NewGroup& created);

@@ -82,7 +82,7 @@ int OpenLeased(Board& board, dos::File& file, std::string_view name, dos::Access
 
 int OpenBesideLeases(Board& board, dos::File& file, std::string_view name, dos::Access access, int32_t record_size) {
   const int code = dos::OpenOwn(file, name, access, record_size);
-  if (code != dos::kSharingViolation) return code;
+  if (code != dos::kSharingViolation && code != dos::kFileNotFound) return code;
   BoardLock lock(board, BoardLock::Unlockable::Try);
   return dos::OpenOwn(file, name, access, record_size);
 }

@@ -45,10 +45,13 @@ int OpenLeased(Board& board, dos::File& file, std::string_view name, dos::Access
 // file that could not be read), so it can be kept as it was.
 int DeleteLeased(Board& board, std::string_view name, const std::function<void(const dos::File*)>& before = {});
 // Open one of the program's own files without a lease, beside another
-// copy's step: an open that meets the lease another copy holds while it
-// changes the file (a sharing violation, as the open does not block) waits
+// copy's step: an open that another copy's step stands in the way of waits
 // for that copy's board lock, which it holds to the end of its step, and is
-// tried once more. Readers otherwise never wait for the lock.
+// tried once more. That is an open meeting the lease it holds while it
+// changes the file (a sharing violation, as the open does not block), or a
+// file not there, as between a clear's renames or before a new group takes
+// its name (the lock's taking also settles a clear that stopped there).
+// Readers otherwise never wait for the lock.
 int OpenBesideLeases(Board& board, dos::File& file, std::string_view name, dos::Access access, int32_t record_size);
 // True when the file was leased, or when no lease could be had: whether the
 // name still leads to the file after a lease's wait.

@@ -22,19 +22,22 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-void AppendHexEscape(std::string& out, uint8_t byte) {
-  out += "\\x";
-  out += kHexDigits[byte >> 4];
-  out += kHexDigits[byte & 15];
+char* PutHexEscape(char* out, uint8_t byte) {
+  out[0] = '\\';
+  out[1] = 'x';
+  out[2] = kHexDigits[byte >> 4];
+  out[3] = kHexDigits[byte & 15];
+  return out + 4;
 }
 
 std::string PrintableAscii(std::string_view bytes) {
   std::string shown;
   shown.reserve(bytes.size());
+  char escape[4];
   for (char c : bytes) {
     const auto byte = static_cast<uint8_t>(c);
     if (byte >= 0x20 && byte < 0x7F) shown += c;
-    else AppendHexEscape(shown, byte);
+    else shown.append(escape, PutHexEscape(escape, byte));
   }
   return shown;
 }

@@ -14,8 +14,9 @@ std::string FoldUpper(std::string_view text);
 // Equal when only the case of ASCII letters differs.
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 
-// Append byte as the four characters \xNN (upper-case hex digits).
-void AppendHexEscape(std::string& out, uint8_t byte);
+// Put byte at out as the four characters \xNN (upper-case hex digits);
+// the end of what was put.
+char* PutHexEscape(char* out, uint8_t byte);
 // The bytes with each one that is not printable ASCII (0x20 to 0x7E) written
 // as \xNN: a name in a message that can never send the terminal a control.
 std::string PrintableAscii(std::string_view bytes);

@@ -491,7 +491,8 @@ TEST_F(FlagCommandTest, TheCoreAnswersTheCommandLineWithoutAScreen) {
   TestBoard test;
   Board& board = test.board;
   // Reading touches nothing: no list is made.
-  EXPECT_EQ(OpenFlagListToRead(board), dos::kFileNotFound);
+  FlagEntries nothing_read;
+  EXPECT_EQ(ReadAllFlags(board, nothing_read), dos::kFileNotFound);
   EXPECT_FALSE(fs::exists("QMRL.LST"));
   EXPECT_EQ(AppendUserFlag(board, "", "F.ZIP", 'y'), AppendResult::NothingToWrite);
   EXPECT_EQ(AppendUserFlag(board, "ALICE", "", 'y'), AppendResult::NothingToWrite);
