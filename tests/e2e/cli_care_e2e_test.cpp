@@ -11,6 +11,7 @@
 
 #include "cli_board.h"
 #include "files_support.h"
+#include "other_user.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ class CliCare : public cli::Board {
   cli::Result Shell(const std::string& script) const {
     auto env = Env();
     env["Q"] = QM_BINARY;
+    env["ANY_Q"] = e2e::ProgramForAnyUser(QM_BINARY);  // for runs as another user
     env["P"] = QM_PRELOADABLE_BINARY;
     env["STOP_LIB"] = QM_STOP_AT_LIB;
     env["PATH"] = "/usr/bin:/bin";
@@ -127,10 +129,10 @@ TEST_F(CliCare, ABoardThatCannotBeLockedIsNeverChangedSilently) {
   for (const char* name : {"QMRL.LST", "QMNODE.DAT", "QMUSERS.PTR"}) chmod((dir / name).c_str(), 0666);
   chmod(dir.path().c_str(), 0733);  // others may enter and write, not read
   const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  cli::Result refused = Shell(as_nobody + "$Q add sysop FILES/NEWS.TXT --force; echo status $?");
-  cli::Result listed = Shell(as_nobody + "$Q list --format csv; echo status $?");
-  cli::Result checked = Shell(as_nobody + "$Q check; echo status $?");
-  cli::Result unlocked = Shell(as_nobody + "env QMPARCEL_LOCK=off $Q add sysop FILES/NEWS.TXT --force; echo status $?");
+  cli::Result refused = Shell(as_nobody + "$ANY_Q add sysop FILES/NEWS.TXT --force; echo status $?");
+  cli::Result listed = Shell(as_nobody + "$ANY_Q list --format csv; echo status $?");
+  cli::Result checked = Shell(as_nobody + "$ANY_Q check; echo status $?");
+  cli::Result unlocked = Shell(as_nobody + "env QMPARCEL_LOCK=off $ANY_Q add sysop FILES/NEWS.TXT --force; echo status $?");
   chmod(dir.path().c_str(), 0700);
   EXPECT_EQ(refused.out, "status 1\n");
   EXPECT_EQ(refused.err, "qmparcel: could not lock the board directory " + dir.path().string() +

@@ -43,11 +43,13 @@ namespace detail {
 // threads the child may not allocate (another thread may hold the
 // allocator's lock, and the child would wait for it for ever).
 struct ChildArgs {
+  std::string program;
   std::vector<std::string> env_text;
   std::vector<char*> argv, envp;
-  explicit ChildArgs(const Invocation& run) {
+  explicit ChildArgs(const Invocation& run)
+      : program(run.uid >= 0 ? e2e::ProgramForAnyUser(run.program) : run.program) {
     for (const auto& [name, value] : run.env) env_text.push_back(name + "=" + value);
-    argv.push_back(const_cast<char*>(run.program.c_str()));
+    argv.push_back(program.data());
     for (const std::string& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
     for (std::string& e : env_text) envp.push_back(e.data());
     argv.push_back(nullptr);
@@ -65,7 +67,7 @@ struct ChildArgs {
   for (int fd = 3; fd < 256; ++fd) close(fd);
   if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
   if (run.uid >= 0 && !e2e::BecomeUser(run.uid)) _exit(126);
-  execve(run.program.c_str(), args.argv.data(), args.envp.data());
+  execve(args.program.c_str(), args.argv.data(), args.envp.data());
   _exit(127);
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "board_session.h"
+#include "other_user.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(Commands, AChangeOnABoardThatCannotBeLockedEndsInTheReportWithTheWayOn) {
   chmod((dir / "FILES").c_str(), 0777);
   chmod(dir.path().c_str(), 0733);
   PtyOptions options = Options();
-  options.args = {"--reuid=65534", "--regid=65534", "--clear-groups", options.program};
+  options.args = {"--reuid=65534", "--regid=65534", "--clear-groups", e2e::ProgramForAnyUser(options.program)};
   options.program = "/usr/bin/setpriv";
   options.stdout_file = (dir / "report.txt").string();
   options.stderr_file = (dir / "sentence.txt").string();

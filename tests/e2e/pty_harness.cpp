@@ -201,7 +201,7 @@ void PtyProgram::StartChild(const PtyOptions& options) {
   if (tcgetattr(master_, &start_modes_) < 0) Fail("tcgetattr");
 
   CStrings argv, envp;
-  argv.items.push_back(options.program);
+  argv.items.push_back(options.uid >= 0 ? e2e::ProgramForAnyUser(options.program) : options.program);
   argv.items.insert(argv.items.end(), options.args.begin(), options.args.end());
   for (const auto& [name, value] : options.env) envp.items.push_back(name + "=" + value);
   char** argv_p = argv.Get();
