@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "flags/flag_commands.h"
-#include "host/host_setup.h"
-#include "host/user_index.h"
-#include "shell/screen_board.h"
+#include "screen/flag_commands.h"
+#include "core/host_setup.h"
+#include "core/user_index.h"
+#include "console/screen_board.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli_runner.h"
-#include "flags/flag_commands.h"
-#include "host/host_setup.h"
+#include "screen/flag_commands.h"
+#include "core/host_setup.h"
 #include "platform/text.h"
 
 namespace {

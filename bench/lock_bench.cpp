@@ -7,8 +7,8 @@
 #include <string>
 
 #include "bench_support.h"
-#include "flags/flag_commands.h"
-#include "host/host_setup.h"
+#include "screen/flag_commands.h"
+#include "core/host_setup.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "flags/flag_commands.h"
+#include "screen/flag_commands.h"
 #include "platform/cell_grid.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "flags/flag_commands.h"
+#include "screen/flag_commands.h"
 #include "platform/cp437.h"
 #include "platform/renderer.h"
 #include "platform/terminfo.h"

@@ -10,8 +10,8 @@
 
 #include "common/board_fixture.h"
 #include "common/virtual_console.h"
-#include "flags/flag_commands.h"
-#include "flags/flag_row.h"
+#include "screen/flag_commands.h"
+#include "core/flag_row.h"
 #include "fuzz_common.h"
 
 namespace {

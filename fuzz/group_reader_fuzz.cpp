@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_common.h"
-#include "groups/group_file.h"
+#include "core/group_file.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "common/virtual_console.h"
 #include "fuzz_common.h"
 #include "platform/key_decoder.h"
-#include "shell/line_editor.h"
+#include "console/line_editor.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 
 #include "common/virtual_console.h"
 #include "fuzz_common.h"
-#include "host/check_host_setup.h"
-#include "host/host_setup.h"
+#include "screen/check_host_setup.h"
+#include "core/host_setup.h"
 #include "platform/operator_notes.h"
-#include "shell/screen_board.h"
+#include "console/screen_board.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "common/virtual_console.h"
 #include "fuzz_common.h"
-#include "host/host_setup.h"
-#include "host/user_index.h"
+#include "core/host_setup.h"
+#include "core/user_index.h"
 #include "platform/text.h"
-#include "shell/screen_board.h"
+#include "console/screen_board.h"
 
 namespace {
 

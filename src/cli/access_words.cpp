@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "cli/cli_text.h"
-#include "host/failure_words.h"
+#include "core/failure_words.h"
 #include "platform/dos_file.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "cli/cli_board.h"
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
-#include "flags/flag_ops.h"
-#include "groups/group_file.h"
+#include "core/flag_ops.h"
+#include "core/group_file.h"
 #include "platform/dos_file.h"
 #include "platform/operator_notes.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host_setup.h"
+#include "core/host_setup.h"
 
 // The refusal's words, without the "qmparcel: " in front.
 std::string HostRefusalText(HostRefusal refusal);

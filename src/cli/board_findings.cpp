@@ -6,7 +6,7 @@
 #include "cli/access_words.h"
 #include "cli/cli_board.h"
 #include "cli/cli_text.h"
-#include "host/host_setup.h"
+#include "core/host_setup.h"
 #include "platform/dos_file.h"
 #include "platform/file_facts.h"
 #include "platform/work_dir.h"

@@ -5,7 +5,7 @@
 
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
-#include "host/failure_words.h"
+#include "core/failure_words.h"
 #include "platform/operator_notes.h"
 #include "platform/process.h"
 #include "platform/signals.h"

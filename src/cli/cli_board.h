@@ -4,7 +4,7 @@
 // SIGHUP, SIGQUIT) stops a long step after its current entry and ends the
 // process with 128 plus its number.
 #pragma once
-#include "host/board.h"
+#include "core/board.h"
 
 Board& CliBoard();
 // Act on an ending signal noted meanwhile: what was formatted is written

@@ -13,7 +13,7 @@
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "cli/usage.h"
-#include "host/failure_words.h"
+#include "core/failure_words.h"
 #include "platform/dos_file.h"
 #include "platform/process.h"
 #include "platform/signals.h"

@@ -1,6 +1,6 @@
 // One function per command of the command line, each given its parsed
 // arguments and returning the exit status. They call the same file work as
-// the menu's procedures (flags/flag_ops.h, groups/group_ops.h).
+// the menu's procedures (core/flag_ops.h, core/group_ops.h).
 #pragma once
 #include "cli/args.h"
 

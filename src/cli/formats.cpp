@@ -9,7 +9,7 @@
 
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
-#include "flags/flag_row.h"
+#include "core/flag_row.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "flags/flag_list.h"
-#include "host/history_read.h"
+#include "core/flag_list.h"
+#include "core/history_read.h"
 
 enum class Format { Text, Csv, Json };
 

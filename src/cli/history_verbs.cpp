@@ -10,9 +10,9 @@
 #include "cli/commands.h"
 #include "cli/formats.h"
 #include "cli/usage.h"
-#include "host/history.h"
-#include "host/history_store.h"
-#include "host/restore.h"
+#include "core/history.h"
+#include "core/history_store.h"
+#include "core/restore.h"
 #include "platform/dos_file.h"
 #include "platform/process.h"
 

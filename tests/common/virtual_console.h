@@ -10,7 +10,7 @@
 #include "platform/console_device.h"
 #include "platform/process.h"
 #include "platform/signals.h"
-#include "shell/console.h"
+#include "console/console.h"
 
 // Thrown instead of ending the process.
 struct ProcessExit {

@@ -1,63 +1,43 @@
 #!/usr/bin/env python3
-"""The layers as CMakeLists.txt builds them, checked on the includes: no
-source or header includes one of a layer it may not use. (The link of each
-layer alone catches calls; this catches a header that reaches upwards for a
-type or an inline function.) Prints each include that breaks the rule."""
+"""The layers are the folders of src/: no source or header includes one of a
+layer it may not use, told by the first component of each path. (The link of
+each layer alone catches calls; this catches a header that reaches upwards
+for a type or an inline function.) Prints each include that breaks the rule,
+and any file under src/ that is in no layer's folder."""
 import pathlib
 import re
 import sys
 
-# What each layer may include besides itself.
+# What each layer may include besides itself; main.cpp may include anything.
 MAY_USE = {
-    "qm_platform": set(),
-    "qm_core": {"qm_platform"},
-    "qm_console": {"qm_platform", "qm_core"},
-    "qm_screen": {"qm_platform", "qm_core", "qm_console"},
-    "qm_cli": {"qm_platform", "qm_core"},
+    "platform": set(),
+    "core": {"platform"},
+    "console": {"platform", "core"},
+    "screen": {"platform", "core", "console"},
+    "cli": {"platform", "core"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
-def layer_sources(cmake_text):
-    """The file of each source, from the explicit lists and the two folders globbed."""
-    layers = {}
-    for name, layer in (("QM_CORE_SOURCES", "qm_core"), ("QM_CONSOLE_SOURCES", "qm_console"),
-                        ("QM_SCREEN_SOURCES", "qm_screen")):
-        body = re.search(r"set\(%s(.*?)\)" % name, cmake_text, re.S).group(1)
-        for source in body.split():
-            layers[source.removeprefix("src/")] = layer
-    return layers
-
-
-def layer_of(path, layers):
-    """The layer of a file under src/: its own, its .cpp's, or its folder's."""
-    if path.startswith("platform/"):
-        return "qm_platform"
-    if path.startswith("cli/"):
-        return "qm_cli"
-    stem = path.rsplit(".", 1)[0]
-    if stem + ".cpp" in layers:
-        return layers[stem + ".cpp"]
-    if path == "shell/main.cpp":
-        return "main"
-    # Headers of no source of their own: the screen's command tables, the
-    # format constants of the core.
-    return "qm_core" if path == "host/board_format.h" else "qm_screen"
+def layer_of(path):
+    """The layer of a path under src/: its first folder."""
+    return path.split("/", 1)[0] if "/" in path else None
 
 
 def main(root):
-    root = pathlib.Path(root)
-    layers = layer_sources((root / "CMakeLists.txt").read_text(encoding="utf-8"))
-    src = root / "src"
+    src = pathlib.Path(root) / "src"
     faults = []
     for file in sorted(src.rglob("*.[ch]*")):
         path = str(file.relative_to(src))
-        mine = layer_of(path, layers)
-        if mine == "main":
+        if path == "main.cpp":
+            continue
+        mine = layer_of(path)
+        if mine not in MAY_USE:
+            faults.append(f"{path} is in no layer's folder")
             continue
         for included in INCLUDE.findall(file.read_text(encoding="utf-8")):
-            theirs = layer_of(included, layers)
-            if theirs != mine and theirs not in MAY_USE[mine]:
+            theirs = layer_of(included)
+            if theirs in MAY_USE and theirs != mine and theirs not in MAY_USE[mine]:
                 faults.append(f"{path} ({mine}) includes {included} ({theirs})")
     for fault in faults:
         print(fault)

@@ -13,8 +13,8 @@
 #include "common/board_fixture.h"
 #include "common/test_dir.h"
 #include "common/virtual_console.h"
-#include "flags/flag_list.h"
-#include "host/host_setup.h"
+#include "core/flag_list.h"
+#include "core/host_setup.h"
 
 namespace fs = std::filesystem;
 

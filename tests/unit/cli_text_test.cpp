@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/cli_text.h"
-#include "flags/flag_names.h"
+#include "core/flag_names.h"
 
 namespace {
 

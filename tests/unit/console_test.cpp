@@ -6,9 +6,9 @@
 #include <csignal>
 
 #include "common/virtual_console.h"
-#include "host/failure_words.h"
-#include "shell/fatal.h"
-#include "shell/screen_board.h"
+#include "core/failure_words.h"
+#include "console/fatal.h"
+#include "console/screen_board.h"
 
 namespace {
 

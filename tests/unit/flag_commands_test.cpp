@@ -12,15 +12,15 @@
 #include <utility>
 
 #include "board_test_fixture.h"
-#include "flags/flag_commands.h"
-#include "flags/flag_list.h"
-#include "flags/flag_ops.h"
-#include "flags/flag_row.h"
-#include "host/failure_words.h"
-#include "shell/screen_board.h"
+#include "screen/flag_commands.h"
+#include "core/flag_list.h"
+#include "core/flag_ops.h"
+#include "core/flag_row.h"
+#include "core/failure_words.h"
+#include "console/screen_board.h"
 #include "test_board.h"
-#include "groups/group_commands.h"
-#include "groups/group_file.h"
+#include "screen/group_commands.h"
+#include "core/group_file.h"
 #include "platform/operator_notes.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // order, a write or seek after reading lands at the reader's place, and a
 // partial entry at the end still fails as one short read.
 #include "board_test_fixture.h"
-#include "flags/flag_commands.h"
-#include "flags/flag_list.h"
-#include "shell/screen_board.h"
+#include "screen/flag_commands.h"
+#include "core/flag_list.h"
+#include "console/screen_board.h"
 
 namespace {
 

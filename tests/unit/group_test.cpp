@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "board_test_fixture.h"
-#include "flags/flag_commands.h"
-#include "groups/group_commands.h"
-#include "groups/group_file.h"
+#include "screen/flag_commands.h"
+#include "screen/group_commands.h"
+#include "core/group_file.h"
 
 namespace {
 

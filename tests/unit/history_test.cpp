@@ -10,9 +10,9 @@
 #include <string>
 
 #include "board_test_fixture.h"
-#include "host/board_lock.h"
-#include "host/history.h"
-#include "host/journal_line.h"
+#include "core/board_lock.h"
+#include "core/history.h"
+#include "core/journal_line.h"
 #include "test_board.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "board_test_fixture.h"
-#include "host/check_host_setup.h"
-#include "host/user_index.h"
-#include "shell/screen_board.h"
+#include "screen/check_host_setup.h"
+#include "core/user_index.h"
+#include "console/screen_board.h"
 #include "test_board.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "board_test_fixture.h"
-#include "flags/flag_ops.h"
-#include "groups/group_ops.h"
+#include "core/flag_ops.h"
+#include "core/group_ops.h"
 #include "test_board.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "board_test_fixture.h"
-#include "shell/menu.h"
+#include "screen/menu.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "common/virtual_console.h"
 #include "platform/dos_file.h"
 #include "platform/operator_notes.h"
-#include "host/failure_words.h"
-#include "shell/fatal.h"
-#include "shell/screen_board.h"
+#include "core/failure_words.h"
+#include "console/fatal.h"
+#include "console/screen_board.h"
 
 namespace {
 

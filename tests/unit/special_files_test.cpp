@@ -11,11 +11,11 @@
 #include <unistd.h>
 
 #include "board_test_fixture.h"
-#include "flags/flag_commands.h"
-#include "flags/flag_ops.h"
-#include "groups/group_commands.h"
+#include "screen/flag_commands.h"
+#include "core/flag_ops.h"
+#include "screen/group_commands.h"
 #include "platform/operator_notes.h"
-#include "shell/screen_board.h"
+#include "console/screen_board.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/virtual_console.h"
-#include "host/board.h"
-#include "host/failure_words.h"
+#include "core/board.h"
+#include "core/failure_words.h"
 #include "platform/signals.h"
 
 struct TestBoard {

@@ -1,0 +1,55 @@
+// The screen's callbacks for the core.
+#include "console/screen_board.h"
+
+#include <string>
+
+#include "core/failure_words.h"
+#include "platform/operator_notes.h"
+#include "platform/signals.h"
+#include "console/console.h"
+#include "console/fatal.h"
+
+namespace {
+
+void Fatal(void*, int code, Site site, const dos::Failure& failure) { FatalReport(code, site, failure); }
+
+// The sentence is kept for the end, so the screen stays as the commands draw it.
+void Note(void*, int code, const dos::Failure& failure) { AddOperatorNote(FailureSentence(code, failure)); }
+
+void Refused(void*, int code, Site site, std::string_view words) { FatalRefusal(code, site, words); }
+
+// One line below the working window while the wait lasts.
+void Wait(void*, const WaitNotice& notice) {
+  if (!notice.waiting) {
+    ShowNoticeRow("");
+  } else if (notice.kind == WaitKind::AnotherCopy) {
+    ShowNoticeRow(" Another Copy of QMPARCEL is Working on This Board. Please Wait. . .");
+  } else {
+    ShowNoticeRow(" " + std::string(notice.file) + " Is Open in Another Program. Please Wait. . .");
+  }
+}
+
+// Kept for the end like the notes: the screen shows not a byte more.
+void Unrecorded(void*, std::string_view words) { AddOperatorNote("qmparcel: " + std::string(words) + ".\n"); }
+
+void Look(void*) { LookAtKeyboard(); }
+bool Ending(void*) { return EndingSignal() != PendingSignal::None; }
+void Interrupted(void*) { CheckEndingSignal(); }
+
+constexpr BoardCallbacks kCallbacks{Fatal, Note, Refused, Wait, Look, Ending, Interrupted, nullptr, Unrecorded};
+
+}  // namespace
+
+// The console it watches and the lock setting are taken afresh each time,
+// as a test may start another console or change the environment.
+Board& ScreenBoard() {
+  static Board board;
+  if (board.lock_depth == 0) {
+    const Board made = MakeBoard(&kCallbacks, nullptr);
+    board.callbacks = made.callbacks;
+    board.lock_off = made.lock_off;
+    board.history_off = made.history_off;
+  }
+  board.keyboard_fd = KeyboardFd();
+  return board;
+}

@@ -1,0 +1,48 @@
+// The history as its readers see it: each change of the journal with what
+// became of its snapshot, for the command line's history and restore, and
+// the state of the whole for check. Reading takes no lock, unless a change
+// is still to be settled.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "core/journal_line.h"
+
+enum class SnapshotState {
+  None,          // the change only added: nothing to take back with restore
+  Kept,          // restore puts the file back
+  Pruned,        // removed by the retention
+  Missing,       // removed by hand
+  NoFileBefore,  // a restore put the file where there was none: restore removes it
+};
+
+struct HistoryEntry {
+  JournalLine line;
+  SnapshotState snapshot = SnapshotState::None;
+};
+
+struct HistoryListing {
+  std::vector<HistoryEntry> entries;  // oldest first
+  std::vector<int64_t> bad_lines;     // journal lines that are no change (cut, edited by hand)
+  std::string why;                    // why the history could not be read; empty when it could
+};
+// Every change the journal holds. A change that a run left half recorded
+// is settled first, under the lock.
+HistoryListing ReadHistory(Board& board);
+// The change of that number; none when the journal has none.
+std::optional<HistoryEntry> FindChange(const HistoryListing& listing, int64_t number);
+
+// What check tells of the history, changing nothing.
+struct HistoryStatus {
+  std::string place;       // the history directory, a full path
+  bool off = false;        // QMPARCEL_HISTORY=off
+  bool there = false;      // made by a first change
+  int64_t snapshots = 0, bytes = 0;
+  std::string unwritable;  // why a change could not be recorded; empty when it could
+  std::vector<int64_t> bad_lines, missing;
+  bool pending = false;    // a change that a run left half recorded
+};
+HistoryStatus LookAtHistory(const Board& board);

@@ -1,0 +1,86 @@
+// What the history keeps on disk in .qmparcel/history of the board: the
+// journal, the snapshots NNNNNN.LST and NNNNNN.GRP, and the record of a
+// change under way ("pending"), with the words for what goes wrong there.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/journal_line.h"
+#include "platform/dos_file.h"
+
+inline constexpr std::string_view kHistoryPlace = ".qmparcel/history";
+inline const std::string kJournalName = "journal";
+inline const std::string kPendingName = "pending";
+inline const std::string kRestoreCopyName = "restore.new";
+
+// The history directory, open while the object lives.
+class HistoryDir {
+ public:
+  HistoryDir() = default;
+  ~HistoryDir();
+  HistoryDir(const HistoryDir&) = delete;
+  HistoryDir& operator=(const HistoryDir&) = delete;
+
+  // Open it, made first (.qmparcel too) when make is true. False when it
+  // cannot be had, with why() in words; a history that is simply not there
+  // (and not to be made) leaves why() empty.
+  bool Open(bool make);
+  int fd() const { return fd_; }
+  const std::string& why() const { return why_; }
+  // Keep in why() that what failed with errno err; false.
+  bool Fail(std::string_view what, int err);
+
+ private:
+  bool OpenPart(int parent, const std::string& name, const std::string& shown, bool make, int& fd);
+  int outer_ = -1, fd_ = -1;
+  std::string why_;
+};
+
+// "000012.LST" for change 12 of the list, "000012.GRP" for a group file.
+std::string SnapshotName(int64_t number, std::string_view file);
+struct Snapshot {
+  int64_t number = 0;
+  std::string name;
+  int64_t size = 0;
+};
+// The snapshots in the directory, oldest first.
+int ListSnapshots(int dir, std::vector<Snapshot>& snapshots);
+
+// The end of the journal, read from its last and first bytes only: the
+// numbers of its last and first changes (0 when there is none) and whether
+// its last line is cut short (no line end after it).
+struct JournalEnd {
+  int64_t last = 0, first = 0;
+  bool cut = false;
+};
+int ReadJournalEnd(int dir, JournalEnd& end);
+
+// The whole journal: its bytes, where each line starts, each change that
+// parses (with its line's index) and the line numbers (from 1) of the rest.
+struct JournalText {
+  std::string bytes;
+  std::vector<size_t> starts;
+  std::vector<JournalLine> changes;
+  std::vector<size_t> change_lines;
+  std::vector<int64_t> bad_lines;
+};
+int ReadJournal(int dir, JournalText& journal);
+
+// A change under way: its journal line, made before the change, and the id
+// of the file it replaces or removes as it was then (zero: none was there).
+struct PendingChange {
+  JournalLine line;
+  dos::FileId before;
+};
+// The record is one file written over in place; a line end alone in it
+// says that no change is under way.
+int WritePending(int dir, const PendingChange& pending);
+void ClearPending(int dir);
+// True when the file holds a record (dir may be the board, with the path).
+bool PendingThere(int dir, const std::string& name);
+// The record; none when there is none, or when it is not whole (it was
+// being written when the program ended, so its change never began).
+std::optional<PendingChange> ReadPending(int dir);

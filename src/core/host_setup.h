@@ -1,0 +1,19 @@
+// The start-up check of the board installation: QMPATH and the node file,
+// which gives the directory of the board's user files.
+#pragma once
+#include "core/board.h"
+#include "platform/bounded_text.h"
+
+// The board's main directory (QMPATH) and the directory of its user files,
+// set once at start-up.
+extern BoundedText<255> DataPath;
+extern BoundedText<255> UserDataPath;
+
+// Why the board check refused, if it did.
+enum class HostRefusal { None, NoQmPath, NoNodeFile, OldBoard };
+
+// Set DataPath and UserDataPath from QMPATH and the node file, writing
+// nothing, and say which refusal applies. The node file is closed again.
+HostRefusal CheckHost(Board& board);
+// The node file's name as the check opens it: DataPath and "\QMNODE.DAT".
+std::string NodeFileName();

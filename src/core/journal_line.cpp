@@ -1,0 +1,109 @@
+// The journal's line format both ways. A \xNN is read back as a byte only
+// where it stands for a byte that is not printable, so a name that holds
+// those four characters as text reads back as the text it was.
+#include "core/journal_line.h"
+
+#include <charconv>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace {
+
+constexpr std::string_view kStored = "; snapshot stored";
+constexpr std::string_view kPruned = "; snapshot pruned";
+constexpr std::string_view kNoFileBefore = "; no file before";
+constexpr size_t kFields = 7;
+
+std::string_view MarkText(SnapshotMark mark) {
+  switch (mark) {
+    case SnapshotMark::None: break;
+    case SnapshotMark::Stored: return kStored;
+    case SnapshotMark::Pruned: return kPruned;
+    case SnapshotMark::NoFileBefore: return kNoFileBefore;
+  }
+  return {};
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The field's bytes, each \xNN of a byte that is not printable ASCII read back.
+std::string Unescape(std::string_view text) {
+  if (text.find('\\') == std::string_view::npos) return std::string(text);  // most fields: nothing escaped
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && HexDigit(text[i + 2]) >= 0 &&
+        HexDigit(text[i + 3]) >= 0) {
+      const auto byte = static_cast<uint8_t>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
+      if (byte < 0x20 || byte > 0x7E) {
+        bytes += static_cast<char>(byte);
+        i += 3;
+        continue;
+      }
+    }
+    bytes += text[i];
+  }
+  return bytes;
+}
+
+std::vector<std::string_view> SplitTabs(std::string_view text) {
+  std::vector<std::string_view> fields;
+  for (size_t start = 0;;) {
+    const size_t tab = text.find('\t', start);
+    fields.push_back(text.substr(start, tab == std::string_view::npos ? tab : tab - start));
+    if (tab == std::string_view::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+// "2026-12-23T10:15:02Z" in shape.
+bool LooksLikeTime(std::string_view t) {
+  return t.size() == 20 && t[4] == '-' && t[7] == '-' && t[10] == 'T' && t[13] == ':' && t[16] == ':' && t[19] == 'Z';
+}
+
+// The change's words and its mark, the mark taken off the end.
+void SplitMark(std::string_view words, JournalLine& line) {
+  for (SnapshotMark mark : {SnapshotMark::Stored, SnapshotMark::Pruned, SnapshotMark::NoFileBefore})
+    if (words.ends_with(MarkText(mark))) {
+      line.mark = mark;
+      words.remove_suffix(MarkText(mark).size());
+      break;
+    }
+  line.change = Unescape(words);
+}
+
+}  // namespace
+
+std::string FormatJournalLine(const JournalLine& line) {
+  std::string text = line.time + '\t' + std::to_string(line.number);
+  for (const std::string* field : {&line.user, &line.face, &line.command, &line.file, &line.change})
+    text += '\t' + PrintableAscii(*field);
+  return text + std::string(MarkText(line.mark)) + '\n';
+}
+
+std::optional<JournalLine> ParseJournalLine(std::string_view text) {
+  const std::vector<std::string_view> f = SplitTabs(text);
+  if (f.size() != kFields || !LooksLikeTime(f[0]) || (f[3] != "screen" && f[3] != "cli")) return std::nullopt;
+  JournalLine line;
+  const auto [end, error] = std::from_chars(f[1].data(), f[1].data() + f[1].size(), line.number);
+  if (error != std::errc{} || end != f[1].data() + f[1].size() || line.number <= 0)
+    return std::nullopt;
+  line.time = std::string(f[0]);
+  line.user = Unescape(f[2]);
+  line.face = std::string(f[3]);
+  line.command = Unescape(f[4]);
+  line.file = Unescape(f[5]);
+  SplitMark(f[6], line);
+  return line;
+}
+
+size_t StoredWordAt(std::string_view text) {
+  if (!text.ends_with(kStored)) return std::string_view::npos;
+  return text.size() - kPrunedWord.size();
+}

@@ -1,0 +1,109 @@
+// The user-name index lookup. The index is read in large blocks of whole
+// records, since a board may have tens of thousands of users and every check
+// scans the index from its start.
+#include "core/user_index.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "core/board_format.h"
+#include "core/host_setup.h"
+#include "platform/dos_file.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr size_t kRecordBytes = kUserRecordBytes;
+constexpr size_t kBlockRecords = 8192;
+
+// The block the index is read into: big enough that a board of tens of
+// thousands of users takes a handful of reads, small enough to stay in the
+// processor's cache while its names are compared. Reused from call to call;
+// only the buffer is kept, never what it held.
+char block[kBlockRecords * kRecordBytes];
+
+// True when the stored record's name, folded to upper case, equals name.
+bool NameMatches(const char* record, std::string_view name) {
+  const size_t len = std::min<size_t>(static_cast<uint8_t>(record[0]), kNameCapacity);
+  if (len != name.size()) return false;
+  for (size_t i = 0; i < len; ++i)
+    if (FoldUpper(record[1 + i]) != name[i]) return false;
+  return true;
+}
+
+// Read count whole records into the block; a short read is error 100.
+void ReadBlock(Board& board, dos::File& index, size_t count) {
+  const size_t want = count * kRecordBytes;
+  size_t have = 0;
+  while (have < want) {
+    size_t got = 0;
+    Must(board, dos::ReadBytes(index, block + have, want - have, got), Site{Subsystem::Host, 0x13});
+    if (got == 0) FatalIo(board, dos::kShortRead, Site{Subsystem::Host, 0x14});
+    have += got;
+  }
+}
+
+// True when one of the first count records of the block holds name.
+bool BlockHolds(size_t count, std::string_view name) {
+  for (size_t i = 0; i < count; ++i)
+    if (NameMatches(block + i * kRecordBytes, name)) return true;
+  return false;
+}
+
+// Add the stored record's name, folded to upper case, to names.
+void AddRecordName(const char* record, UserNames& names) {
+  const size_t len = std::min<size_t>(static_cast<uint8_t>(record[0]), kNameCapacity);
+  char folded[kNameCapacity];
+  for (size_t i = 0; i < len; ++i) folded[i] = FoldUpper(record[1 + i]);
+  names.insert(std::string_view(folded, len));
+}
+
+// Open the index and count its records. The open is not examined: an index
+// that did not open fails at the count with 103. That report cannot say why,
+// so the open's own reason (an unmapped drive, a wrong directory, no
+// permission) goes before it.
+int64_t OpenIndex(Board& board, dos::File& index) {
+  if (int opened = dos::Open(index, UserDataPath.str() + "QMUSERS.PTR", dos::Access::ReadWrite, kRecordBytes);
+      opened != dos::kOk)
+    board.callbacks->note(board.user, opened, dos::LastFailure());
+  int64_t count = 0;
+  Must(board, dos::RecordCount(index, count), Site{Subsystem::Host, 0x11});
+  Must(board, dos::SeekRecord(index, 0), Site{Subsystem::Host, 0x12});
+  return count;
+}
+
+// Read the whole index a block at a time, handing each block (its records,
+// and those of the whole index) to take until it says it has found what it
+// looks for.
+template <typename Take>
+void ScanIndex(Board& board, Take take) {
+  dos::File index;
+  const int64_t count = OpenIndex(board, index);
+  bool done_scanning = false;
+  for (int64_t done = 0; done < count && !done_scanning; done += kBlockRecords) {
+    const size_t records = static_cast<size_t>(std::min<int64_t>(kBlockRecords, count - done));
+    ReadBlock(board, index, records);
+    done_scanning = take(records, count);
+  }
+  Must(board, dos::Close(index), Site{Subsystem::Host, 0x15});
+}
+
+}  // namespace
+
+bool UserExists(Board& board, std::string_view name) {
+  bool found = false;
+  ScanIndex(board, [&](size_t records, int64_t) { return found = BlockHolds(records, name); });
+  return found;
+}
+
+UserNames ReadUserNames(Board& board) {
+  UserNames names;
+  bool sized = false;
+  ScanIndex(board, [&](size_t records, int64_t total) {
+    if (!std::exchange(sized, true)) names = UserNames(static_cast<size_t>(total));  // made once, at its full size
+    for (size_t i = 0; i < records; ++i) AddRecordName(block + i * kRecordBytes, names);
+    return false;
+  });
+  return names;
+}

@@ -1,0 +1,17 @@
+// The board's user-name index, QMUSERS.PTR: 31-byte records of one
+// length-prefixed name each, read from the first record on every call.
+#pragma once
+#include <string_view>
+
+#include "core/board.h"
+#include "core/name_set.h"
+
+// True when some record of the index holds name (already upper case),
+// ignoring the case of ASCII letters in the stored names.
+bool UserExists(Board& board, std::string_view name);
+
+// Every name of the index, folded to upper case, read in one pass: for
+// commands that look up many names at once (a group's members), which would
+// otherwise scan the index once per name.
+using UserNames = NameSet;
+UserNames ReadUserNames(Board& board);
