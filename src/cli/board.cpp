@@ -7,7 +7,7 @@
 #include "cli/cli_board.h"
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
-#include "core/flag_ops.h"
+#include "core/settle.h"
 #include "core/group_file.h"
 #include "platform/dos_file.h"
 #include "platform/operator_notes.h"
@@ -44,19 +44,22 @@ std::string HostRefusalText(HostRefusal refusal) {
 }
 
 int OpenBoard() {
-  if (HostRefusal refusal = CheckHost(CliBoard()); refusal != HostRefusal::None) {
+  HostRefusal refusal = HostRefusal::None;
+  CliEndUnlessDone(CheckHost(CliBoard(), refusal));
+  if (refusal != HostRefusal::None) {
     TakeOperatorNotes();  // the refusal's own line tells the cause
     Refuse("board check failed: " + HostRefusalText(refusal));
     return kBoardCheck;
   }
-  SettleInterruptedClear(CliBoard());  // waits for the lock only when a scratch copy is there
+  CliEndUnlessDone(SettleAtStart(CliBoard()));  // waits for the lock only when there is something to settle
   return kDone;
 }
 
 bool ReadGroupOrRefuse(char group, size_t capacity, std::string_view command, std::vector<std::string>& lines) {
-  const int code = ReadGroupNames(CliBoard(), group, capacity, lines);
+  int code = 0;
+  CliEndUnlessDone(ReadGroupNames(CliBoard(), group, capacity, lines, code));
   if (code == dos::kOk) return true;
-  if (code != dos::kFileNotFound) FatalIo(CliBoard(), code, Site{Subsystem::Shell, 0x48});
+  if (code != dos::kFileNotFound) CliMust(code, Site{Subsystem::Shell, 0x48});
   Refuse(std::string(command) + " refused: " + GroupFileName(group) + " not found");
   return false;
 }

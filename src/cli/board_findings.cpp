@@ -56,6 +56,6 @@ bool CheckUserIndexFile(const std::string& index, Findings& findings) {
     findings.push_back(OpenFailureWords(index, code, kAddFails, "adding a flag for one user fails"));
     return false;
   }
-  Must(CliBoard(), dos::Close(file), Site{Subsystem::Shell, 0x49});
+  CliMust(dos::Close(file), Site{Subsystem::Shell, 0x49});
   return true;
 }

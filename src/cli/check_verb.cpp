@@ -15,6 +15,7 @@
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "core/flag_ops.h"
+#include "core/settle.h"
 #include "core/group_file.h"
 #include "platform/dos_file.h"
 #include "platform/dir_lock.h"
@@ -38,7 +39,7 @@ std::string DosError(int code) { return "(DOS error " + std::to_string(code) + "
 int Probe(std::string_view name, dos::Access access, int32_t record_size) {
   dos::File file;
   const int code = dos::OpenOwn(file, name, access, record_size);
-  if (code == dos::kOk) Must(CliBoard(), dos::Close(file), Site{Subsystem::Shell, 0x45});
+  if (code == dos::kOk) CliMust(dos::Close(file), Site{Subsystem::Shell, 0x45});
   return code;
 }
 
@@ -65,7 +66,8 @@ bool CheckUserIndex(Findings& findings) {
 
 // QMPATH, the node file and the user index; true when names can be checked.
 bool CheckBoardFiles(Findings& findings) {
-  const HostRefusal refusal = CheckHost(CliBoard());
+  HostRefusal refusal = HostRefusal::None;
+  CliEndUnlessDone(CheckHost(CliBoard(), refusal));
   TakeOperatorNotes();  // the findings tell every cause
   if (refusal == HostRefusal::None) return CheckUserIndex(findings);
   if (refusal == HostRefusal::NoQmPath || !DriveUnmapped(DataPath.view(), "QMPATH", findings))
@@ -82,6 +84,9 @@ void CheckList(Findings& findings) {
   if (leftover == ClearLeftover::Unfinished)
     findings.push_back("QMRL.LST is missing beside QMRL.BAK and QMRL.NEW: a clear stopped between its renames; "
                        "the next command puts QMRL.NEW in place as QMRL.LST");
+  else if (leftover == ClearLeftover::Linked)
+    findings.push_back("QMRL.NEW beside QMRL.LST and its backup QMRL.BAK: a clear stopped before putting its new "
+                       "list in place; the next command does it");
   else if (leftover == ClearLeftover::StaleScratch)
     findings.push_back("QMRL.NEW beside QMRL.LST: the scratch copy of a clear that stopped; the next command removes it");
   if (list != dos::kOk && list != dos::kFileNotFound)
@@ -139,10 +144,10 @@ int ReadGroupBytes(char group, std::string& bytes) {
     return code;
   char buffer[4096];
   for (size_t got = 1; got != 0;) {
-    Must(CliBoard(), dos::ReadBytes(file, buffer, sizeof buffer, got), Site{Subsystem::Shell, 0x46});
+    CliMust(dos::ReadBytes(file, buffer, sizeof buffer, got), Site{Subsystem::Shell, 0x46});
     bytes.append(buffer, got);
   }
-  Must(CliBoard(), dos::Close(file), Site{Subsystem::Shell, 0x47});
+  CliMust(dos::Close(file), Site{Subsystem::Shell, 0x47});
   return dos::kOk;
 }
 
@@ -175,19 +180,21 @@ void CheckLineEnds(const std::string& name, std::string_view bytes, Findings& fi
 // A finding for each line that G would flag for a name the board does not know.
 void CheckMembers(char group, const UserNames& users, Findings& findings) {
   TextReader reader;
-  if (OpenGroupFile(CliBoard(), reader, group) != dos::kOk) return;
+  int code = 0;
+  CliEndUnlessDone(OpenGroupFile(CliBoard(), reader, group, code));
+  if (code != dos::kOk) return;
   for (int64_t line = 1; !TextEnded(reader); ++line) {
     const std::string text = ReadTextLine(reader, 255);
     const std::string where = GroupFileName(group) + " line " + std::to_string(line);
     if (text.empty()) findings.push_back(where + " is blank: G flags it for an empty name");
     else if (!users.contains(StoredName(text))) findings.push_back(where + ": " + ShownText(text) + " is not on the board");
   }
-  CloseTextFile(reader);
+  CliEndUnlessDone(CloseTextFile(reader));
 }
 
 void CheckGroups(bool names_checkable, Findings& findings) {
   UserNames users;  // the index read once for all five groups
-  if (names_checkable) users = ReadUserNames(CliBoard());
+  if (names_checkable) CliEndUnlessDone(ReadUserNames(CliBoard(), users));
   for (char group = '1'; group <= '5'; ++group) {
     std::string bytes;
     const int code = ReadGroupBytes(group, bytes);

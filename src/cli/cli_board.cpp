@@ -1,6 +1,7 @@
 // The command line's callbacks for the core.
 #include "cli/cli_board.h"
 
+#include <csignal>
 #include <string>
 
 #include "cli/cli_io.h"
@@ -15,7 +16,7 @@ namespace {
 // What was formatted goes out first, then the report line (ended by a bare
 // LF, on standard error, as standard output carries the results) and the
 // sentence; the status is 4 whatever the number.
-void Fatal(void*, int code, Site site, const dos::Failure& failure) {
+[[noreturn]] void Fatal(int code, Site site, const dos::Failure& failure) {
   FlushOut();
   std::string line = FatalReportLine(code, site);
   WriteStderr(line.erase(line.size() - 2) + "\n" + FailureSentence(code, failure));
@@ -24,20 +25,17 @@ void Fatal(void*, int code, Site site, const dos::Failure& failure) {
 
 void Note(void*, int code, const dos::Failure& failure) { AddOperatorNote(FailureSentence(code, failure)); }
 
-void Refused(void*, int, Site, std::string_view words) {
-  FlushOut();
-  Refuse(words);
-  ExitProgram(kRefused);
-}
-
 void Wait(void*, const WaitNotice& notice) {
   if (notice.kind == WaitKind::AnotherCopy) {
+    if (!notice.waiting && !notice.done) return;
     WriteStderr(notice.waiting ? "qmparcel: another qmparcel is changing this board's files; waiting for it . . .\n"
                                : "qmparcel: the other qmparcel is done; going on.\n");
     return;
   }
+  if (!notice.waiting && !notice.done) return;  // ended or run out: the command's end says so
   const std::string file = ShownText(notice.file);
-  const std::string who = notice.holder.empty() ? "another program" : "another program (" + std::string(notice.holder) + ")";
+  const std::string who =
+      notice.holder.empty() ? "another program" : "another program (" + ShownText(notice.holder) + ")";
   WriteStderr(notice.waiting ? "qmparcel: " + file + " is open in " + who + "; waiting until it is closed . . .\n"
                              : "qmparcel: " + file + " is closed; going on.\n");
 }
@@ -46,9 +44,8 @@ void Wait(void*, const WaitNotice& notice) {
 void Unrecorded(void*, std::string_view words) { WriteStderr("qmparcel: " + std::string(words) + ".\n"); }
 
 bool Ending(void*) { return EndingSignal() != PendingSignal::None; }
-void Interrupted(void*) { EndIfSignalled(); }
 
-constexpr BoardCallbacks kCallbacks{Fatal, Note, Refused, Wait, nullptr, Ending, Interrupted, Ending, Unrecorded};
+constexpr BoardCallbacks kCallbacks{Note, Wait, nullptr, Ending, Ending, Unrecorded};
 
 }  // namespace
 
@@ -66,4 +63,27 @@ void EndIfSignalled() {
   if (signo == 0) return;
   FlushOut();
   ExitProgram(128 + signo);
+}
+
+void CliEndUnlessDone(const Outcome& outcome) {
+  switch (outcome.kind) {
+    case Outcome::Kind::Done: return;
+    case Outcome::Kind::Failed: Fatal(outcome.code, outcome.site, outcome.failure);
+    case Outcome::Kind::Refused:
+      FlushOut();
+      Refuse(outcome.words);
+      ExitProgram(kRefused);
+    case Outcome::Kind::Busy:
+      FlushOut();
+      Refuse(outcome.words + "; the wait ran out and nothing was changed");
+      ExitProgram(kBusy);
+    case Outcome::Kind::Interrupted: break;
+  }
+  WriteStderr("qmparcel: the wait was interrupted; nothing was changed.\n");
+  EndIfSignalled();
+  ExitProgram(128 + SIGINT);
+}
+
+void CliMust(int code, Site site) {
+  if (code != dos::kOk) Fatal(code, site, dos::LastFailure());
 }

@@ -12,6 +12,7 @@ enum CliStatus : int {
   kUsage = 2,
   kBoardCheck = 3,
   kFileError = 4,
+  kBusy = 5,  // a wait ran out of its --wait: another copy's step or a program holding a file; nothing changed
 };
 
 // Add text to standard output (written once enough has gathered).

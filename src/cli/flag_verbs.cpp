@@ -32,7 +32,7 @@ std::string Entries(int64_t n) { return std::to_string(n) + (n == 1 ? " entry" :
 // other than a missing file is told in the refusal itself.
 bool FileRefused(const std::string& file, const ParsedArgs& args) {
   if (args.Has("--force")) return false;
-  const FileCheck check = CheckFileToSend(CliBoard(), file);
+  const FileCheck check = CheckFileToSend(file);
   if (check.opens) return false;
   const bool missing = check.code == dos::kFileNotFound ||
                        (check.code == dos::kPathNotFound && dos::UnmappedDriveVariable(file).empty());
@@ -57,7 +57,8 @@ int AddGroup(const ParsedArgs& args, char group, uint8_t answer) {
   if (!ReadGroupOrRefuse(group, kNameCapacity, "add", names)) return kRefused;
   if (FileRefused(*file, args)) return kRefused;
   EndIfSignalled();
-  const GroupAppend done = AppendGroupFlags(CliBoard(), names, *file, answer, group);
+  GroupAppend done;
+  CliEndUnlessDone(AppendGroupFlags(CliBoard(), names, *file, answer, group, done));
   if (done.list_full) return Refuse("add refused: " + std::string(kListFull) + " for group " + group);
   Out(Entries(done.written) + " written for group " + group + ".\n");
   EndIfSignalled();
@@ -72,11 +73,14 @@ int AddUser(const ParsedArgs& args, uint8_t answer) {
   if (!file) return kRefused;
   *user = FoldUpper(*user);
   if (int status = OpenBoard(); status != kDone) return status;
-  if (!UserExists(CliBoard(), *user)) return Refuse("add refused: " + ShownText(*user) + " is not in the board's user index");
+  bool found = false;
+  CliEndUnlessDone(UserExists(CliBoard(), *user, found));
+  if (!found) return Refuse("add refused: " + ShownText(*user) + " is not in the board's user index");
   if (FileRefused(*file, args)) return kRefused;
   EndIfSignalled();
-  if (AppendUserFlag(CliBoard(), *user, *file, answer) == AppendResult::ListFull)
-    return Refuse("add refused: " + std::string(kListFull));
+  AppendResult result = AppendResult::NothingToWrite;
+  CliEndUnlessDone(AppendUserFlag(CliBoard(), *user, *file, answer, result));
+  if (result == AppendResult::ListFull) return Refuse("add refused: " + std::string(kListFull));
   Out(Entries(1) + " written for " + ShownText(*user) + ".\n");
   return kDone;
 }
@@ -94,8 +98,9 @@ int ListCommand(const ParsedArgs& args) {
   }
   if (int status = OpenBoard(); status != kDone) return status;
   FlagEntries entries;
-  const int code = ReadAllFlags(CliBoard(), entries);
-  if (code != dos::kOk && code != dos::kFileNotFound) FatalIo(CliBoard(), code, Site{Subsystem::Shell, 0x41});
+  int code = 0;
+  CliEndUnlessDone(ReadAllFlags(CliBoard(), entries, code));
+  if (code != dos::kFileNotFound) CliMust(code, Site{Subsystem::Shell, 0x41});
   Listing listing{*format};
   BeginFlags(listing);
   for (size_t i = 0; i < entries.count; ++i)
@@ -122,7 +127,8 @@ int ClearCommand(const ParsedArgs& args) {
   const std::string target = StoredName(*given);
   if (int status = OpenBoard(); status != kDone) return status;
   // With no list there is nothing to clear, and none is created for it.
-  const ClearOutcome outcome = ClearUser(CliBoard(), target, false);
+  ClearOutcome outcome;
+  CliEndUnlessDone(ClearUser(CliBoard(), target, false, outcome));
   const std::string who = target.empty() ? "the empty name" : ShownText(target);
   if (outcome.removed == 0) Out("No entries for " + who + ": nothing changed.\n");
   else Out(Entries(outcome.removed) + " removed for " + who + "; the list before is QMRL.BAK.\n");
@@ -133,9 +139,10 @@ int DeleteAllCommand(const ParsedArgs& args) {
   if (!args.Has("--yes"))
     return Refuse("delete-all refused: it deletes the whole flag list, with no backup; --yes confirms it");
   if (int status = OpenBoard(); status != kDone) return status;
-  const int code = DeleteFlagList(CliBoard());
+  int code = 0;
+  CliEndUnlessDone(DeleteFlagList(CliBoard(), code));
   if (code == dos::kFileNotFound) Out("No flag list: nothing to delete.\n");
-  else if (code != dos::kOk) FatalIo(CliBoard(), code, Site{Subsystem::Shell, 0x42});
+  else if (code != dos::kOk) CliMust(code, Site{Subsystem::Shell, 0x42});
   else Out("Flag list deleted.\n");
   return kDone;
 }

@@ -34,7 +34,7 @@ static_assert(kCheckRowRoom <= kMostOutRoom);
 // written, when a bound was passed.
 bool InputNames(std::vector<std::string>& lines) {
   InputEnd end = InputEnd::Whole;
-  Must(CliBoard(), ReadStandardInputLines(kMostNames, kLongestLine, lines, end), Site{Subsystem::Shell, 0x43});
+  CliMust(ReadStandardInputLines(kMostNames, kLongestLine, lines, end), Site{Subsystem::Shell, 0x43});
   if (end == InputEnd::Whole) return true;
   if (end == InputEnd::TooManyLines)
     Refuse("group create refused: standard input holds more than 32,767 lines, more names than the flag list "
@@ -92,11 +92,15 @@ int GroupCreateCommand(const ParsedArgs& args) {
   if (!group) return kUsage;
   if (int status = OpenBoard(); status != kDone) return status;
   const std::string exists = "group create refused: " + GroupFileName(*group) + " already exists; purge it first";
-  if (GroupThere(CliBoard(), *group)) return Refuse(exists);  // looked at first, so names are not typed in for nothing
+  bool there = false;
+  CliEndUnlessDone(GroupThere(CliBoard(), *group, there));
+  if (there) return Refuse(exists);  // looked at first, so names are not typed in for nothing
   std::vector<std::string> names;
   if (!GivenNames(args, names)) return kRefused;
   EndIfSignalled();
-  if (CreateGroupWithNames(CliBoard(), *group, names) == GroupStart::Exists) return Refuse(exists);
+  GroupStart start = GroupStart::Exists;
+  CliEndUnlessDone(CreateGroupWithNames(CliBoard(), *group, names, start));
+  if (start == GroupStart::Exists) return Refuse(exists);
   Out(GroupFileName(*group) + " created with " + std::to_string(names.size()) +
       (names.size() == 1 ? " name.\n" : " names.\n"));
   return kDone;
@@ -106,9 +110,10 @@ int GroupPurgeCommand(const ParsedArgs& args) {
   std::optional<char> group = GroupWord(args, "group purge");
   if (!group) return kUsage;
   if (int status = OpenBoard(); status != kDone) return status;
-  const int code = PurgeGroupFile(CliBoard(), *group);
+  int code = 0;
+  CliEndUnlessDone(PurgeGroupFile(CliBoard(), *group, code));
   if (code == dos::kFileNotFound) return Refuse("group purge refused: " + GroupFileName(*group) + " not found");
-  if (code != dos::kOk) FatalIo(CliBoard(), code, Site{Subsystem::Shell, 0x4A});
+  if (code != dos::kOk) CliMust(code, Site{Subsystem::Shell, 0x4A});
   Out(GroupFileName(*group) + " purged.\n");
   return kDone;
 }
@@ -119,7 +124,8 @@ int GroupCheckCommand(const ParsedArgs& args) {
   if (int status = OpenBoard(); status != kDone) return status;
   std::vector<std::string> lines;
   if (!ReadGroupOrRefuse(*group, kGroupLineCapacity, "group check", lines)) return kRefused;
-  const UserNames users = ReadUserNames(CliBoard());
+  UserNames users;
+  CliEndUnlessDone(ReadUserNames(CliBoard(), users));
   int status = kDone;
   for (const std::string& line : lines) {
     const bool found = users.contains(StoredName(line));

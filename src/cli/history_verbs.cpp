@@ -79,16 +79,14 @@ std::string WhatItDoes(const RestorePlan& plan) {
 }
 
 int RestoreNow(int64_t number) {
-  const RestoreDone done = Restore(CliBoard(), number);
+  RestoreDone done;
+  CliEndUnlessDone(Restore(CliBoard(), number, done));
   const RestorePlan& plan = done.plan;
   if (plan.check != RestoreCheck::Ready) return Refuse("restore refused: " + RefusalWords(plan, number));
   const std::string file = ShownText(plan.change.line.file);
   if (done.code == dos::kFileNotFound && plan.change.snapshot == SnapshotState::NoFileBefore)
     return Refuse("restore refused: " + file + " is not there, as it was before change " + std::to_string(number));
-  if (done.code != dos::kOk) {
-    WriteStderr("qmparcel: " + done.failed + ".\n");
-    return kFileError;
-  }
+  if (done.code != dos::kOk) CliMust(done.code, Site{Subsystem::Shell, 0x4B});
   const std::string back = ".\nChange " + std::to_string(done.number) + " takes this back: qmparcel restore " +
                            std::to_string(done.number) + "\n";
   if (plan.change.snapshot == SnapshotState::NoFileBefore) Out(file + " removed, as it was before change " + std::to_string(number) + back);

@@ -5,18 +5,15 @@
 
 #include "core/failure_words.h"
 #include "platform/operator_notes.h"
+#include "platform/process.h"
 #include "platform/signals.h"
 #include "console/console.h"
 #include "console/fatal.h"
 
 namespace {
 
-void Fatal(void*, int code, Site site, const dos::Failure& failure) { FatalReport(code, site, failure); }
-
 // The sentence is kept for the end, so the screen stays as the commands draw it.
 void Note(void*, int code, const dos::Failure& failure) { AddOperatorNote(FailureSentence(code, failure)); }
-
-void Refused(void*, int code, Site site, std::string_view words) { FatalRefusal(code, site, words); }
 
 // One line below the working window while the wait lasts.
 void Wait(void*, const WaitNotice& notice) {
@@ -34,9 +31,8 @@ void Unrecorded(void*, std::string_view words) { AddOperatorNote("qmparcel: " + 
 
 void Look(void*) { LookAtKeyboard(); }
 bool Ending(void*) { return EndingSignal() != PendingSignal::None; }
-void Interrupted(void*) { CheckEndingSignal(); }
 
-constexpr BoardCallbacks kCallbacks{Fatal, Note, Refused, Wait, Look, Ending, Interrupted, nullptr, Unrecorded};
+constexpr BoardCallbacks kCallbacks{Note, Wait, Look, Ending, nullptr, Unrecorded};
 
 }  // namespace
 
@@ -52,4 +48,16 @@ Board& ScreenBoard() {
   }
   board.keyboard_fd = KeyboardFd();
   return board;
+}
+
+void EndUnlessDone(const Outcome& outcome) {
+  switch (outcome.kind) {
+    case Outcome::Kind::Done: return;
+    case Outcome::Kind::Failed: FatalReport(outcome.code, outcome.site, outcome.failure);
+    case Outcome::Kind::Refused:
+    case Outcome::Kind::Busy: FatalRefusal(outcome.code, outcome.site, outcome.words);
+    case Outcome::Kind::Interrupted: break;
+  }
+  CheckEndingSignal();  // a wait that a Ctrl-Break or an ending signal ended ends as a key wait would
+  ExitProgram(255);
 }

@@ -1,9 +1,8 @@
-// The core's side of the callbacks: the failure that ends the program, the
-// notes for the operator, and the lock setting of the environment.
+// The core's side of the callbacks: the notes for the operator and the
+// settings of the environment.
 #include "core/board.h"
 
 #include "platform/env.h"
-#include "platform/process.h"
 
 Board MakeBoard(const BoardCallbacks* callbacks, void* user) {
   Board board;
@@ -14,15 +13,10 @@ Board MakeBoard(const BoardCallbacks* callbacks, void* user) {
   return board;
 }
 
-// The face's report does not return; should it, the process ends all the same.
-void FatalIo(Board& board, int code, Site site) {
-  board.callbacks->fatal(board.user, code, site, dos::LastFailure());
-  ExitProgram(code);
-}
+void NoteFailure(Board& board, int code) { NoteFailure(board, code, dos::LastFailure()); }
 
-void NoteFailure(Board& board, int code) {
+void NoteFailure(Board& board, int code, const dos::Failure& failure) {
   if (code == dos::kOk || code == dos::kFileNotFound) return;
-  const dos::Failure& failure = dos::LastFailure();
   if (code == dos::kPathNotFound && dos::UnmappedDriveVariable(failure.name).empty()) return;
   board.callbacks->note(board.user, code, failure);
 }

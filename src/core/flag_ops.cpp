@@ -1,245 +1,222 @@
-// The file work of A, G, C, D and the settling of a clear, with the
-// operator's answers passed in. Each change is made under the board lock, on
-// the files as they are at that moment, and with QMRL.LST leased, so neither
-// another copy of the program nor the board's own software ever makes an
-// entry vanish.
+// The file work of A, G, C, D and V, with the operator's answers passed in.
+// Each change is one BoardChange: under the board lock, on the files as they
+// are at that moment, and with QMRL.LST leased, so neither another copy of
+// the program nor the board's own software ever makes an entry vanish.
 #include "core/flag_ops.h"
 
-#include <optional>
+#include <algorithm>
 
-#include "core/board_lock.h"
-#include "core/file_lease.h"
+#include "core/board_change.h"
 #include "core/history.h"
-#include "platform/dos_file.h"
-#include "platform/private_dir.h"
 #include "platform/text.h"
 
 namespace {
 
+// Entries written or copied per system call: 36 KB.
 constexpr size_t kBlockEntries = 512;
 
-// Under the lock: the file that is QMRL.LST now, found by name (made when it
-// is not there) and leased; its entry count.
-int64_t OpenListLeased(Board& board, FlagFile& list, FileLease& lease) {
-  for (;;) {
-    OpenList(board, list, dos::Access::ReadWrite, IfMissing::Create);
-    lease.Take(board, list.file);
-    if (LeaseStillNamed(lease, list.file, kListName)) return FlagCount(list);
-    lease.Release();
-    CloseFlags(list);
-  }
+// "FILES\NEWS.ZIP, delete YES": the file and the answer of an entry.
+std::string FlaggedFileText(const FlagEntry& entry) {
+  return std::string(entry.FileToSend.view()) + ", delete " + std::string(entry.DeleteFlag.view());
 }
 
-// The end of a leased step: what was written on disk while the lease still
-// holds other openers back, then the lease given up and the file closed.
-void FinishLeased(FlagFile& list, FileLease& lease) {
-  if (list.file.written) Must(*list.board, dos::Sync(list.file), Site{Subsystem::Flags, 0x46});
-  lease.Release();
-  if (list.file.written) {
-    CloseFlags(list);
-    return;
+// Write entries at the list's end a block at a time, stopping between two
+// blocks when the face asks; how many were written.
+Outcome AppendBlocks(Board& board, BoardChange& change, const std::vector<FlagEntry>& entries, GroupAppend& done) {
+  for (size_t at = 0; at < entries.size(); at += kBlockEntries) {
+    if ((done.stopped = StopAsked(board))) break;
+    const size_t count = std::min(kBlockEntries, entries.size() - at);
+    if (Outcome o = change.Append(entries.data() + at, count * sizeof(FlagEntry)); !o.ok()) return o;
+    done.written += static_cast<int64_t>(count);
   }
-  // Only read (a clear's old list, now the backup): a close that fails
-  // loses nothing, and Linux frees the descriptor anyway.
-  dos::Close(list.file);
+  return Outcome{};
 }
 
 // Copy every entry whose name is not target into scratch, a block of kept
 // entries per write rather than one write per entry; the number left out.
-int64_t CopyAllBut(FlagFile& list, const BoundedText<kNameCapacity>& target, FlagFile& scratch) {
-  std::vector<FlagEntry> block;
-  block.reserve(kBlockEntries);
-  const int64_t count = FlagCount(list);
-  int64_t removed = 0;
-  for (int64_t i = 0; i < count; ++i) {
-    ReadFlag(list);
-    if (FlagRec.Name == target) {
-      ++removed;
-      continue;
+Outcome CopyAllBut(dos::File& list, const BoundedText<kNameCapacity>& target, dos::File& scratch, int64_t& removed) {
+  std::vector<FlagEntry> in(kBlockEntries), kept;
+  kept.reserve(kBlockEntries);
+  int64_t left = 0;
+  if (Outcome o = FlagCount(list, left); !o.ok()) return o;
+  for (size_t got = 0; left > 0; left -= static_cast<int64_t>(got)) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(left, kBlockEntries));
+    if (Outcome o = ReadFlags(list, in.data(), want, got); !o.ok()) return o;
+    if (got < want) return Checked(dos::kShortRead, Site{Subsystem::Flags, 4});  // the list was cut meanwhile
+    kept.clear();
+    for (size_t i = 0; i < got; ++i) {
+      if (in[i].Name == target) ++removed;
+      else kept.push_back(in[i]);
     }
-    block.push_back(FlagRec);
-    if (block.size() == kBlockEntries) {
-      WriteFlags(scratch, block.data(), block.size());
-      block.clear();
-    }
+    if (Outcome o = WriteFlags(scratch, kept.data(), kept.size()); !o.ok()) return o;
   }
-  if (!block.empty()) WriteFlags(scratch, block.data(), block.size());
-  return removed;
+  return Outcome{};
 }
 
-// Put the complete scratch copy in place of the list. The old backup goes
-// only now, once the copy is on disk, so a clear that fails on the way
-// leaves the list and its backup as they were.
-void Rotate(Board& board) {
-  dos::DeleteOwn(kBackupName);  // a missing backup is normal; one that stays makes the rename refuse
-  Must(board, dos::Rename(kListName, kBackupName), Site{Subsystem::Flags, 0x32});
-  Must(board, dos::Rename(kScratchName, kListName), Site{Subsystem::Flags, 0x33});
+// The scratch copy, made afresh: whatever has that name is removed first,
+// and what cannot be removed the exclusive create refuses.
+Outcome CreateScratch(dos::File& scratch) {
+  dos::DeleteOwn(kScratchName);
+  return Checked(dos::CreateOwn(scratch, kScratchName, kEntryBytes), Site{Subsystem::Flags, 0x30});
 }
 
-// A step of the settling that cannot be made on a read-only disk is left:
-// nothing can change there, so the stale file can never come back as a list.
-void SettleStep(Board& board, int code, Site site) {
-  if (code != dos::kOk && code != dos::kWriteProtected) FatalIo(board, code, site);
+// QMRL.NEW made whole and on disk: the kept entries, the old list's
+// permissions and owners (the board's other programs must still be able to
+// read its successor). One that could not be made whole is removed again.
+Outcome WriteKept(dos::File& list, const BoundedText<kNameCapacity>& name, int64_t& removed) {
+  dos::File scratch;
+  if (Outcome o = CreateScratch(scratch); !o.ok()) return o;
+  Outcome o = CopyAllBut(list, name, scratch, removed);
+  if (o.ok()) o = Checked(dos::CopyOwnerAndMode(list, scratch), Site{Subsystem::Flags, 0x34});
+  const Outcome closed = Checked(dos::Close(scratch), Site{Subsystem::Flags, 0x31});
+  if (o.ok()) o = closed;
+  if (!o.ok()) dos::DeleteOwn(kScratchName);
+  return o;
 }
 
-// "FILES\NEWS.ZIP, delete YES": the file and the answer of the entry in FlagRec.
-std::string FlaggedFileText() {
-  return std::string(FlagRec.FileToSend.view()) + ", delete " + std::string(FlagRec.DeleteFlag.view());
-}
-
-// The history's words for a removed list: how many entries it held, where
-// its size can be seen without opening it again.
-std::string DeletedListText(const dos::File* list) {
-  const int64_t bytes = list ? private_dir::SizeOf(list->fd) : -1;
-  return bytes < 0 ? "deleted" : "deleted, " + EntriesText(bytes / kEntryBytes);
-}
-
-// The whole list's bytes, read through one open, into memory that is not
-// filled first (for a long list that would be a pass over every byte more).
-void ReadWhole(FlagFile& list, FlagEntries& entries) {
-  const auto count = static_cast<size_t>(FlagCount(list));
-  entries.block = BlockMemory(count * sizeof(FlagEntry));
-  entries.count = count == 0 ? 0 : ReadFlags(list, static_cast<FlagEntry*>(entries.block.data()), count);
+// The history's words for a removed list: how many entries it held.
+std::string DeletedListText(const BoardChange& change) {
+  return change.size_at_open() < 0 ? "deleted" : "deleted, " + EntriesText(change.size_at_open() / kEntryBytes);
 }
 
 }  // namespace
 
-// The program makes its scratch copy only under the name QMRL.NEW as spelled
-// here (CreateScratch removes any other spelling first), so a clear of ours
-// that stopped always left that very name: it is looked for in one stat.
-// Looking in every letter case listed the whole directory at every start
-// and every taking of the lock.
-ClearLeftover FindClearLeftover() {
-  if (!dos::OwnFileExistsAsSpelled(kScratchName)) return ClearLeftover::None;
-  if (!dos::NameTaken(kListName) && dos::OwnFileExists(kBackupName)) return ClearLeftover::Unfinished;
-  if (dos::OwnFileExists(kListName)) return ClearLeftover::StaleScratch;
-  return ClearLeftover::None;
-}
-
-// Only the program's own regular files count; anything else in their place
-// (a link, a directory) is no state a clear leaves, and is left alone.
-// A change of the history that a run left half recorded is settled after
-// the clear, so that it looks at the list the clear left.
-void SettleHeldBoard(Board& board) {
-  switch (FindClearLeftover()) {
-    case ClearLeftover::None: break;
-    case ClearLeftover::Unfinished:
-      SettleStep(board, dos::Rename(kScratchName, kListName), Site{Subsystem::Flags, 0x50});
-      break;
-    case ClearLeftover::StaleScratch:
-      SettleStep(board, dos::DeleteOwn(kScratchName), Site{Subsystem::Flags, 0x51});
-      break;
-  }
-  SettlePendingChange(board);
-}
-
-// Without a scratch copy or a change of the history left half recorded
-// there is nothing to settle, and no lock to wait for; with one, taking the
-// lock settles it (a board that cannot be locked is left as it is: its
-// first change will say why).
-void SettleInterruptedClear(Board& board) {
-  if (!dos::OwnFileExistsAsSpelled(kScratchName) && !ChangePending(board)) return;
-  BoardLock lock(board, BoardLock::Unlockable::Try);
-}
-
-FileCheck CheckFileToSend(Board& board, std::string_view file_to_send) {
+FileCheck CheckFileToSend(std::string_view file_to_send) {
   const BoundedText<kFileCapacity> stored(file_to_send);
   dos::File file;
   const int code = dos::Open(file, stored.view(), dos::Access::ReadWrite, 1);
   if (code != dos::kOk) return FileCheck{false, code, dos::LastFailure()};
-  Must(board, dos::Close(file), Site{Subsystem::Flags, 0x20});
+  dos::Close(file);  // nothing was written through it: a close that fails loses nothing
   return FileCheck{true, 0, {}};
 }
 
-AppendResult AppendUserFlag(Board& board, std::string_view name, std::string_view file_to_send,
-                            uint8_t delete_answer) {
-  FillFlag(name, file_to_send, delete_answer);
-  if (FlagRec.Name.empty() || FlagRec.FileToSend.empty()) return AppendResult::NothingToWrite;
-  BoardLock lock(board);
-  FlagFile list;
-  FileLease lease;
-  const int64_t count = OpenListLeased(board, list, lease);
-  const bool full = count >= kMaxEntries;
-  if (!full) {
-    SeekFlag(list, count);
-    WriteFlag(list);
-  }
-  FinishLeased(list, lease);
-  if (full) return AppendResult::ListFull;
-  RecordChange(board, ChangeKind::Add, kListName,
-               "added 1 entry: " + std::string(FlagRec.Name.view()) + ", " + FlaggedFileText());
-  return AppendResult::Written;
+Outcome MakeFlagListIfMissing(Board& board) {
+  if (dos::OwnFileExists(kListName)) return Outcome{};
+  BoardChange change(board, ChangeKind::Add, kListName);
+  int code = 0;
+  if (Outcome o = change.Begin(); !o.ok()) return o;
+  if (Outcome o = change.Open(Opening::Append, code); !o.ok()) return o;
+  if (code != dos::kOk) return Checked(code, Site{Subsystem::Flags, 8});
+  return change.Commit();
 }
 
-GroupAppend AppendGroupFlags(Board& board, const std::vector<std::string>& names, std::string_view file_to_send,
-                             uint8_t delete_answer, char group) {
-  BoardLock lock(board);
-  FlagFile list;
-  FileLease lease;
-  const int64_t count = OpenListLeased(board, list, lease);
-  GroupAppend done;
-  done.list_full = count + static_cast<int64_t>(names.size()) > kMaxEntries;
-  SeekFlag(list, count);
-  for (size_t i = 0; i < names.size() && !done.list_full; ++i, ++done.written) {
-    if ((done.stopped = StopAsked(board))) break;
-    FillFlag(FoldUpper(std::string_view(names[i]).substr(0, kNameCapacity)), file_to_send, delete_answer);
-    WriteFlag(list);
-  }
-  FinishLeased(list, lease);
-  if (done.written > 0) {
-    const std::string from = group != 0 ? " from QMRLGRP." + std::string(1, group) : "";
-    RecordChange(board, ChangeKind::AddGroup, kListName, "added " + EntriesText(done.written) + from + ": " + FlaggedFileText());
-  }
-  return done;
+Outcome AppendUserFlag(Board& board, std::string_view name, std::string_view file_to_send, uint8_t delete_answer,
+                       AppendResult& result) {
+  const FlagEntry entry = FillFlag(name, file_to_send, delete_answer);
+  result = AppendResult::NothingToWrite;
+  if (entry.Name.empty() || entry.FileToSend.empty()) return Outcome{};
+  BoardChange change(board, ChangeKind::Add, kListName);
+  int code = 0;
+  int64_t count = 0;
+  if (Outcome o = change.Begin(); !o.ok()) return o;
+  if (Outcome o = change.Open(Opening::Append, code); !o.ok()) return o;
+  if (code != dos::kOk) return Checked(code, Site{Subsystem::Flags, 9});
+  if (Outcome o = FlagCount(change.file(), count); !o.ok()) return o;
+  result = count >= kMaxEntries ? AppendResult::ListFull : AppendResult::Written;
+  if (result == AppendResult::ListFull) return change.Commit();
+  if (Outcome o = change.Append(&entry, sizeof entry); !o.ok()) return o;
+  return change.Commit("added 1 entry: " + std::string(entry.Name.view()) + ", " + FlaggedFileText(entry));
 }
 
-ClearOutcome ClearUser(Board& board, std::string_view target, bool rotate_when_none) {
+Outcome AppendGroupFlags(Board& board, const std::vector<std::string>& names, std::string_view file_to_send,
+                         uint8_t delete_answer, char group, GroupAppend& done) {
+  done = GroupAppend{};
+  BoardChange change(board, ChangeKind::AddGroup, kListName);
+  int code = 0;
+  int64_t count = 0;
+  if (Outcome o = change.Begin(); !o.ok()) return o;
+  if (Outcome o = change.Open(Opening::Append, code); !o.ok()) return o;
+  if (code != dos::kOk) return Checked(code, Site{Subsystem::Flags, 0x0A});
+  if (Outcome o = FlagCount(change.file(), count); !o.ok()) return o;
+  done.free = std::max<int64_t>(0, kMaxEntries - count);
+  done.list_full = static_cast<int64_t>(names.size()) > done.free;
+  if (done.list_full) return change.Commit();
+  std::vector<FlagEntry> entries;
+  entries.reserve(names.size());
+  for (const std::string& member : names)
+    entries.push_back(FillFlag(FoldUpper(std::string_view(member).substr(0, kNameCapacity)), file_to_send, delete_answer));
+  if (Outcome o = AppendBlocks(board, change, entries, done); !o.ok()) return o;
+  if (done.written == 0) return change.Commit();
+  const std::string from = group != 0 ? " from QMRLGRP." + std::string(1, group) : "";
+  return change.Commit("added " + EntriesText(done.written) + from + ": " + FlaggedFileText(entries.front()));
+}
+
+Outcome ClearUser(Board& board, std::string_view target, bool rotate_when_none, ClearOutcome& outcome) {
   const BoundedText<kNameCapacity> name(target);
-  BoardLock lock(board);
+  outcome = ClearOutcome{};
+  BoardChange change(board, ChangeKind::Clear, kListName);
+  int code = 0;
+  if (Outcome o = change.Begin(); !o.ok()) return o;
   // A clear that may change nothing makes no list either: whether there is
   // one is asked under the lock, as another copy may delete it meanwhile.
-  if (!rotate_when_none && !dos::NameTaken(kListName)) return ClearOutcome{};
-  FlagFile list, scratch;
-  FileLease lease;
-  OpenListLeased(board, list, lease);
-  CreateScratch(board, scratch);
-  ClearOutcome outcome;
-  outcome.removed = CopyAllBut(list, name, scratch);
+  if (Outcome o = change.Open(rotate_when_none ? Opening::Replace : Opening::ReplaceIfAny, code); !o.ok()) return o;
+  if (code == dos::kFileNotFound && !rotate_when_none) return change.Commit();
+  if (code != dos::kOk) return Checked(code, Site{Subsystem::Flags, 0x0B});
+  if (Outcome o = WriteKept(change.file(), name, outcome.removed); !o.ok()) return o;
   if (outcome.removed == 0 && !rotate_when_none) {
-    CloseFlags(scratch);
-    Must(board, dos::DeleteOwn(kScratchName), Site{Subsystem::Flags, 0x36});
-    FinishLeased(list, lease);
-    return outcome;
+    dos::DeleteOwn(kScratchName);
+    return change.Commit();
   }
-  // The new list is the old one's successor: the board's other programs
-  // must still be able to read it.
-  Must(board, dos::CopyOwnerAndMode(list.file, scratch.file), Site{Subsystem::Flags, 0x34});
-  CloseFlags(scratch);
-  // The old list becomes QMRL.BAK: one hard link more keeps it for the history.
-  KeptChange kept(board, ChangeKind::Clear, kListName, &list.file,
-                  "removed " + EntriesText(outcome.removed) + " of " + std::string(name.view()));
-  Rotate(board);
-  FinishLeased(list, lease);
-  kept.Finish();
+  if (Outcome o = change.Keep("removed " + EntriesText(outcome.removed) + " of " + std::string(name.view())); !o.ok())
+    return o;
+  if (Outcome o = change.PutInPlace(kScratchName, Backup::Keep); !o.ok()) return o;
   outcome.rotated = true;
-  return outcome;
+  return change.Commit();
 }
 
-int DeleteFlagList(Board& board) {
-  BoardLock lock(board);
-  std::optional<KeptChange> kept;
-  const int code = DeleteLeased(board, kListName, [&](const dos::File* list) {
-    kept.emplace(board, ChangeKind::DeleteAll, kListName, list, DeletedListText(list));
-  });
-  if (kept) kept->Finish();
-  return code;
+Outcome DeleteFlagList(Board& board, int& code) {
+  BoardChange change(board, ChangeKind::DeleteAll, kListName);
+  if (Outcome o = change.Begin(); !o.ok()) return o;
+  if (Outcome o = change.Open(Opening::Remove, code); !o.ok() || code != dos::kOk) return o;
+  if (Outcome o = change.Keep(DeletedListText(change)); !o.ok()) return o;
+  if (Outcome o = change.Remove(code); !o.ok()) return o;
+  return change.Commit();
 }
 
-int ReadAllFlags(Board& board, FlagEntries& entries) {
-  FlagFile list;
-  if (const int code = OpenList(board, list, dos::Access::ReadOnly, IfMissing::Report); code != dos::kOk)
-    return code;
-  ReadWhole(list, entries);
-  CloseFlags(list);
-  return dos::kOk;
+Outcome ReadAllFlags(Board& board, FlagEntries& entries, int& code) {
+  dos::File list;
+  int64_t count = 0;
+  size_t got = 0;
+  if (Outcome o = OpenBesideSteps(board, list, kListName, dos::Access::ReadOnly, kEntryBytes, code); !o.ok() || code != 0)
+    return o;
+  Outcome o = FlagCount(list, count);
+  if (o.ok()) {
+    entries.block = BlockMemory(static_cast<size_t>(count) * sizeof(FlagEntry));
+    if (count > 0) o = ReadFlags(list, static_cast<FlagEntry*>(entries.block.data()), static_cast<size_t>(count), got);
+    entries.count = got;
+  }
+  const Outcome closed = CloseFlagList(list);
+  return o.ok() ? closed : o;
+}
+
+Outcome CountFlagsForView(Board& board, int64_t& count) {
+  dos::File list;
+  int code = 0;
+  count = 0;
+  if (Outcome o = OpenBesideSteps(board, list, kListName, dos::Access::ReadOnly, kEntryBytes, code); !o.ok()) return o;
+  if (code == dos::kFileNotFound) {
+    // Made empty as the view always made it; where it cannot be (a
+    // read-only disk or directory) the view shows an empty list.
+    const Outcome made = MakeFlagListIfMissing(board);
+    if (made.kind == Outcome::Kind::Failed) NoteFailure(board, made.code, made.failure);
+    if (!made.ok()) return made.kind == Outcome::Kind::Failed ? Outcome{} : made;
+    code = dos::OpenOwn(list, kListName, dos::Access::ReadOnly, kEntryBytes);  // another copy may have added meanwhile
+    if (code == dos::kFileNotFound) return Outcome{};
+  }
+  if (code != dos::kOk) return Checked(code, Site{Subsystem::Flags, 0x0F});
+  Outcome o = FlagCount(list, count);
+  const Outcome closed = CloseFlagList(list);
+  return o.ok() ? closed : o;
+}
+
+Outcome ReadFlagPage(Board& board, int64_t first, FlagEntry* page, size_t wanted, size_t& got) {
+  dos::File list;
+  int code = 0;
+  got = 0;
+  if (Outcome o = OpenBesideSteps(board, list, kListName, dos::Access::ReadOnly, kEntryBytes, code); !o.ok()) return o;
+  if (code == dos::kFileNotFound) return Outcome{};  // deleted during the pause: nothing more to show
+  if (code != dos::kOk) return Checked(code, Site{Subsystem::Flags, 0x10});
+  Outcome o = ReadFlagsAt(list, first, page, wanted, got);
+  const Outcome closed = CloseFlagList(list);
+  return o.ok() ? closed : o;
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/file_lease.h"
+#include "core/board_change.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ bool Fill(TextReader& r) {
     r.len = std::min(r.memory.size(), sizeof r.buffer);
     std::memcpy(r.buffer, r.memory.data(), r.len);
     r.memory.remove_prefix(r.len);
-  } else {
-    Must(*r.board, dos::ReadBytes(r.file, r.buffer, sizeof r.buffer, r.len), Site{Subsystem::Groups, 1});
+  } else if (r.failed.ok()) {
+    r.failed = Checked(dos::ReadBytes(r.file, r.buffer, sizeof r.buffer, r.len), Site{Subsystem::Groups, 1});
   }
   if (r.len == 0) r.physical_end = true;
   return r.len > 0;
@@ -30,12 +30,12 @@ bool Fill(TextReader& r) {
 
 std::string GroupFileName(char group) { return std::string("QMRLGRP.") + group; }
 
-int OpenGroupFile(Board& board, TextReader& reader, char group) {
-  reader.board = &board;
+Outcome OpenGroupFile(Board& board, TextReader& reader, char group, int& code) {
+  reader.failed = Outcome{};
   reader.pos = reader.len = 0;
   reader.physical_end = false;
   reader.memory = {};
-  return OpenBesideLeases(board, reader.file, GroupFileName(group), dos::Access::ReadOnly, 1);
+  return OpenBesideSteps(board, reader.file, GroupFileName(group), dos::Access::ReadOnly, 1, code);
 }
 
 void OpenTextMemory(TextReader& reader, std::string_view bytes) {
@@ -64,8 +64,10 @@ std::string ReadTextLine(TextReader& reader, size_t capacity) {
   return line;
 }
 
-void CloseTextFile(TextReader& reader) {
-  if (reader.file.fd >= 0) Must(*reader.board, dos::Close(reader.file), Site{Subsystem::Groups, 2});
+Outcome CloseTextFile(TextReader& reader) {
+  if (reader.file.fd < 0) return reader.failed;
+  const Outcome closed = Checked(dos::Close(reader.file), Site{Subsystem::Groups, 2});
+  return reader.failed.ok() ? closed : reader.failed;
 }
 
 int64_t CountTextLines(std::string_view bytes) {
@@ -76,10 +78,9 @@ int64_t CountTextLines(std::string_view bytes) {
   return lines;
 }
 
-int ReadGroupNames(Board& board, char group, size_t capacity, std::vector<std::string>& names) {
+Outcome ReadGroupNames(Board& board, char group, size_t capacity, std::vector<std::string>& names, int& code) {
   TextReader reader;
-  if (const int code = OpenGroupFile(board, reader, group); code != dos::kOk) return code;
+  if (Outcome o = OpenGroupFile(board, reader, group, code); !o.ok() || code != dos::kOk) return o;
   while (!TextEnded(reader)) names.push_back(ReadTextLine(reader, capacity));
-  CloseTextFile(reader);
-  return dos::kOk;
+  return CloseTextFile(reader);
 }

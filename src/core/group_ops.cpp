@@ -1,14 +1,11 @@
-// The file work of N and P. Each change is made under the board lock; a
-// name whose write fails is taken out again, and a purge waits for any
-// other program that has the group open.
+// The file work of N and P, each change one BoardChange. A name whose write
+// fails is taken out again; a purge waits for any other program that has
+// the group open.
 #include "core/group_ops.h"
 
-#include <optional>
-
-#include "core/group_file.h"
+#include "core/board_change.h"
 #include "core/board_format.h"
-#include "core/board_lock.h"
-#include "core/file_lease.h"
+#include "core/group_file.h"
 #include "core/history.h"
 #include "platform/private_dir.h"
 
@@ -21,19 +18,12 @@ constexpr size_t kChunkBytes = 64 * 1024;
 
 // A write that failed part-way leaves a cut name at the end of the file,
 // which a reader would take for another, real user: cut the file back to
-// its last whole line before the report. When even that fails, the report
-// is of the cut-back, since that is what is left to mend.
-[[noreturn]] void CutBackAndReport(Board& board, dos::File& file, int64_t whole, int code, Site site) {
-  Must(board, dos::Truncate(file, whole), Site{Subsystem::Groups, 9});
-  Must(board, dos::Sync(file), Site{Subsystem::Groups, 10});
-  FatalIo(board, code, site);
-}
-
-// Append bytes (whole lines) at the end of the file, cutting back on a failure.
-void AppendLines(Board& board, dos::File& file, int64_t& size, const std::string& lines, Site site) {
-  if (int code = dos::WriteBytes(file, lines.data(), lines.size()); code != dos::kOk)
-    CutBackAndReport(board, file, size, code, site);
-  size += static_cast<int64_t>(lines.size());
+// its last whole line before the failure goes back. When even that fails,
+// the failure is of the cut-back, since that is what is left to mend.
+Outcome CutBack(dos::File& file, int64_t whole, const Outcome& failed) {
+  if (Outcome o = Checked(dos::Truncate(file, whole), Site{Subsystem::Groups, 9}); !o.ok()) return o;
+  if (Outcome o = Checked(dos::Sync(file), Site{Subsystem::Groups, 10}); !o.ok()) return o;
+  return failed;
 }
 
 // A name as a group line, added to lines.
@@ -42,94 +32,124 @@ void AddGroupLine(std::string& lines, std::string_view name) {
   lines += "\r\n";
 }
 
+// Write whole lines at the file's end, cutting back on a failure.
+Outcome AppendLines(dos::File& file, int64_t& size, const std::string& lines, Site site) {
+  if (Outcome o = Checked(dos::WriteBytes(file, lines.data(), lines.size()), site); !o.ok())
+    return CutBack(file, size, o);
+  size += static_cast<int64_t>(lines.size());
+  return Outcome{};
+}
+
+// The names written into the scratch file in large pieces of whole lines,
+// and put on disk once.
+Outcome WriteNames(dos::File& file, const std::vector<std::string>& names) {
+  int64_t size = 0;
+  std::string chunk;
+  chunk.reserve(kChunkBytes + kTypedCapacity + 2);
+  for (size_t i = 0; i < names.size(); ++i) {
+    AddGroupLine(chunk, names[i]);
+    if (chunk.size() < kChunkBytes && i + 1 < names.size()) continue;
+    if (Outcome o = AppendLines(file, size, chunk, Site{Subsystem::Groups, 0x0F}); !o.ok()) return o;
+    chunk.clear();
+  }
+  if (Outcome o = Checked(dos::Sync(file), Site{Subsystem::Groups, 0x11}); !o.ok()) return CutBack(file, 0, o);
+  return Outcome{};
+}
+
 // The history's words for a purged group: how many names it held, read
 // through the descriptor the purge holds (a second open would break its lease).
-std::string PurgedGroupText(const dos::File* file) {
+std::string PurgedGroupText(BoardChange& change) {
   std::string bytes;
-  if (file == nullptr || private_dir::ReadOpen(file->fd, bytes) != 0) return "deleted";
+  if (change.file().fd < 0 || private_dir::ReadOpen(change.file().fd, bytes) != 0) return "deleted";
   return "deleted, " + NamesText(CountTextLines(bytes));
+}
+
+// The group as N writes to it: opened to append, by name, and only when the
+// name still leads to the file N made.
+Outcome OpenOwnGroup(BoardChange& change, const NewGroup& created, NameWrite& result, bool& open) {
+  int code = 0;
+  open = false;
+  result = NameWrite::GroupChanged;
+  if (Outcome o = change.Begin(); !o.ok()) return o;
+  code = dos::OpenOwn(change.file(), GroupFileName(created.group), dos::Access::ReadWrite, 1);
+  if (code == dos::kFileNotFound) return Outcome{};  // purged meanwhile
+  if (Outcome o = Checked(code, Site{Subsystem::Groups, 0x13}); !o.ok()) return o;
+  if (!(dos::IdOf(change.file()) == created.id)) return Outcome{};  // purged and made anew meanwhile
+  open = true;
+  result = NameWrite::Written;
+  return Outcome{};
 }
 
 }  // namespace
 
-bool GroupThere(Board& board, char group) {
+Outcome GroupThere(Board& board, char group, bool& there) {
   TextReader probe;
-  const int code = OpenGroupFile(board, probe, group);
-  if (code == dos::kOk) CloseTextFile(probe);
-  else if (code != dos::kFileNotFound) FatalIo(board, code, Site{Subsystem::Groups, 7});
-  return code == dos::kOk;
+  int code = 0;
+  there = false;
+  if (Outcome o = OpenGroupFile(board, probe, group, code); !o.ok()) return o;
+  if (code == dos::kFileNotFound) return Outcome{};
+  if (code != dos::kOk) return Checked(code, Site{Subsystem::Groups, 7});
+  there = true;
+  return CloseTextFile(probe);
 }
 
-
-GroupStart StartGroup(Board& board, char group, NewGroup& created) {
-  BoardLock lock(board);
-  if (GroupThere(board, group)) return GroupStart::Exists;
-  dos::File file;
-  Must(board, dos::CreateOwn(file, GroupFileName(group), 1), Site{Subsystem::Groups, 3});
-  created = NewGroup{group, dos::IdOf(file)};
-  Must(board, dos::Close(file), Site{Subsystem::Groups, 6});
-  RecordChange(board, ChangeKind::CreateGroup, GroupFileName(group), "created");
-  return GroupStart::Created;
+Outcome StartGroup(Board& board, char group, NewGroup& created, GroupStart& start) {
+  BoardChange change(board, ChangeKind::CreateGroup, GroupFileName(group));
+  bool there = false;
+  start = GroupStart::Exists;
+  if (Outcome o = change.Begin(); !o.ok()) return o;
+  if (Outcome o = GroupThere(board, group, there); !o.ok() || there) return o;
+  if (Outcome o = Checked(dos::CreateOwn(change.file(), GroupFileName(group), 1), Site{Subsystem::Groups, 3}); !o.ok())
+    return o;
+  created = NewGroup{group, dos::IdOf(change.file())};
+  start = GroupStart::Created;
+  return change.Commit("created");
 }
 
-NameWrite AddGroupName(Board& board, const NewGroup& created, std::string_view name) {
-  BoardLock lock(board);
-  dos::File file;
-  const std::string file_name = GroupFileName(created.group);
-  const int opened = dos::OpenOwn(file, file_name, dos::Access::ReadWrite, 1);
-  if (opened == dos::kFileNotFound) return NameWrite::GroupChanged;  // purged meanwhile
-  Must(board, opened, Site{Subsystem::Groups, 0x13});
-  if (!(dos::IdOf(file) == created.id)) {  // purged and made anew meanwhile
-    Must(board, dos::Close(file), Site{Subsystem::Groups, 0x0B});
-    return NameWrite::GroupChanged;
-  }
+Outcome AddGroupName(Board& board, const NewGroup& created, std::string_view name, NameWrite& result) {
+  BoardChange change(board, ChangeKind::CreateGroup, GroupFileName(created.group));
+  bool open = false;
   int64_t size = 0;
-  Must(board, dos::RecordCount(file, size), Site{Subsystem::Groups, 8});
-  Must(board, dos::SeekRecord(file, size), Site{Subsystem::Groups, 0x0C});
-  const int64_t whole = size;
+  if (Outcome o = OpenOwnGroup(change, created, result, open); !o.ok() || !open) return o;
+  if (Outcome o = Checked(dos::FileBytes(change.file(), size), Site{Subsystem::Groups, 8}); !o.ok()) return o;
+  if (Outcome o = Checked(dos::SeekRecord(change.file(), size), Site{Subsystem::Groups, 0x0C}); !o.ok()) return o;
   std::string line;
   AddGroupLine(line, name);
-  AppendLines(board, file, size, line, Site{Subsystem::Groups, 4});
-  if (int code = dos::Sync(file); code != dos::kOk) CutBackAndReport(board, file, whole, code, Site{Subsystem::Groups, 5});
-  Must(board, dos::Close(file), Site{Subsystem::Groups, 0x0D});
-  RecordChange(board, ChangeKind::CreateGroup, file_name, "wrote the name " + std::string(name.substr(0, kTypedCapacity)));
-  return NameWrite::Written;
+  if (Outcome o = AppendLines(change.file(), size, line, Site{Subsystem::Groups, 4}); !o.ok()) return o;
+  if (Outcome o = Checked(dos::Sync(change.file()), Site{Subsystem::Groups, 5}); !o.ok())
+    return CutBack(change.file(), size - static_cast<int64_t>(line.size()), o);
+  return change.Commit("wrote the name " + std::string(name.substr(0, kTypedCapacity)));
 }
 
 // The lines go out in large pieces of whole lines into a scratch file that
 // is put in place, whole, by one rename: a reader that takes no lock (G,
-// L, add --group) sees the group whole or not at all. The file and its
-// directory reach the disk at the end, before the rename.
-GroupStart CreateGroupWithNames(Board& board, char group, const std::vector<std::string>& names) {
-  BoardLock lock(board);
-  if (GroupThere(board, group)) return GroupStart::Exists;
+// L, add --group) sees the group whole or not at all.
+Outcome CreateGroupWithNames(Board& board, char group, const std::vector<std::string>& names, GroupStart& start) {
+  BoardChange change(board, ChangeKind::CreateGroup, GroupFileName(group));
+  bool there = false;
+  start = GroupStart::Exists;
+  if (Outcome o = change.Begin(); !o.ok()) return o;
+  if (Outcome o = GroupThere(board, group, there); !o.ok() || there) return o;
   dos::DeleteOwn(kGroupScratch);  // left by a creation that stopped; ours alone under the lock
   dos::File file;
-  Must(board, dos::CreateOwn(file, kGroupScratch, 1), Site{Subsystem::Groups, 0x0E});
-  int64_t size = 0;
-  std::string chunk;
-  chunk.reserve(kChunkBytes + kTypedCapacity + 2);
-  for (const std::string& name : names) {
-    AddGroupLine(chunk, name);
-    if (chunk.size() < kChunkBytes) continue;
-    AppendLines(board, file, size, chunk, Site{Subsystem::Groups, 0x0F});
-    chunk.clear();
+  if (Outcome o = Checked(dos::CreateOwn(file, kGroupScratch, 1), Site{Subsystem::Groups, 0x0E}); !o.ok()) return o;
+  Outcome o = WriteNames(file, names);
+  const Outcome closed = Checked(dos::Close(file), Site{Subsystem::Groups, 0x12});
+  if (o.ok()) o = closed;
+  if (o.ok()) o = Checked(dos::Rename(kGroupScratch, GroupFileName(group)), Site{Subsystem::Groups, 0x14});
+  if (!o.ok()) {
+    dos::DeleteOwn(kGroupScratch);
+    return o;
   }
-  if (!chunk.empty()) AppendLines(board, file, size, chunk, Site{Subsystem::Groups, 0x10});
-  if (int code = dos::Sync(file); code != dos::kOk) CutBackAndReport(board, file, 0, code, Site{Subsystem::Groups, 0x11});
-  Must(board, dos::Close(file), Site{Subsystem::Groups, 0x12});
-  Must(board, dos::Rename(kGroupScratch, GroupFileName(group)), Site{Subsystem::Groups, 0x14});
-  RecordChange(board, ChangeKind::CreateGroup, GroupFileName(group), "created with " + NamesText(static_cast<int64_t>(names.size())));
-  return GroupStart::Created;
+  start = GroupStart::Created;
+  return change.Commit("created with " + NamesText(static_cast<int64_t>(names.size())));
 }
 
-int PurgeGroupFile(Board& board, char group) {
-  BoardLock lock(board);
-  std::optional<KeptChange> kept;
-  const std::string name = GroupFileName(group);
-  const int code = DeleteLeased(board, name, [&](const dos::File* file) {
-    kept.emplace(board, ChangeKind::Purge, name, file, PurgedGroupText(file));
-  });
-  if (kept) kept->Finish();
-  return code;
+Outcome PurgeGroupFile(Board& board, char group, int& code) {
+  BoardChange change(board, ChangeKind::Purge, GroupFileName(group));
+  if (Outcome o = change.Begin(); !o.ok()) return o;
+  if (Outcome o = change.Open(Opening::Remove, code); !o.ok() || code != dos::kOk) return o;
+  if (Outcome o = change.Keep(PurgedGroupText(change)); !o.ok()) return o;
+  if (Outcome o = change.Remove(code); !o.ok()) return o;
+  return change.Commit();
 }

@@ -9,14 +9,12 @@
 #include "core/history.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "platform/identity.h"
-#include "platform/private_dir.h"
 
 namespace {
 
@@ -39,6 +37,12 @@ void Tell(Board& board, const std::string& why) {
                                               why + "; the change is made all the same, without its record");
 }
 
+// The file layer's last failure in the words of the system.
+std::string Reason() {
+  const dos::Failure& failure = dos::LastFailure();
+  return failure.err != 0 ? std::strerror(failure.err) : "error " + std::to_string(failure.code);
+}
+
 JournalLine NewLine(const Board& board, ChangeKind kind, std::string_view file, std::string_view change,
                     int64_t number) {
   JournalLine line;
@@ -52,27 +56,23 @@ JournalLine NewLine(const Board& board, ChangeKind kind, std::string_view file, 
   return line;
 }
 
-// Whether the change was made: the file is no longer the one that was
-// there (or, where none was, one is there now).
-bool Happened(const PendingChange& pending) {
-  const dos::FileId now = dos::IdOfName(pending.line.file);
-  return pending.before == dos::FileId{} ? !(now == dos::FileId{}) : !(now == pending.before);
+// A restore's copy that a stopped run left, where there is one.
+void RemoveRestoreCopy(int dir) {
+  if (private_dir::Exists(dir, kRestoreCopyName)) private_dir::Remove(dir, kRestoreCopyName);
 }
 
 // A change that was not made leaves nothing behind in the history.
 void DropChange(int dir, const PendingChange& pending) {
   if (pending.line.mark == SnapshotMark::Stored)
     private_dir::Remove(dir, SnapshotName(pending.line.number, pending.line.file));
-  private_dir::Remove(dir, kRestoreCopyName);
+  RemoveRestoreCopy(dir);
   ClearPending(dir);
 }
 
 // Remove the oldest snapshots beyond the last 100 and beyond 64 MiB in all
 // (the newest is kept whatever its size); their numbers.
-std::vector<int64_t> PruneSnapshots(int dir) {
-  std::vector<Snapshot> snapshots;
+std::vector<int64_t> PruneSnapshots(int dir, const std::vector<Snapshot>& snapshots) {
   std::vector<int64_t> pruned;
-  if (ListSnapshots(dir, snapshots) != 0) return pruned;
   int64_t bytes = 0;
   for (size_t i = snapshots.size(), kept = 0; i-- > 0;) {
     bytes += snapshots[i].size;
@@ -123,15 +123,14 @@ int64_t FindMarks(std::string_view bytes, int64_t base, const std::vector<int64_
 // stands. The pruned are the oldest changes that kept a snapshot, most often
 // near the journal's end: its end is looked through first, the whole only
 // where they lie before it.
-std::vector<int64_t> MarkOffsets(int dir, const std::vector<int64_t>& pruned) {
+std::vector<int64_t> MarkOffsets(const private_dir::Appender& journal, const std::vector<int64_t>& pruned) {
   std::vector<int64_t> offsets;
-  std::string bytes;
-  int64_t size = 0;
-  if (pruned.empty() || private_dir::Read(dir, kJournalName, INT64_MAX, 1, bytes, size) != 0) return offsets;
+  if (pruned.empty()) return offsets;
   const int64_t oldest = *std::min_element(pruned.begin(), pruned.end());
-  for (int64_t from : {std::max<int64_t>(0, size - kMarkTail), int64_t{0}}) {
+  std::string bytes;
+  for (int64_t from : {std::max<int64_t>(0, journal.size - kMarkTail), int64_t{0}}) {
     offsets.clear();
-    if (private_dir::Read(dir, kJournalName, from, 0, bytes, size) != 0) break;
+    if (private_dir::ReadOpenAt(journal.fd, from, static_cast<size_t>(journal.size - from), bytes) != 0) break;
     if (FindMarks(bytes, from, pruned, offsets) <= oldest || from == 0) break;
   }
   return offsets;
@@ -139,59 +138,51 @@ std::vector<int64_t> MarkOffsets(int dir, const std::vector<int64_t>& pruned) {
 
 // The line at the journal's end (after a line end of its own where the last
 // line is cut short), the pruned marks written before it, all on disk.
-bool AppendLine(HistoryDir& dir, const std::string& text, bool cut, const std::vector<int64_t>& marks) {
-  private_dir::Appender journal;
-  int err = private_dir::OpenAppend(dir.fd(), kJournalName, journal);
-  const bool made = err == 0 && journal.size == 0;
-  for (size_t i = 0; err == 0 && i < marks.size(); ++i)
-    err = private_dir::WriteAt(journal, marks[i], kPrunedWord);
-  if (err == 0) err = private_dir::Append(journal, cut ? "\n" + text : text);
-  if (err == 0) err = private_dir::SyncData(journal);
-  private_dir::Close(journal);
-  if (err == 0 && made) err = private_dir::SyncDir(dir.fd());
-  return err == 0 || dir.Fail("could not write the journal", err);
+int AppendLine(HistoryDir& dir, private_dir::Appender& journal, const std::string& text, bool cut,
+               const std::vector<int64_t>& marks) {
+  const bool made = journal.size == 0;
+  int code = 0;
+  for (size_t i = 0; code == 0 && i < marks.size(); ++i) code = private_dir::WriteAt(journal, marks[i], kPrunedWord);
+  if (code == 0) code = private_dir::Append(journal, cut ? "\n" + text : text);
+  if (code == 0) code = private_dir::SyncData(journal);
+  if (code == 0 && made) code = private_dir::SyncDir(dir.fd());
+  return code;
 }
 
 // Once the journal holds 11,000 lines, keep its last 10,000; the snapshots
 // of the lines cut off go with them, as nothing could name them any more.
-void CutJournal(HistoryDir& dir, const JournalEnd& end, int64_t last) {
+void CutJournal(HistoryDir& dir, const private_dir::Appender& journal, const JournalEnd& end, int64_t last) {
   if (end.first <= 0 || last - end.first + 1 <= kJournalLines + kJournalSlack) return;
-  JournalText journal;
-  if (ReadJournal(dir.fd(), journal) != 0 || journal.starts.size() <= static_cast<size_t>(kJournalLines)) return;
-  const size_t keep_from = journal.starts.size() - static_cast<size_t>(kJournalLines);
-  for (size_t i = 0; i < journal.changes.size() && journal.change_lines[i] < keep_from; ++i)
-    if (journal.changes[i].mark == SnapshotMark::Stored)
-      private_dir::Remove(dir.fd(), SnapshotName(journal.changes[i].number, journal.changes[i].file));
-  if (private_dir::Replace(dir.fd(), kJournalName, std::string_view(journal.bytes).substr(journal.starts[keep_from])) == 0)
+  std::string bytes;
+  if (private_dir::ReadOpen(journal.fd, bytes) != 0) return;
+  JournalText text;
+  SplitJournal(std::move(bytes), text);
+  if (text.starts.size() <= static_cast<size_t>(kJournalLines)) return;
+  const size_t keep_from = text.starts.size() - static_cast<size_t>(kJournalLines);
+  for (size_t i = 0; i < text.changes.size() && text.change_lines[i] < keep_from; ++i)
+    if (text.changes[i].mark == SnapshotMark::Stored)
+      private_dir::Remove(dir.fd(), SnapshotName(text.changes[i].number, text.changes[i].file));
+  if (private_dir::Replace(dir.fd(), kJournalName, std::string_view(text.bytes).substr(text.starts[keep_from])) == 0)
     private_dir::SyncDir(dir.fd());
 }
 
 // A change that was made: old snapshots pruned, its line written (unless a
 // run that ended after writing it left the record), the record removed.
-bool CommitChange(HistoryDir& dir, const PendingChange& pending) {
-  JournalEnd end;
-  if (const int err = ReadJournalEnd(dir.fd(), end); err != 0) return dir.Fail("could not read the journal", err);
+// Numbers after the journal's end only: a record whose line is there
+// already is only cleared.
+int CommitChange(HistoryDir& dir, private_dir::Appender& journal, JournalEnd& end, const PendingChange& pending,
+                 const std::vector<Snapshot>& snapshots) {
   if (pending.line.number > end.last) {
-    const std::vector<int64_t> marks = MarkOffsets(dir.fd(), PruneSnapshots(dir.fd()));
-    if (!AppendLine(dir, FormatJournalLine(pending.line), end.cut, marks)) return false;
+    const std::vector<int64_t> marks = MarkOffsets(journal, PruneSnapshots(dir.fd(), snapshots));
+    if (const int code = AppendLine(dir, journal, FormatJournalLine(pending.line), end.cut, marks); code != 0)
+      return code;
+    CutJournal(dir, journal, end, pending.line.number);
+    end.last = pending.line.number;
+    end.cut = false;
   }
-  private_dir::Remove(dir.fd(), kRestoreCopyName);
+  RemoveRestoreCopy(dir.fd());
   ClearPending(dir.fd());
-  CutJournal(dir, end, pending.line.number);
-  return true;
-}
-
-// A restore that ended after removing the old file (where the file system
-// cannot exchange two files) and before putting its copy in place: the copy,
-// whole and on disk, goes in place now.
-void PutRestoreCopyInPlace(int dir, const PendingChange& pending) {
-  if (pending.line.command != "restore" || pending.before == dos::FileId{} || !private_dir::Exists(dir, kRestoreCopyName))
-    return;
-  std::string path;
-  if (!(dos::IdOfName(pending.line.file) == dos::FileId{}) || dos::ResolveName(pending.line.file, path) != dos::kOk) return;
-  bool exchanged = false;
-  if (private_dir::PutInPlace(dir, kRestoreCopyName, private_dir::CurrentDir(), path, exchanged) == 0)
-    private_dir::SyncDir(private_dir::CurrentDir());
+  return 0;
 }
 
 // The file as it is now (open, or found by its name) kept as the snapshot of
@@ -200,30 +191,15 @@ int KeepSnapshot(int dir, const JournalLine& line, const dos::File* open) {
   std::string path = open ? open->host_path : std::string();
   if (!open) dos::ResolveName(line.file, path);
   bool linked = false;
-  const int err = private_dir::KeepAs(open ? open->fd : -1, path, dir, SnapshotName(line.number, line.file), linked);
-  return err != 0 ? err : private_dir::SyncDir(dir);
+  const int code = private_dir::KeepAs(open ? open->fd : -1, path, dir, SnapshotName(line.number, line.file), linked);
+  return code != 0 ? code : private_dir::SyncDir(dir);
 }
 
-// A record left while a change is begun would be written over: it is
-// settled first, and while it cannot be, nothing more is recorded.
-bool Unsettled(Board& board, HistoryDir& dir) {
-  if (!PendingThere(dir.fd(), kPendingName)) return false;
-  SettlePendingChange(board);
-  if (!PendingThere(dir.fd(), kPendingName)) return false;
-  Tell(board, "the record of an earlier change that stopped half way could not be settled");
-  return true;
-}
-
-// The next number: past the journal's last change and every snapshot, so a
-// snapshot is never named for two changes even after a journal was cut or
-// edited by hand.
-bool NextNumber(HistoryDir& dir, int64_t& number) {
-  JournalEnd end;
-  std::vector<Snapshot> snapshots;
-  if (const int err = ReadJournalEnd(dir.fd(), end); err != 0) return dir.Fail("could not read the journal", err);
-  if (const int err = ListSnapshots(dir.fd(), snapshots); err != 0) return dir.Fail("could not list the snapshots", err);
-  number = std::max(end.last, snapshots.empty() ? 0 : snapshots.back().number) + 1;
-  return true;
+// The next number: past the journal's last change (a cut last line
+// included) and every snapshot, so no number is ever given twice, even
+// after a journal was cut or edited by hand.
+int64_t NextNumber(const JournalEnd& end, const std::vector<Snapshot>& snapshots) {
+  return std::max(end.last, snapshots.empty() ? 0 : snapshots.back().number) + 1;
 }
 
 }  // namespace
@@ -237,6 +213,7 @@ std::string_view CommandName(ChangeKind kind, Face face) {
     case ChangeKind::DeleteAll: return screen ? "D" : "delete-all";
     case ChangeKind::CreateGroup: return screen ? "N" : "group create";
     case ChangeKind::Purge: return screen ? "P" : "group purge";
+    case ChangeKind::Remove: return "remove";
     case ChangeKind::Restore: break;
   }
   return "restore";
@@ -248,68 +225,111 @@ std::string_view CommandName(ChangeKind kind, Face face) {
 std::string EntriesText(int64_t count) { return std::to_string(count).append(kCountWords[count == 1 ? 0 : 1]); }
 std::string NamesText(int64_t count) { return std::to_string(count).append(kCountWords[count == 1 ? 2 : 3]); }
 
-void RecordChange(Board& board, ChangeKind kind, std::string_view file, std::string_view change) {
-  if (board.history_off) return;
-  HistoryDir dir;
-  if (!dir.Open(true)) return Tell(board, dir.why());
-  if (Unsettled(board, dir)) return;
-  JournalEnd end;
-  if (const int err = ReadJournalEnd(dir.fd(), end); err != 0) {
-    dir.Fail("could not read the journal", err);
-    return Tell(board, dir.why());
-  }
-  const JournalLine line = NewLine(board, kind, file, change, end.last + 1);
-  if (!AppendLine(dir, FormatJournalLine(line), end.cut, {})) return Tell(board, dir.why());
-  CutJournal(dir, end, line.number);
+ChangeRecord::~ChangeRecord() { private_dir::Close(journal_); }
+
+bool ChangeRecord::Fail(const std::string& why) {
+  usable_ = false;
+  Tell(*board_, why);
+  return false;
+}
+
+bool ChangeRecord::Open() {
+  if (opened_) return usable_;
+  opened_ = true;
+  if (board_->history_off) return false;
+  if (!dir_.Open(true)) return Fail(dir_.why());
+  if (PendingThere(dir_.fd(), kPendingName))  // the settling at the lock's taking could not end it
+    return Fail("the record of an earlier change that stopped half way could not be settled");
+  usable_ = true;
+  return OpenJournal();
+}
+
+bool ChangeRecord::OpenJournal() {
+  if (private_dir::OpenAppend(dir_.fd(), kJournalName, journal_) != 0)
+    return Fail("could not write the journal: " + Reason());
+  if (ReadJournalEnd(journal_, end_) != 0) return Fail("could not read the journal: " + Reason());
+  if (ListSnapshots(dir_.fd(), snapshots_) != 0) return Fail("could not list the snapshots: " + Reason());
+  return true;
+}
+
+int ChangeRecord::ReadAll(JournalText& journal) {
+  std::string bytes;
+  if (!Open()) return dos::kFileNotFound;
+  if (const int code = private_dir::ReadOpen(journal_.fd, bytes); code != 0) return code;
+  SplitJournal(std::move(bytes), journal);
+  return 0;
+}
+
+void ChangeRecord::Added(ChangeKind kind, std::string_view file, std::string_view change) {
+  if (!Open()) return;
+  const JournalLine line = NewLine(*board_, kind, file, change, NextNumber(end_, snapshots_));
+  if (AppendLine(dir_, journal_, FormatJournalLine(line), end_.cut, {}) != 0)
+    return (void)Fail("could not write the journal: " + Reason());
+  CutJournal(dir_, journal_, end_, line.number);
+  end_.last = line.number;
+  end_.cut = false;
 }
 
 // The record first, then the snapshot, so that no snapshot is ever without
 // the record that says whether its change was made.
-KeptChange::KeptChange(Board& board, ChangeKind kind, std::string_view file, const dos::File* open, std::string change)
-    : board_(&board) {
-  Begin(kind, file, open, std::move(change));
-}
-
-void KeptChange::Begin(ChangeKind kind, std::string_view file, const dos::File* open, std::string change) {
-  Board& board = *board_;
-  int64_t number = 0;
-  if (board.history_off) return;
-  if (!dir_.Open(true)) return Tell(board, dir_.why());
-  if (Unsettled(board, dir_) || !NextNumber(dir_, number)) return Tell(board, dir_.why());
-  PendingChange pending{NewLine(board, kind, file, change, number), open ? dos::IdOf(*open) : dos::IdOfName(file)};
+bool ChangeRecord::Keep(ChangeKind kind, std::string_view file, const dos::File* open, int64_t size,
+                        std::string change) {
+  if (!Open()) return false;
+  PendingChange pending{NewLine(*board_, kind, file, change, NextNumber(end_, snapshots_)),
+                        open ? dos::IdOf(*open) : dos::IdOfName(file), size};
   const bool there = !(pending.before == dos::FileId{});
   pending.line.mark = there ? SnapshotMark::Stored : SnapshotMark::NoFileBefore;
-  if (const int err = WritePending(dir_.fd(), pending); err != 0)
-    return Tell(board, "could not write the record of the change: " + std::string(std::strerror(err)));
-  if (const int err = there ? KeepSnapshot(dir_.fd(), pending.line, open) : private_dir::SyncDir(dir_.fd()); err != 0) {
+  if (WritePending(dir_.fd(), pending) != 0) return Fail("could not write the record of the change: " + Reason());
+  if ((there ? KeepSnapshot(dir_.fd(), pending.line, open) : private_dir::SyncDir(dir_.fd())) != 0) {
+    const std::string why = "could not keep " + std::string(file) + " as it was: " + Reason();
     DropChange(dir_.fd(), pending);
-    return Tell(board, "could not keep " + std::string(file) + " as it was: " + std::strerror(err));
+    return Fail(why);
   }
+  if (there) snapshots_.push_back(Snapshot{pending.line.number, SnapshotName(pending.line.number, file), size});
   pending_ = std::move(pending);
+  return true;
 }
 
-void KeptChange::Finish() {
+void ChangeRecord::Finish(bool made) {
   if (!pending_) return;
   const PendingChange pending = std::move(*pending_);
   pending_.reset();
-  if (!Happened(pending)) DropChange(dir_.fd(), pending);
-  else if (!CommitChange(dir_, pending)) Tell(*board_, dir_.why());
+  if (!made) {
+    if (pending.line.mark == SnapshotMark::Stored) snapshots_.pop_back();
+    return DropChange(dir_.fd(), pending);
+  }
+  if (CommitChange(dir_, journal_, end_, pending, snapshots_) != 0) Fail("could not write the journal: " + Reason());
+}
+
+void ChangeRecord::FinishAsFilesShow() {
+  if (pending_) Finish(Happened(*pending_));
+}
+
+bool Happened(const PendingChange& pending) {
+  const dos::FileId now = dos::IdOfName(pending.line.file);
+  return pending.before == dos::FileId{} ? !(now == dos::FileId{}) : !(now == pending.before);
 }
 
 bool ChangePending(const Board& board) {
   return !board.history_off && PendingThere(private_dir::CurrentDir(), std::string(kHistoryPlace) + "/" + kPendingName);
 }
 
-void SettlePendingChange(Board& board) {
-  if (!ChangePending(board)) return;
-  HistoryDir dir;
-  if (!dir.Open(false)) return;
-  const std::optional<PendingChange> pending = ReadPending(dir.fd());
-  if (!pending) {  // not whole: it was being written, so its change never began
-    ClearPending(dir.fd());
-    return;
-  }
-  PutRestoreCopyInPlace(dir.fd(), *pending);
-  if (!Happened(*pending)) DropChange(dir.fd(), *pending);
-  else if (!CommitChange(dir, *pending)) Tell(board, dir.why());
+std::optional<PendingChange> TakePending(Board& board, HistoryDir& dir) {
+  if (!ChangePending(board) || !dir.Open(false)) return std::nullopt;
+  std::optional<PendingChange> pending = ReadPending(dir.fd());
+  if (!pending) ClearPending(dir.fd());  // not whole (its change never began), or not ours to act on
+  return pending;
+}
+
+void SettleRecorded(Board& board, HistoryDir& dir, const PendingChange& pending) {
+  if (!Happened(pending)) return DropChange(dir.fd(), pending);
+  private_dir::Appender journal;
+  JournalEnd end;
+  std::vector<Snapshot> snapshots;
+  int code = private_dir::OpenAppend(dir.fd(), kJournalName, journal);
+  if (code == 0) code = ReadJournalEnd(journal, end);
+  if (code == 0) code = ListSnapshots(dir.fd(), snapshots);
+  if (code == 0) code = CommitChange(dir, journal, end, pending, snapshots);
+  if (code != 0) Tell(board, "could not write the journal: " + Reason());
+  private_dir::Close(journal);
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <set>
 
-#include "core/board_lock.h"
+#include "core/board_change.h"
 #include "core/history_store.h"
 #include "platform/private_dir.h"
 #include "platform/work_dir.h"
@@ -25,15 +25,19 @@ SnapshotState StateOf(const JournalLine& line, const std::set<std::string>& snap
   return SnapshotState::None;
 }
 
-std::set<std::string> SnapshotNames(int dir, int64_t& bytes) {
-  std::vector<Snapshot> snapshots;
-  ListSnapshots(dir, snapshots);
+std::set<std::string> NamesOf(const std::vector<Snapshot>& snapshots, int64_t& bytes) {
   std::set<std::string> names;
   for (const Snapshot& snapshot : snapshots) {
     names.insert(snapshot.name);
     bytes += snapshot.size;
   }
   return names;
+}
+
+std::set<std::string> SnapshotNames(int dir, int64_t& bytes) {
+  std::vector<Snapshot> snapshots;
+  ListSnapshots(dir, snapshots);
+  return NamesOf(snapshots, bytes);
 }
 
 // The words for why dir, named so, cannot be written; empty when it can.
@@ -62,9 +66,7 @@ std::string WhyUnwritable(HistoryDir& dir) {
 }  // namespace
 
 HistoryListing ReadHistory(Board& board) {
-  if (PendingThere(private_dir::CurrentDir(), std::string(kHistoryPlace) + "/" + kPendingName)) {
-    BoardLock lock(board, BoardLock::Unlockable::Try);  // taking it settles the change
-  }
+  if (ChangePending(board)) WaitForOtherCopies(board);  // taking the lock settles the change
   HistoryListing listing;
   HistoryDir dir;
   if (!dir.Open(false)) {
@@ -72,15 +74,22 @@ HistoryListing ReadHistory(Board& board) {
     return listing;
   }
   JournalText journal;
-  if (const int err = ReadJournal(dir.fd(), journal); err != 0 && err != ENOENT) {
-    listing.why = "could not read the journal: " + std::string(std::strerror(err));
+  if (const int code = ReadJournal(dir.fd(), journal); code != 0 && code != dos::kFileNotFound) {
+    listing.why = "could not read the journal: " + std::string(std::strerror(dos::LastFailure().err));
     return listing;
   }
+  std::vector<Snapshot> snapshots;
+  ListSnapshots(dir.fd(), snapshots);
+  return ListingOf(std::move(journal), snapshots);
+}
+
+HistoryListing ListingOf(JournalText&& journal, const std::vector<Snapshot>& snapshots) {
+  HistoryListing listing;
   int64_t bytes = 0;
-  const std::set<std::string> snapshots = SnapshotNames(dir.fd(), bytes);
+  const std::set<std::string> names = NamesOf(snapshots, bytes);
   listing.entries.reserve(journal.changes.size());
   for (JournalLine& line : journal.changes) {
-    const SnapshotState state = StateOf(line, snapshots);
+    const SnapshotState state = StateOf(line, names);
     listing.entries.push_back(HistoryEntry{std::move(line), state});
   }
   listing.bad_lines = std::move(journal.bad_lines);

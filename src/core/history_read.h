@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "core/history_store.h"
 #include "core/journal_line.h"
 
 enum class SnapshotState {
@@ -32,6 +33,8 @@ struct HistoryListing {
 // Every change the journal holds. A change that a run left half recorded
 // is settled first, under the lock.
 HistoryListing ReadHistory(Board& board);
+// The listing of a journal already read, beside the snapshots there are.
+HistoryListing ListingOf(JournalText&& journal, const std::vector<Snapshot>& snapshots);
 // The change of that number; none when the journal has none.
 std::optional<HistoryEntry> FindChange(const HistoryListing& listing, int64_t number);
 

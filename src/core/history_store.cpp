@@ -38,16 +38,38 @@ std::optional<JournalLine> LastChange(std::string_view bytes) {
   return std::nullopt;
 }
 
-// The id's two numbers as one line of the pending record, and back.
-std::string IdText(const dos::FileId& id) { return std::to_string(id.device) + ":" + std::to_string(id.inode) + "\n"; }
-std::optional<dos::FileId> ParseId(std::string_view text) {
-  dos::FileId id;
-  const size_t colon = text.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const auto a = std::from_chars(text.data(), text.data() + colon, id.device);
-  const auto b = std::from_chars(text.data() + colon + 1, text.data() + text.size(), id.inode);
-  if (a.ec != std::errc{} || b.ec != std::errc{} || b.ptr != text.data() + text.size()) return std::nullopt;
-  return id;
+// The id's two numbers and the size read as one line of the pending record,
+// and back (a record without the size is an older program's).
+std::string IdText(const PendingChange& pending) {
+  return std::to_string(pending.before.device) + ":" + std::to_string(pending.before.inode) + ":" +
+         std::to_string(pending.size) + "\n";
+}
+bool ParseId(std::string_view text, PendingChange& pending) {
+  const char* at = text.data();
+  const char* end = text.data() + text.size();
+  auto number = [&](auto& value) {
+    const auto [ptr, error] = std::from_chars(at, end, value);
+    at = ptr;
+    return error == std::errc{};
+  };
+  if (!number(pending.before.device) || at == end || *at++ != ':' || !number(pending.before.inode)) return false;
+  if (at != end && (*at++ != ':' || !number(pending.size))) return false;
+  return at == end;
+}
+
+// The number of a cut last line, where its number was written whole (the
+// tab after it is there): the change it tells of was made, and its number
+// must not be given again.
+int64_t CutLineNumber(std::string_view tail) {
+  const size_t start = tail.rfind('\n') == std::string_view::npos ? 0 : tail.rfind('\n') + 1;
+  const std::string_view line = tail.substr(start);
+  const size_t first_tab = line.find('\t');
+  const size_t second_tab = first_tab == std::string_view::npos ? first_tab : line.find('\t', first_tab + 1);
+  if (second_tab == std::string_view::npos) return 0;
+  int64_t number = 0;
+  const auto [ptr, error] = std::from_chars(line.data() + first_tab + 1, line.data() + second_tab, number);
+  if (error != std::errc{} || ptr != line.data() + second_tab || number <= 0 || number > kMaxChangeNumber) return 0;
+  return number;
 }
 
 }  // namespace
@@ -60,28 +82,55 @@ HistoryDir::~HistoryDir() {
 // A directory in the history's place that is something else is never taken
 // or followed: the history is then not kept, and that is said.
 bool HistoryDir::Open(bool make) {
-  return OpenPart(private_dir::CurrentDir(), ".qmparcel", ".qmparcel", make, outer_) &&
-         OpenPart(outer_, "history", std::string(kHistoryPlace), make, fd_);
+  if (!OpenPart(private_dir::CurrentDir(), ".qmparcel", ".qmparcel", make, outer_) ||
+      !OpenPart(outer_, "history", std::string(kHistoryPlace), make, fd_))
+    return false;
+  for (const std::string& name : {kJournalName, kPendingName}) {
+    if (!private_dir::EveryoneWrites(fd_, name)) continue;
+    const std::string shown = std::string(kHistoryPlace) + "/" + name;
+    why_ = shown + " may be written by every user, so the history is not used (chmod o-w " + shown + " mends it)";
+    private_dir::CloseDir(fd_);
+    fd_ = -1;
+    return false;
+  }
+  return true;
 }
 
 bool HistoryDir::OpenPart(int parent, const std::string& name, const std::string& shown, bool make, int& fd) {
   bool made = false;
-  const int err = private_dir::OpenDir(parent, name, make, fd, made);
-  if (err == 0 && made) {
-    if (const int unsaved = private_dir::SyncDir(parent); unsaved != 0) return Fail("could not save " + shown, unsaved);
+  if (private_dir::OpenDir(parent, name, make, fd, made) == 0) {
+    if (made && private_dir::SyncDir(parent) != 0) return Fail("could not save " + shown);
+    return Trusted(fd, shown);
   }
-  if (err == 0) return true;
+  const int err = dos::LastFailure().err;
   if (err == ENOENT && !make) return false;
   const std::string kind = private_dir::KindOf(parent, name);
   if ((err == ENOTDIR || err == ELOOP) && !kind.empty()) {
     why_ = shown + " in the board directory is " + kind + ", not a directory";
     return false;
   }
-  return Fail("could not make or open " + shown, err);
+  return Fail("could not make or open " + shown);
 }
 
-bool HistoryDir::Fail(std::string_view what, int err) {
-  why_ = std::string(what) + ": " + std::strerror(err);
+bool HistoryDir::Trusted(int fd, const std::string& shown) {
+  switch (private_dir::Trust(fd)) {
+    case private_dir::Trusting::Yes: return true;
+    case private_dir::Trusting::EveryoneWrites:
+      why_ = shown + " may be written by every user, so it is not used (chmod o-w " + shown + " mends it)";
+      break;
+    case private_dir::Trusting::Stranger:
+      why_ = shown + " was made by another user in a board directory every user may write, so it is not used";
+      break;
+  }
+  private_dir::CloseDir(fd);
+  fd = -1;
+  return false;
+}
+
+bool HistoryDir::Fail(std::string_view what) {
+  const dos::Failure& failure = dos::LastFailure();
+  why_ = std::string(what) + ": " +
+         (failure.err != 0 ? std::strerror(failure.err) : "error " + std::to_string(failure.code));
   return false;
 }
 
@@ -93,7 +142,7 @@ std::string SnapshotName(int64_t number, std::string_view file) {
 
 int ListSnapshots(int dir, std::vector<Snapshot>& snapshots) {
   std::vector<private_dir::Entry> entries;
-  if (const int err = private_dir::ListFiles(dir, entries); err != 0) return err;
+  if (const int code = private_dir::ListFiles(dir, entries); code != 0) return code;
   for (const private_dir::Entry& entry : entries)
     if (std::optional<int64_t> number = SnapshotNumber(entry.name))
       snapshots.push_back(Snapshot{*number, entry.name, entry.size});
@@ -103,17 +152,24 @@ int ListSnapshots(int dir, std::vector<Snapshot>& snapshots) {
 
 // A tail without one whole change (a long cut line, lines edited by hand)
 // is looked through whole.
-int ReadJournalEnd(int dir, JournalEnd& end) {
+int ReadJournalEnd(const private_dir::Appender& journal, JournalEnd& end) {
+  end = JournalEnd{};
+  if (journal.size == 0) return 0;  // no change yet
   std::string head, tail;
-  int64_t size = 0;
-  int err = private_dir::ReadEnds(dir, kJournalName, kHeadBytes, kTailBytes, head, tail, size);
-  if (err != 0) return err == ENOENT ? 0 : err;  // no journal yet: no change
+  const int64_t from = std::max<int64_t>(0, journal.size - static_cast<int64_t>(kTailBytes));
+  if (const int code = private_dir::ReadOpenAt(journal.fd, 0, kHeadBytes, head); code != 0) return code;
+  if (const int code = private_dir::ReadOpenAt(journal.fd, from, kTailBytes, tail); code != 0) return code;
   end.cut = !tail.empty() && tail.back() != '\n';
   std::optional<JournalLine> last = LastChange(tail);
   JournalText whole;
-  if (!last && size > static_cast<int64_t>(tail.size()) && (err = ReadJournal(dir, whole)) != 0) return err;
-  if (!last && !whole.changes.empty()) last = whole.changes.back();
+  if (!last && from > 0) {
+    std::string bytes;
+    if (const int code = private_dir::ReadOpen(journal.fd, bytes); code != 0) return code;
+    SplitJournal(std::move(bytes), whole);
+    if (!whole.changes.empty()) last = whole.changes.back();
+  }
   end.last = last ? last->number : 0;
+  if (end.cut) end.last = std::max(end.last, CutLineNumber(tail));
   const size_t first_end = head.find('\n');
   std::optional<JournalLine> first;
   if (first_end != std::string::npos) first = ParseJournalLine(std::string_view(head).substr(0, first_end));
@@ -122,8 +178,15 @@ int ReadJournalEnd(int dir, JournalEnd& end) {
 }
 
 int ReadJournal(int dir, JournalText& journal) {
+  std::string bytes;
   int64_t size = 0;
-  if (const int err = private_dir::Read(dir, kJournalName, 0, 0, journal.bytes, size); err != 0) return err;
+  if (const int code = private_dir::Read(dir, kJournalName, 0, 0, bytes, size); code != 0) return code;
+  SplitJournal(std::move(bytes), journal);
+  return 0;
+}
+
+void SplitJournal(std::string bytes_read, JournalText& journal) {
+  journal.bytes = std::move(bytes_read);
   const std::string_view bytes = journal.bytes;
   for (size_t start = 0; start < bytes.size();) {
     const size_t end = std::min(bytes.find('\n', start), bytes.size());
@@ -136,16 +199,19 @@ int ReadJournal(int dir, JournalText& journal) {
     }
     start = end + 1;
   }
-  return 0;
 }
 
 int WritePending(int dir, const PendingChange& pending) {
-  return private_dir::Overwrite(dir, kPendingName, FormatJournalLine(pending.line) + IdText(pending.before), true);
+  return private_dir::Overwrite(dir, kPendingName, FormatJournalLine(pending.line) + IdText(pending), true);
 }
 
 // Not synced: a record that comes back after a crash is settled again, and
 // finds its line in the journal or its change not made.
 void ClearPending(int dir) { private_dir::Overwrite(dir, kPendingName, "\n", false); }
+
+bool IsOwnFileName(std::string_view file) {
+  return file == "QMRL.LST" || (file.size() == 9 && file.starts_with("QMRLGRP.") && file[8] >= '1' && file[8] <= '5');
+}
 
 bool PendingThere(int dir, const std::string& name) { return private_dir::SizeAt(dir, name) > 1; }
 
@@ -156,7 +222,10 @@ std::optional<PendingChange> ReadPending(int dir) {
   const size_t first = bytes.find('\n');
   if (first == std::string::npos || !bytes.ends_with('\n')) return std::nullopt;
   std::optional<JournalLine> line = ParseJournalLine(std::string_view(bytes).substr(0, first));
-  std::optional<dos::FileId> id = ParseId(std::string_view(bytes).substr(first + 1, bytes.size() - first - 2));
-  if (!line || !id) return std::nullopt;
-  return PendingChange{std::move(*line), *id};
+  PendingChange pending;
+  if (!line || !IsOwnFileName(line->file) ||
+      !ParseId(std::string_view(bytes).substr(first + 1, bytes.size() - first - 2), pending))
+    return std::nullopt;
+  pending.line = std::move(*line);
+  return pending;
 }

@@ -24,34 +24,34 @@ void NoteNodeFailure(Board& board, int code, const std::string& name) {
 }
 
 // UserDataPath from the node file's one record; the file is closed after it.
-void TakeUserDataPath(Board& board, dos::File& node) {
+Outcome TakeUserDataPath(dos::File& node) {
   uint8_t record[kNodeRecordBytes];
-  Must(board, dos::ReadRecord(node, record), Site{Subsystem::Host, 1});
+  if (Outcome o = Checked(dos::ReadRecord(node, record), Site{Subsystem::Host, 1}); !o.ok()) return o;
   UserDataPath.Assign(std::string_view(reinterpret_cast<const char*>(record + kUserDirLengthOffset + 1),
                                        record[kUserDirLengthOffset]));
-  Must(board, dos::Close(node), Site{Subsystem::Host, 2});
+  return Checked(dos::Close(node), Site{Subsystem::Host, 2});
 }
 
 }  // namespace
 
-HostRefusal CheckHost(Board& board) {
+Outcome CheckHost(Board& board, HostRefusal& refusal) {
   DataPath.Assign("");
   UserDataPath.Assign("");
   DataPath.Assign(FindEnvEntry("QMPATH").value_or(""));
-  if (DataPath.empty()) return HostRefusal::NoQmPath;
+  refusal = HostRefusal::NoQmPath;
+  if (DataPath.empty()) return Outcome{};
 
   const std::string node_name = NodeFileName();
   dos::File node;
+  refusal = HostRefusal::NoNodeFile;
   if (const int code = dos::Open(node, node_name, dos::Access::ReadWrite, kNodeRecordBytes); code != dos::kOk) {
     NoteNodeFailure(board, code, node_name);
-    return HostRefusal::NoNodeFile;
+    return Outcome{};
   }
   int64_t size = 0;
   dos::FindFileSize(node_name, size);  // its outcome is not examined: no size is not 512
-  if (size != kNodeRecordBytes) {
-    Must(board, dos::Close(node), Site{Subsystem::Host, 3});
-    return HostRefusal::OldBoard;
-  }
-  TakeUserDataPath(board, node);
-  return HostRefusal::None;
+  refusal = HostRefusal::OldBoard;
+  if (size != kNodeRecordBytes) return Checked(dos::Close(node), Site{Subsystem::Host, 3});
+  refusal = HostRefusal::None;
+  return TakeUserDataPath(node);
 }

@@ -14,6 +14,8 @@ enum class HostRefusal { None, NoQmPath, NoNodeFile, OldBoard };
 
 // Set DataPath and UserDataPath from QMPATH and the node file, writing
 // nothing, and say which refusal applies. The node file is closed again.
-HostRefusal CheckHost(Board& board);
+// The outcome is that of the node file's read and close, which no refusal
+// tests.
+Outcome CheckHost(Board& board, HostRefusal& refusal);
 // The node file's name as the check opens it: DataPath and "\QMNODE.DAT".
 std::string NodeFileName();

@@ -62,9 +62,14 @@ std::vector<std::string_view> SplitTabs(std::string_view text) {
   }
 }
 
-// "2026-12-23T10:15:02Z" in shape.
+// "2026-12-23T10:15:02Z": digits where the digits go, so what is shown of
+// a time can never be anything else.
 bool LooksLikeTime(std::string_view t) {
-  return t.size() == 20 && t[4] == '-' && t[7] == '-' && t[10] == 'T' && t[13] == ':' && t[16] == ':' && t[19] == 'Z';
+  constexpr std::string_view kShape = "0000-00-00T00:00:00Z";
+  if (t.size() != kShape.size()) return false;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (kShape[i] == '0' ? t[i] < '0' || t[i] > '9' : t[i] != kShape[i]) return false;
+  return true;
 }
 
 // The change's words and its mark, the mark taken off the end.
@@ -87,12 +92,14 @@ std::string FormatJournalLine(const JournalLine& line) {
   return text + std::string(MarkText(line.mark)) + '\n';
 }
 
+// A journal saved with CR LF by an editor reads as it was written.
 std::optional<JournalLine> ParseJournalLine(std::string_view text) {
+  if (text.ends_with('\r')) text.remove_suffix(1);
   const std::vector<std::string_view> f = SplitTabs(text);
   if (f.size() != kFields || !LooksLikeTime(f[0]) || (f[3] != "screen" && f[3] != "cli")) return std::nullopt;
   JournalLine line;
   const auto [end, error] = std::from_chars(f[1].data(), f[1].data() + f[1].size(), line.number);
-  if (error != std::errc{} || end != f[1].data() + f[1].size() || line.number <= 0)
+  if (error != std::errc{} || end != f[1].data() + f[1].size() || line.number <= 0 || line.number > kMaxChangeNumber)
     return std::nullopt;
   line.time = std::string(f[0]);
   line.user = Unescape(f[2]);
@@ -104,6 +111,7 @@ std::optional<JournalLine> ParseJournalLine(std::string_view text) {
 }
 
 size_t StoredWordAt(std::string_view text) {
+  if (text.ends_with('\r')) text.remove_suffix(1);
   if (!text.ends_with(kStored)) return std::string_view::npos;
   return text.size() - kPrunedWord.size();
 }

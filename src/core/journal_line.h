@@ -16,6 +16,10 @@ enum class SnapshotMark {
   NoFileBefore,  // a restore that put a file where there was none
 };
 
+// The largest number a change may have: a line that claims more was not
+// written by this program (a million changes a day would take millennia).
+inline constexpr int64_t kMaxChangeNumber = 999'999'999'999;
+
 struct JournalLine {
   std::string time;  // "2026-12-23T10:15:02Z"
   int64_t number = 0;

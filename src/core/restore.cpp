@@ -1,25 +1,21 @@
-// A restore copies the snapshot into the history directory, then exchanges
-// the copy with the file in one step (where the file system can), so the
-// board never holds half a file and the snapshot itself is never the live
-// file: an append to the restored list can never change what was kept.
+// A restore copies the snapshot into the history directory, then puts the
+// copy in the file's place in one rename, so the board never holds half a
+// file, the name is never missing, and the snapshot itself is never the
+// live file: an append to the restored list can never change what was kept.
+// The restored file takes the place, permissions and owners of the file it
+// replaces, never those of the snapshot (whose owner anyone who may write
+// the history could have chosen).
 #include "core/restore.h"
 
-#include <cerrno>
 #include <cstring>
 
-#include "core/group_file.h"
+#include "core/board_change.h"
 #include "core/board_format.h"
-#include "core/board_lock.h"
-#include "core/file_lease.h"
+#include "core/group_file.h"
 #include "core/history.h"
 #include "platform/private_dir.h"
 
 namespace {
-
-// The flag list and the five group files: all a journal line may name for a restore.
-bool IsOwnFile(std::string_view file) {
-  return file == "QMRL.LST" || (file.size() == 9 && file.starts_with("QMRLGRP.") && file[8] >= '1' && file[8] <= '5');
-}
 
 // How many entries (the list) or names (a group) the bytes hold; for the
 // list only the size is read.
@@ -39,7 +35,7 @@ std::optional<int64_t> CountFile(bool list, int dir, const std::string& name) {
 std::string Counted(bool list, int64_t count) { return list ? EntriesText(count) : NamesText(count); }
 
 RestoreCheck CheckOf(const HistoryEntry& entry) {
-  if (!IsOwnFile(entry.line.file)) return RestoreCheck::NotOwnFile;
+  if (!IsOwnFileName(entry.line.file)) return RestoreCheck::NotOwnFile;
   switch (entry.snapshot) {
     case SnapshotState::None: return RestoreCheck::NoSnapshot;
     case SnapshotState::Pruned: return RestoreCheck::Pruned;
@@ -50,83 +46,17 @@ RestoreCheck CheckOf(const HistoryEntry& entry) {
   return RestoreCheck::Ready;
 }
 
-// The counts now and after, for a change that can be taken back.
-void CountBoth(RestorePlan& plan) {
+// The counts now and after, for a change that can be taken back; dir is the
+// history's directory.
+void CountBoth(RestorePlan& plan, int dir) {
   const std::string& file = plan.change.line.file;
   std::string path;
   if (dos::ResolveName(file, path) == dos::kOk) plan.now = CountFile(plan.list, private_dir::CurrentDir(), path);
-  HistoryDir dir;
-  if (plan.change.snapshot == SnapshotState::Kept && dir.Open(false))
-    plan.after = CountFile(plan.list, dir.fd(), SnapshotName(plan.change.line.number, file));
+  if (plan.change.snapshot == SnapshotState::Kept && dir >= 0)
+    plan.after = CountFile(plan.list, dir, SnapshotName(plan.change.line.number, file));
 }
 
-// A restore must itself be recorded, or it could not be taken back.
-bool Recordable(RestorePlan& plan) {
-  HistoryDir dir;
-  const int trouble = dir.Open(true) ? private_dir::WriteTrouble(dir.fd()) : 0;
-  if (dir.fd() >= 0 && trouble == 0) return true;
-  plan.check = RestoreCheck::Unrecordable;
-  plan.why = dir.why().empty() ? std::string(kHistoryPlace) + ": " + std::strerror(trouble) : dir.why();
-  return false;
-}
-
-// Put the snapshot back in the file's place: a copy made in the history,
-// then exchanged with the file (or moved where there is none); errno or 0.
-int PutCopyInPlace(int dir, const std::string& snapshot, const std::string& target) {
-  private_dir::Remove(dir, kRestoreCopyName);  // one a killed run left is never written into
-  int err = private_dir::CopyAs(dir, snapshot, dir, kRestoreCopyName);
-  bool exchanged = false;
-  if (err == 0) err = private_dir::PutInPlace(dir, kRestoreCopyName, private_dir::CurrentDir(), target, exchanged);
-  if (err == 0 && exchanged) private_dir::Remove(dir, kRestoreCopyName);  // the old file, kept as the snapshot
-  if (err == 0) err = private_dir::SyncDir(private_dir::CurrentDir());
-  return err;
-}
-
-// The file comes back from the change's snapshot; the file it replaces,
-// open and leased meanwhile, is the restore's own snapshot.
-void PutBack(Board& board, RestoreDone& done) {
-  const RestorePlan& plan = done.plan;
-  const std::string& file = plan.change.line.file;
-  dos::File open;
-  FileLease lease;
-  const bool there = dos::NameTaken(file);
-  if (there) Must(board, OpenLeased(board, open, file, dos::Access::ReadWrite, 1, lease), Site{Subsystem::Host, 0x32});
-  std::string words = "put back as before change " + std::to_string(plan.change.line.number) + ": " +
-                      Counted(plan.list, plan.after.value_or(0));
-  if (plan.now) words += ", " + Counted(plan.list, *plan.now) + " before";
-  KeptChange kept(board, ChangeKind::Restore, file, there ? &open : nullptr, words);
-  done.number = kept.number();
-  std::string target = open.host_path;
-  int err = done.number == 0 ? EAGAIN : there ? 0 : dos::ResolveName(file, target) == dos::kOk ? 0 : ENOENT;
-  if (err == 0) err = PutCopyInPlace(kept.dir(), SnapshotName(plan.change.line.number, file), target);
-  lease.Release();
-  if (there) Must(board, dos::Close(open), Site{Subsystem::Host, 0x33});
-  kept.Finish();
-  if (done.number == 0) {
-    done.plan.check = RestoreCheck::Unrecordable;
-  } else if (err != 0) {
-    done.code = dos::ErrnoCode(err);
-    done.failed = "could not put " + file + " back: " + std::strerror(err);
-  }
-}
-
-// A restore that put a file where there was none is taken back by removing
-// the file again, kept as the snapshot of this change.
-void RemoveAgain(Board& board, RestoreDone& done) {
-  const RestorePlan& plan = done.plan;
-  const std::string& file = plan.change.line.file;
-  std::optional<KeptChange> kept;
-  const std::string words = "removed as before change " + std::to_string(plan.change.line.number) + ": " +
-                            Counted(plan.list, plan.now.value_or(0));
-  done.code = DeleteLeased(board, file, [&](const dos::File* open) {
-    kept.emplace(board, ChangeKind::Restore, file, open, words);
-    done.number = kept->number();
-  });
-  if (kept) kept->Finish();
-  if (done.code != dos::kOk) done.failed = "could not remove " + file;
-}
-
-RestorePlan PlanWith(const Board& board, const HistoryListing& listing, int64_t number) {
+RestorePlan PlanWith(const Board& board, const HistoryListing& listing, int64_t number, int dir) {
   RestorePlan plan;
   if (!listing.why.empty()) {
     plan.check = RestoreCheck::Unrecordable;
@@ -138,20 +68,94 @@ RestorePlan PlanWith(const Board& board, const HistoryListing& listing, int64_t 
   plan.change = std::move(*change);
   plan.list = plan.change.line.file == "QMRL.LST";
   plan.check = board.history_off ? RestoreCheck::HistoryOff : CheckOf(plan.change);
-  if (plan.check == RestoreCheck::Ready) CountBoth(plan);
+  if (plan.check == RestoreCheck::Ready) CountBoth(plan, dir);
   return plan;
+}
+
+// The plan under the lock, from the journal as the step's own record reads
+// it; a restore must itself be recorded, or it could not be taken back.
+RestorePlan PlanInStep(Board& board, ChangeRecord& record, int64_t number) {
+  JournalText journal;
+  RestorePlan plan;
+  if (board.history_off) {
+    plan.check = RestoreCheck::HistoryOff;
+    return plan;
+  }
+  const int code = record.ReadAll(journal);
+  const int trouble = record.dir() >= 0 ? private_dir::WriteTrouble(record.dir()) : 0;
+  if (code != 0 || trouble != 0) {
+    plan.check = RestoreCheck::Unrecordable;
+    plan.why = std::string(kHistoryPlace) + ": " + std::strerror(trouble != 0 ? trouble : dos::LastFailure().err);
+    return plan;
+  }
+  return PlanWith(board, ListingOf(std::move(journal), record.Snapshots()), number, record.dir());
+}
+
+// "put back as before change 12: 400 entries, 398 entries before".
+std::string PutBackWords(const RestorePlan& plan) {
+  std::string words = "put back as before change " + std::to_string(plan.change.line.number) + ": " +
+                      Counted(plan.list, plan.after.value_or(0));
+  if (plan.now) words += ", " + Counted(plan.list, *plan.now) + " before";
+  return words;
+}
+
+// The file comes back from the change's snapshot, by way of a copy in the
+// history; the file it replaces, open and leased meanwhile, is the
+// restore's own snapshot.
+Outcome PutBack(BoardChange& change, RestoreDone& done) {
+  const RestorePlan& plan = done.plan;
+  const int dir = change.record().dir();
+  int code = 0;
+  private_dir::Remove(dir, kRestoreCopyName);  // one a stopped run left is never written into
+  if (Outcome o = Checked(private_dir::CopyAs(dir, SnapshotName(plan.change.line.number, plan.change.line.file), dir,
+                                              kRestoreCopyName),
+                          Site{Subsystem::Host, 0x36});
+      !o.ok())
+    return o;
+  if (Outcome o = change.Open(Opening::ReplaceIfAny, code); !o.ok()) return o;
+  if (code != dos::kOk && code != dos::kFileNotFound) return Checked(code, Site{Subsystem::Host, 0x32});
+  if (Outcome o = Checked(private_dir::TakeLooksOf(dir, kRestoreCopyName, change.file().fd), Site{Subsystem::Host, 0x37});
+      !o.ok())
+    return o;
+  if (Outcome o = change.Keep(PutBackWords(plan)); !o.ok()) return o;
+  done.number = change.number();
+  if (done.number == 0) {  // it could not be recorded after all: nothing is changed
+    done.plan.check = RestoreCheck::Unrecordable;
+    done.plan.why = std::string(kHistoryPlace) + ": the restore could not be recorded";
+    return Outcome{};
+  }
+  if (Outcome o = change.PutInPlaceFrom(dir, kRestoreCopyName); !o.ok()) return o;
+  return change.Commit();
+}
+
+// A restore that put a file where there was none is taken back by removing
+// the file again, kept as the snapshot of this change.
+Outcome RemoveAgain(BoardChange& change, RestoreDone& done) {
+  const RestorePlan& plan = done.plan;
+  if (Outcome o = change.Open(Opening::Remove, done.code); !o.ok() || done.code != dos::kOk) return o;
+  if (Outcome o = change.Keep("removed as before change " + std::to_string(plan.change.line.number) + ": " +
+                              Counted(plan.list, plan.now.value_or(0)));
+      !o.ok())
+    return o;
+  done.number = change.number();
+  if (Outcome o = change.Remove(done.code); !o.ok() || done.code != dos::kOk) return o;
+  return change.Commit();
 }
 
 }  // namespace
 
-RestorePlan PlanRestore(Board& board, int64_t number) { return PlanWith(board, ReadHistory(board), number); }
+RestorePlan PlanRestore(Board& board, int64_t number) {
+  const HistoryListing listing = ReadHistory(board);
+  HistoryDir dir;
+  dir.Open(false);
+  return PlanWith(board, listing, number, dir.fd());
+}
 
-RestoreDone Restore(Board& board, int64_t number) {
-  BoardLock lock(board);
-  RestoreDone done;
-  done.plan = PlanRestore(board, number);
-  if (done.plan.check != RestoreCheck::Ready || !Recordable(done.plan)) return done;
-  if (done.plan.change.snapshot == SnapshotState::NoFileBefore) RemoveAgain(board, done);
-  else PutBack(board, done);
-  return done;
+Outcome Restore(Board& board, int64_t number, RestoreDone& done) {
+  BoardChange change(board, ChangeKind::Restore, "");
+  if (Outcome o = change.Begin(); !o.ok()) return o;
+  done.plan = PlanInStep(board, change.record(), number);
+  if (done.plan.check != RestoreCheck::Ready) return Outcome{};
+  change.Name(done.plan.change.line.file);
+  return done.plan.change.snapshot == SnapshotState::NoFileBefore ? RemoveAgain(change, done) : PutBack(change, done);
 }

@@ -1,6 +1,7 @@
 // Putting back a file as it was before a change of the history: the list or
 // a group file, copied from the change's snapshot, under the lock and beside
-// the board's own programs like every change; itself recorded as a change
+// the board's own programs like every change (one BoardChange); itself
+// recorded as a change
 // whose snapshot is the file it replaced, so a restore is taken back the
 // same way.
 #pragma once
@@ -33,10 +34,11 @@ struct RestorePlan {
 RestorePlan PlanRestore(Board& board, int64_t number);
 
 struct RestoreDone {
-  RestorePlan plan;  // as it was carried out
+  RestorePlan plan;    // as it was carried out
   int64_t number = 0;  // the restore's own change
-  int code = 0;        // a DOS error number when putting the file back failed
-  std::string failed;  // that failure in words
+  int code = 0;        // 2 when the file to remove again was not there
 };
-// Put the file back, under the lock, the plan looked at again there.
-RestoreDone Restore(Board& board, int64_t number);
+// Put the file back, under the lock, the plan looked at again there through
+// the history that records the restore (its directory and journal opened
+// once for the whole step).
+Outcome Restore(Board& board, int64_t number, RestoreDone& done);

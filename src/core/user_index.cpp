@@ -33,15 +33,17 @@ bool NameMatches(const char* record, std::string_view name) {
 }
 
 // Read count whole records into the block; a short read is error 100.
-void ReadBlock(Board& board, dos::File& index, size_t count) {
+Outcome ReadBlock(dos::File& index, size_t count) {
   const size_t want = count * kRecordBytes;
   size_t have = 0;
   while (have < want) {
     size_t got = 0;
-    Must(board, dos::ReadBytes(index, block + have, want - have, got), Site{Subsystem::Host, 0x13});
-    if (got == 0) FatalIo(board, dos::kShortRead, Site{Subsystem::Host, 0x14});
+    if (Outcome o = Checked(dos::ReadBytes(index, block + have, want - have, got), Site{Subsystem::Host, 0x13}); !o.ok())
+      return o;
+    if (got == 0) return Checked(dos::kShortRead, Site{Subsystem::Host, 0x14});
     have += got;
   }
+  return Outcome{};
 }
 
 // True when one of the first count records of the block holds name.
@@ -63,47 +65,43 @@ void AddRecordName(const char* record, UserNames& names) {
 // that did not open fails at the count with 103. That report cannot say why,
 // so the open's own reason (an unmapped drive, a wrong directory, no
 // permission) goes before it.
-int64_t OpenIndex(Board& board, dos::File& index) {
+Outcome OpenIndex(Board& board, dos::File& index, int64_t& count) {
   if (int opened = dos::Open(index, UserDataPath.str() + "QMUSERS.PTR", dos::Access::ReadWrite, kRecordBytes);
       opened != dos::kOk)
     board.callbacks->note(board.user, opened, dos::LastFailure());
-  int64_t count = 0;
-  Must(board, dos::RecordCount(index, count), Site{Subsystem::Host, 0x11});
-  Must(board, dos::SeekRecord(index, 0), Site{Subsystem::Host, 0x12});
-  return count;
+  if (Outcome o = Checked(dos::RecordCount(index, count), Site{Subsystem::Host, 0x11}); !o.ok()) return o;
+  return Checked(dos::SeekRecord(index, 0), Site{Subsystem::Host, 0x12});
 }
 
 // Read the whole index a block at a time, handing each block (its records,
 // and those of the whole index) to take until it says it has found what it
 // looks for.
 template <typename Take>
-void ScanIndex(Board& board, Take take) {
+Outcome ScanIndex(Board& board, Take take) {
   dos::File index;
-  const int64_t count = OpenIndex(board, index);
+  int64_t count = 0;
+  Outcome o = OpenIndex(board, index, count);
   bool done_scanning = false;
-  for (int64_t done = 0; done < count && !done_scanning; done += kBlockRecords) {
+  for (int64_t done = 0; o.ok() && done < count && !done_scanning; done += kBlockRecords) {
     const size_t records = static_cast<size_t>(std::min<int64_t>(kBlockRecords, count - done));
-    ReadBlock(board, index, records);
-    done_scanning = take(records, count);
+    if ((o = ReadBlock(index, records)).ok()) done_scanning = take(records, count);
   }
-  Must(board, dos::Close(index), Site{Subsystem::Host, 0x15});
+  if (!o.ok()) return o;
+  return Checked(dos::Close(index), Site{Subsystem::Host, 0x15});
 }
 
 }  // namespace
 
-bool UserExists(Board& board, std::string_view name) {
-  bool found = false;
-  ScanIndex(board, [&](size_t records, int64_t) { return found = BlockHolds(records, name); });
-  return found;
+Outcome UserExists(Board& board, std::string_view name, bool& found) {
+  found = false;
+  return ScanIndex(board, [&](size_t records, int64_t) { return found = BlockHolds(records, name); });
 }
 
-UserNames ReadUserNames(Board& board) {
-  UserNames names;
+Outcome ReadUserNames(Board& board, UserNames& names) {
   bool sized = false;
-  ScanIndex(board, [&](size_t records, int64_t total) {
+  return ScanIndex(board, [&](size_t records, int64_t total) {
     if (!std::exchange(sized, true)) names = UserNames(static_cast<size_t>(total));  // made once, at its full size
     for (size_t i = 0; i < records; ++i) AddRecordName(block + i * kRecordBytes, names);
     return false;
   });
-  return names;
 }

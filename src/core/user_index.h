@@ -6,12 +6,13 @@
 #include "core/board.h"
 #include "core/name_set.h"
 
-// True when some record of the index holds name (already upper case),
-// ignoring the case of ASCII letters in the stored names.
-bool UserExists(Board& board, std::string_view name);
+// Whether some record of the index holds name (already upper case),
+// ignoring the case of ASCII letters in the stored names. An index that
+// does not open fails (103) at its first use, as the board's check expects.
+Outcome UserExists(Board& board, std::string_view name, bool& found);
 
 // Every name of the index, folded to upper case, read in one pass: for
 // commands that look up many names at once (a group's members), which would
 // otherwise scan the index once per name.
 using UserNames = NameSet;
-UserNames ReadUserNames(Board& board);
+Outcome ReadUserNames(Board& board, UserNames& names);

@@ -83,12 +83,12 @@ int LockDirectory(int fd, const WaitHooks& hooks) {
   if (waiter.event < 0) return errno;
   std::thread helper(&Waiter::Run, &waiter);
   const WaitEnd end = WaitUntil(HelperDone, &waiter, waiter.event, -1, hooks);
-  if (end == WaitEnd::Ended) StopHelper(waiter, helper);
+  if (end != WaitEnd::Done) StopHelper(waiter, helper);
   else helper.join();
   close(waiter.event);
   if (end == WaitEnd::Done) return waiter.result;
   if (waiter.result == 0) flock(fd, LOCK_UN);  // it came just as the wait was ended
-  return EINTR;
+  return end == WaitEnd::Ended ? EINTR : ETIMEDOUT;
 }
 
 int ProbeDirectoryLock() {

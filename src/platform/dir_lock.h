@@ -8,7 +8,8 @@
 int OpenCurrentDirectory();
 // Take the lock on the directory descriptor fd, waiting (asleep, see
 // wait.h) while another process holds it: 0; EINTR when hooks.ending ended
-// the wait; or the errno of a file system that cannot lock at all.
+// the wait; ETIMEDOUT when hooks.limit_ms ran out first; or the errno of a
+// file system that cannot lock at all.
 int LockDirectory(int fd, const WaitHooks& hooks);
 // Whether the current directory can be locked at all, tried without
 // waiting and let go at once: 0 (also when another process holds it now),

@@ -154,6 +154,42 @@ int Rename(std::string_view from, std::string_view to) {
   return err != 0 ? failed(FailErrno(err, "rename", from)) : kOk;
 }
 
+// Put from in to's place in one step, an existing to replaced (it must be a
+// regular file, as an own file is): the name to is never missing meanwhile.
+int PutInPlace(std::string_view from, std::string_view to) {
+  auto failed = [&](int code) {
+    internal::SetFailureTarget(to);
+    return code;
+  };
+  if (int code = TakeInjectedFault("rename", from); code != kOk) return failed(code);
+  std::string source, target;
+  if (int code = ResolveName(from, source); code != kOk) return failed(Fail(code, "rename", from));
+  if (int code = ResolveName(to, target); code != kOk) return failed(Fail(code, "rename", from));
+  struct stat st;
+  if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return failed(Fail(kAccessDenied, "rename", from, 0, internal::NotRegularWords(st.st_mode)));
+  if (rename(source.c_str(), target.c_str()) != 0) return failed(FailErrno(errno, "rename", from));
+  internal::NoteEntryMade(target);
+  const int err = internal::SyncParentDir(target);
+  return err != 0 ? failed(FailErrno(err, "rename", from)) : kOk;
+}
+
+// A second name for an own file; 5 when the new name is taken.
+int LinkOwn(std::string_view existing, std::string_view new_name) {
+  auto failed = [&](int code) {
+    internal::SetFailureTarget(new_name);
+    return code;
+  };
+  if (int code = TakeInjectedFault("link", existing); code != kOk) return failed(code);
+  std::string source, target;
+  if (int code = ResolveName(existing, source); code != kOk) return failed(Fail(code, "link", existing));
+  if (int code = ResolveName(new_name, target); code != kOk) return failed(Fail(code, "link", existing));
+  if (link(source.c_str(), target.c_str()) != 0) return failed(FailErrno(errno, "link", existing));
+  internal::NoteEntryMade(target);
+  const int err = internal::SyncParentDir(target);
+  return err != 0 ? failed(FailErrno(err, "link", existing)) : kOk;
+}
+
 // Size of a regular file; anything else of that name is not found.
 int FindFileSize(std::string_view name, int64_t& size) {
   if (int code = TakeInjectedFault("find", name); code != kOk) return code;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/dos_internal.h"
+#include "platform/owners.h"
 
 namespace dos {
 using internal::Fail;
@@ -169,6 +170,9 @@ int OpenHost(File& f, std::string_view name, int flags, bool truncate, Kind kind
   return kOk;
 }
 
+// The open(2) flags of an access.
+int AccessFlags(Access access) { return access == Access::ReadWrite ? O_RDWR : O_RDONLY; }
+
 // The injected fault, else 103 for a File that is not open, else 0.
 int CheckOpen(const File& f, std::string_view operation) {
   if (int code = TakeInjectedFault(operation, f.name); code != kOk) return code;
@@ -193,7 +197,7 @@ int WriteAll(File& f, const void* buffer, size_t size) {
 // Open an existing file; ReadWrite fails with 5 on a read-only file.
 int Open(File& f, std::string_view name, Access access, int32_t record_size) {
   f.record_size = record_size;
-  return OpenHost(f, name, access == Access::ReadWrite ? O_RDWR : O_RDONLY, false, Kind::Any, "open");
+  return OpenHost(f, name, AccessFlags(access), false, Kind::Any, "open");
 }
 
 // Create a file, or empty an existing one that may be written.
@@ -207,7 +211,7 @@ int Create(File& f, std::string_view name, int32_t record_size) {
 // Open one of the program's own files: a regular file, not through a link.
 int OpenOwn(File& f, std::string_view name, Access access, int32_t record_size) {
   f.record_size = record_size;
-  return OpenHost(f, name, access == Access::ReadWrite ? O_RDWR : O_RDONLY, false, Kind::Own, "open");
+  return OpenHost(f, name, AccessFlags(access), false, Kind::Own, "open");
 }
 
 // Create an own file afresh; whatever has that name already is refused.
@@ -224,6 +228,15 @@ int Close(File& f) {
   }
   int err = Finish(f);
   return err != 0 ? FailErrno(err, "close", f.name) : kOk;
+}
+
+// The file's size in bytes.
+int FileBytes(File& f, int64_t& bytes) {
+  if (int code = CheckOpen(f, "get the size of"); code != kOk) return code;
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) return FailErrno(errno, "get the size of", f.name);
+  bytes = static_cast<int64_t>(st.st_size);
+  return kOk;
 }
 
 // Whole records in the file.
@@ -298,9 +311,7 @@ int CopyOwnerAndMode(const File& from, File& to) {
   struct stat st;
   if (from.fd < 0) return Fail(kFileNotOpen, "set the permissions of", to.name);
   if (fstat(from.fd, &st) != 0) return FailErrno(errno, "set the permissions of", to.name);
-  if (fchown(to.fd, st.st_uid, st.st_gid) != 0 && fchown(to.fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
-    // neither may be given away: the file stays this user's, as a copy would
-  }
+  TakeOwnersOf(to.fd, from.fd);
   if (fchmod(to.fd, st.st_mode & 07777) != 0) return FailErrno(errno, "set the permissions of", to.name);
   return kOk;
 }

@@ -108,6 +108,8 @@ int Close(File& f);
 
 // Whole records in the file; a trailing partial record is not counted.
 int RecordCount(File& f, int64_t& count);
+// The file's size in bytes.
+int FileBytes(File& f, int64_t& bytes);
 // Position before record index (0-based).
 int SeekRecord(File& f, int64_t index);
 // Read one record at the position (100 if fewer bytes came) and advance.
@@ -128,6 +130,12 @@ int Sync(File& f);
 int Delete(std::string_view name);
 // Rename; never replaces: 5 when the target exists.
 int Rename(std::string_view from, std::string_view to);
+// Put one of the program's own files in the place of another in one step,
+// the other replaced (5 when anything but a regular file is there), so
+// that the name is never missing, not even for a moment.
+int PutInPlace(std::string_view from, std::string_view to);
+// A second name (a hard link) for an own file; 5 when the name is taken.
+int LinkOwn(std::string_view existing, std::string_view new_name);
 // Size in bytes of the regular file of that name (a directory, device or
 // socket is not found: 2).
 int FindFileSize(std::string_view name, int64_t& size);

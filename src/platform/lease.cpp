@@ -2,8 +2,9 @@
 // waiting form of it: the wait watches the file with inotify, whose close
 // events wake it, and tries again (also once a second, for what inotify
 // cannot see). A lease that another open breaks is told with SIGURG, which
-// the program does not act on: it holds a lease only for milliseconds of
-// disk work, and the opener waits in the kernel until it is given up.
+// the program does not act on as a signal: a long step asks between its
+// writes whether its lease is being broken (the opener has then waited the
+// kernel's lease-break time), and lets it go before the kernel takes it.
 #include "platform/lease.h"
 
 #include <dirent.h>
@@ -80,9 +81,9 @@ int TakeWriteLease(int fd, const std::string& host_path, const WaitHooks& hooks)
   if (watch >= 0) inotify_add_watch(watch, host_path.c_str(), kWatched);
   const WaitEnd end = WaitUntil(TryLease, &attempt, watch, kRetryMs, hooks);
   if (watch >= 0) close(watch);
-  if (end == WaitEnd::Ended) {
+  if (end != WaitEnd::Done) {
     if (attempt.err == 0) DropLease(fd);
-    return EINTR;
+    return end == WaitEnd::Ended ? EINTR : ETIMEDOUT;
   }
   return attempt.err;
 }
@@ -96,6 +97,10 @@ int ProbeLease(const std::string& host_path) {
   close(fd);
   return err;
 }
+
+// While a break is under way the kernel tells the lease it is being cut
+// down to, no longer a write lease.
+bool LeaseBreaking(int fd) { return fcntl(fd, F_GETLEASE) != F_WRLCK; }
 
 void DropLease(int fd) { fcntl(fd, F_SETLEASE, F_UNLCK); }
 

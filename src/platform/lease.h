@@ -9,7 +9,8 @@
 
 // Take a write lease on fd (the descriptor a step works through; host_path
 // is its file), waiting, asleep, while any other descriptor of the file is
-// open anywhere: 0; EINTR when hooks.ending ended the wait; or the errno that
+// open anywhere: 0; EINTR when hooks.ending ended the wait; ETIMEDOUT when
+// hooks.limit_ms ran out first; or the errno that
 // says no lease can be had here at all (a file system without leases, a file
 // that is not ours without CAP_LEASE), when the step goes on without one.
 int TakeWriteLease(int fd, const std::string& host_path, const WaitHooks& hooks);
@@ -17,6 +18,9 @@ int TakeWriteLease(int fd, const std::string& host_path, const WaitHooks& hooks)
 // at once: 0; EAGAIN when it is open elsewhere just now; or the errno that
 // says no lease can be had here (the step then goes on without one).
 int ProbeLease(const std::string& host_path);
+// True when the kernel has begun to break the lease on fd (another open has
+// waited for it the lease-break time): the holder should let it go soon.
+bool LeaseBreaking(int fd);
 // Give the lease up, so an open that waits for it goes on at once.
 void DropLease(int fd);
 // The processes /proc shows holding host_path open, other than this one:

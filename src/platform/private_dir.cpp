@@ -15,21 +15,28 @@
 #include <cerrno>
 #include <tuple>
 
+#include "platform/dos_internal.h"
+#include "platform/owners.h"
+
 namespace private_dir {
 namespace {
 
-constexpr unsigned kRenameNoReplace = 1;  // renameat2's RENAME_NOREPLACE
-constexpr unsigned kRenameExchange = 2;   // renameat2's RENAME_EXCHANGE
-constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+using dos::internal::FailErrno;
+using dos::internal::TakeInjectedFault;
 
-int Renameat2(int from_dir, const std::string& from, int to_dir, const std::string& to, unsigned flags) {
-  return static_cast<int>(syscall(SYS_renameat2, from_dir, from.c_str(), to_dir, to.c_str(), flags));
+// 0 for no errno, else the DOS number of err, recorded as what failed.
+int Result(int err, std::string_view operation, std::string_view name) {
+  return err == 0 ? 0 : FailErrno(err, operation, name);
 }
+
+constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
 
 // Open a regular file of dir with flags; the descriptor, or -1 with errno
 // set: ELOOP for a link, EISDIR for a directory, EINVAL for anything else
 // that is not a regular file (looked at first, so a device is never opened).
-int OpenRegular(int dir, const std::string& name, int flags, mode_t mode = 0666) {
+// Nothing of the history is ever made for every user to write: the board's
+// group may share it, as the board's sysops share the board.
+int OpenRegular(int dir, const std::string& name, int flags, mode_t mode = 0664) {
   struct stat st;
   int err = 0;
   if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
@@ -74,15 +81,12 @@ int CopyBytes(int in, int out) {
   }
 }
 
-// Give the new file to the source's mode, owner where this process may, and
-// modification time. A plain user may not give a file away: it stays theirs.
+// Give the new file the source's mode and modification time, never its
+// owner: a copy is this user's, or the board's (see platform/owners.h).
 int TakeLooks(int source, int copy) {
   struct stat st;
   if (fstat(source, &st) != 0) return errno;
-  if (fchown(copy, st.st_uid, st.st_gid) != 0 && fchown(copy, static_cast<uid_t>(-1), st.st_gid) != 0) {
-    // neither could be set: the copy keeps this user's
-  }
-  if (fchmod(copy, st.st_mode & 07777) != 0) return errno;
+  if (fchmod(copy, st.st_mode & 07775) != 0) return errno;
   const timespec times[2] = {st.st_atim, st.st_mtim};
   return futimens(copy, times) == 0 ? 0 : errno;
 }
@@ -118,7 +122,10 @@ int LinkNamedFile(const std::string& path, int dir, const std::string& name) {
 
 }  // namespace
 
-int CurrentDir() { return AT_FDCWD; }
+// The calls themselves, each giving the errno of what failed (or 0).
+namespace {
+namespace raw {
+
 
 // Opened first and made only when missing: the directory is there at every
 // change but the first.
@@ -126,7 +133,7 @@ int OpenDir(int dir, const std::string& name, bool create, int& fd, bool& made) 
   made = false;
   fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags);
   if (fd >= 0 || errno != ENOENT || !create) return fd >= 0 ? 0 : errno;
-  made = mkdirat(dir, name.c_str(), 0777) == 0;
+  made = mkdirat(dir, name.c_str(), 0775) == 0;
   if (!made && errno != EEXIST) return errno;  // EEXIST: another copy made it meanwhile
   struct stat st;
   if (made && fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU &&
@@ -340,17 +347,184 @@ int CopyAs(int from_dir, const std::string& from_name, int to_dir, const std::st
   return err;
 }
 
-int PutInPlace(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name,
-               bool& exchanged) {
-  exchanged = Renameat2(from_dir, from_name, to_dir, to_name, kRenameExchange) == 0;
-  if (exchanged) return 0;
-  if (errno == EINVAL || errno == ENOSYS) {  // no exchange here: the old one goes first
-    if (unlinkat(to_dir, to_name.c_str(), 0) != 0 && errno != ENOENT) return errno;
-  } else if (errno != ENOENT) {
-    return errno;
+int MoveOver(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name) {
+  return renameat(from_dir, from_name.c_str(), to_dir, to_name.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace raw
+}  // namespace
+
+// Each call below counts as one operation of the file layer (a test may
+// make it fail) and gives 0 or the DOS number of its errno, recorded with
+// the name for the operator's words, as the board's own files do.
+namespace {
+
+int Fault(std::string_view operation, std::string_view name) { return TakeInjectedFault(operation, name); }
+
+}  // namespace
+
+int CurrentDir() { return AT_FDCWD; }
+
+int OpenDir(int dir, const std::string& name, bool create, int& fd, bool& made) {
+  fd = -1;
+  made = false;
+  if (const int code = Fault("open", name); code != 0) return code;
+  return Result(raw::OpenDir(dir, name, create, fd, made), "open", name);
+}
+
+void CloseDir(int fd) { raw::CloseDir(fd); }
+
+int SyncDir(int fd) {
+  if (const int code = Fault("sync", "."); code != 0) return code;
+  return Result(raw::SyncDir(fd), "sync", ".");
+}
+
+std::string KindOf(int dir, const std::string& name) { return raw::KindOf(dir, name); }
+
+bool EveryoneWrites(int dir, const std::string& name) {
+  struct stat st;
+  return fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (st.st_mode & S_IWOTH) != 0;
+}
+
+Trusting Trust(int fd) {
+  struct stat mine, board;
+  if (fstat(fd, &mine) != 0) return Trusting::Yes;  // nothing to judge by: its opens will fail on their own
+  if ((mine.st_mode & S_IWOTH) != 0) return Trusting::EveryoneWrites;
+  if (stat(".", &board) != 0 || (board.st_mode & S_IWOTH) == 0) return Trusting::Yes;
+  const bool known = mine.st_uid == 0 || mine.st_uid == geteuid() || mine.st_uid == board.st_uid;
+  return known ? Trusting::Yes : Trusting::Stranger;
+}
+
+int WriteTrouble(int dir) { return raw::WriteTrouble(dir); }
+
+int ListFiles(int dir, std::vector<Entry>& entries) {
+  if (const int code = Fault("list", "."); code != 0) return code;
+  return Result(raw::ListFiles(dir, entries), "list", ".");
+}
+
+bool Exists(int dir, const std::string& name) { return raw::Exists(dir, name); }
+
+dos::FileId IdOf(int dir, const std::string& name) { return raw::IdOf(dir, name); }
+
+int Read(int dir, const std::string& name, int64_t offset, size_t most, std::string& bytes, int64_t& size) {
+  bytes.clear();
+  size = 0;
+  if (const int code = Fault("read", name); code != 0) return code;
+  return Result(raw::Read(dir, name, offset, most, bytes, size), "read", name);
+}
+
+int64_t SizeOf(int fd) { return raw::SizeOf(fd); }
+
+int ReadOpen(int fd, std::string& bytes) {
+  if (const int code = Fault("read", ""); code != 0) return code;
+  return Result(raw::ReadOpen(fd, bytes), "read", "");
+}
+
+int ReadOpenAt(int fd, int64_t offset, size_t most, std::string& bytes) {
+  bytes.resize(most);
+  if (const int code = Fault("read", ""); code != 0) return code;
+  size_t got = 0;
+  int err = 0;
+  while (got < most) {
+    const ssize_t n = pread(fd, bytes.data() + got, most - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
   }
-  if (Renameat2(from_dir, from_name, to_dir, to_name, kRenameNoReplace) == 0) return 0;
-  return errno;
+  bytes.resize(got);
+  return Result(err, "read", "");
+}
+
+int ReadEnds(int dir, const std::string& name, size_t head_most, size_t tail_most, std::string& head,
+             std::string& tail, int64_t& size) {
+  head.clear();
+  tail.clear();
+  size = 0;
+  if (const int code = Fault("read", name); code != 0) return code;
+  return Result(raw::ReadEnds(dir, name, head_most, tail_most, head, tail, size), "read", name);
+}
+
+int WriteNew(int dir, const std::string& name, std::string_view bytes) {
+  if (const int code = Fault("write", name); code != 0) return code;
+  return Result(raw::WriteNew(dir, name, bytes), "write", name);
+}
+
+int Replace(int dir, const std::string& name, std::string_view bytes) {
+  if (const int code = Fault("write", name); code != 0) return code;
+  return Result(raw::Replace(dir, name, bytes), "write", name);
+}
+
+int Overwrite(int dir, const std::string& name, std::string_view bytes, bool sync) {
+  if (const int code = Fault("write", name); code != 0) return code;
+  return Result(raw::Overwrite(dir, name, bytes, sync), "write", name);
+}
+
+int64_t SizeAt(int dir, const std::string& name) { return raw::SizeAt(dir, name); }
+
+int Truncate(int dir, const std::string& name, int64_t size) {
+  if (const int code = Fault("cut back", name); code != 0) return code;
+  const int fd = OpenRegular(dir, name, O_WRONLY);
+  int err = fd < 0 ? errno : 0;
+  if (err == 0 && ftruncate(fd, static_cast<off_t>(size)) != 0) err = errno;
+  if (err == 0 && fsync(fd) != 0) err = errno;
+  if (fd >= 0) close(fd);
+  return Result(err, "cut back", name);
+}
+
+int Remove(int dir, const std::string& name) {
+  if (const int code = Fault("delete", name); code != 0) return code;
+  return Result(raw::Remove(dir, name), "delete", name);
+}
+
+int OpenAppend(int dir, const std::string& name, Appender& file) {
+  file = Appender{};
+  file.name = name;
+  if (const int code = Fault("open", name); code != 0) return code;
+  return Result(raw::OpenAppend(dir, name, file), "open", name);
+}
+
+int WriteAt(Appender& file, int64_t offset, std::string_view bytes) {
+  if (const int code = Fault("write", file.name); code != 0) return code;
+  return Result(raw::WriteAt(file, offset, bytes), "write", file.name);
+}
+
+int Append(Appender& file, std::string_view bytes) {
+  if (const int code = Fault("write", file.name); code != 0) return code;
+  return Result(raw::Append(file, bytes), "write", file.name);
+}
+
+int SyncData(Appender& file) {
+  if (const int code = Fault("sync", file.name); code != 0) return code;
+  return Result(raw::SyncData(file), "sync", file.name);
+}
+
+void Close(Appender& file) { raw::Close(file); }
+
+int KeepAs(int source_fd, const std::string& source_path, int dir, const std::string& name, bool& linked) {
+  linked = false;
+  if (const int code = Fault("link", name); code != 0) return code;
+  return Result(raw::KeepAs(source_fd, source_path, dir, name, linked), "link", name);
+}
+
+int TakeLooksOf(int dir, const std::string& name, int from) {
+  if (const int code = Fault("set the permissions of", name); code != 0) return code;
+  const int fd = OpenRegular(dir, name, O_RDONLY);
+  if (fd < 0) return Result(errno, "set the permissions of", name);
+  if (from >= 0) TakeOwnersOf(fd, from);
+  else GiveBoardOwners(fd);
+  close(fd);
+  return 0;
+}
+
+int CopyAs(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name) {
+  if (const int code = Fault("copy", from_name); code != 0) return code;
+  return Result(raw::CopyAs(from_dir, from_name, to_dir, to_name), "copy", from_name);
+}
+
+int MoveOver(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name) {
+  if (const int code = Fault("rename", from_name); code != 0) return code;
+  return Result(raw::MoveOver(from_dir, from_name, to_dir, to_name), "rename", from_name);
 }
 
 }  // namespace private_dir

@@ -1,7 +1,10 @@
 // A directory of the program's own beside the board's files (the history)
 // and the whole files in it: every name reached without following a link,
 // every file regular and created afresh, what is written synced. Each call
-// returns 0 or the errno of what failed; directories are descriptors.
+// that touches the disk returns 0 or the DOS error number of what failed,
+// with the failure recorded (dos::LastFailure(), its errno included) and
+// counted for the tests' fault injection like every operation of the DOS
+// file layer; directories are descriptors.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,10 +18,11 @@ namespace private_dir {
 // The current directory, as the dir of the calls below.
 int CurrentDir();
 
-// Open directory name inside dir into fd, making it first (0777 less the
+// Open directory name inside dir into fd, making it first (0775 less the
 // umask, always with the owner's rwx) when create is true and nothing has
-// that name; made says whether it was. ENOTDIR when something other than a
-// directory has it, ELOOP when a symbolic link does: neither is followed.
+// that name; made says whether it was. Something other than a directory in
+// its place is never followed: the failure's errno is then ENOTDIR, or
+// ELOOP for a symbolic link.
 int OpenDir(int dir, const std::string& name, bool create, int& fd, bool& made);
 void CloseDir(int fd);
 // Put the directory's entries on disk.
@@ -26,9 +30,20 @@ int SyncDir(int fd);
 // What has that name in dir, in words ("a symbolic link", "a named pipe"),
 // for a message; empty when nothing has it.
 std::string KindOf(int dir, const std::string& name);
-// Why writing into dir cannot work: EROFS where its file system is mounted
-// read-only, EACCES where this user may not write there; 0 when it can.
+// Why writing into dir cannot work, as an errno (nothing is recorded):
+// EROFS where its file system is mounted read-only, EACCES where this user
+// may not write there; 0 when it can.
 int WriteTrouble(int dir);
+
+// Whether a directory of the program's own (open as fd, inside the current
+// directory) may be trusted with what it holds: not when every user may
+// write it, nor, in a current directory that every user may write, when
+// someone made it who is neither the current directory's owner, nor this
+// user, nor root.
+enum class Trusting { Yes, EveryoneWrites, Stranger };
+Trusting Trust(int fd);
+// True when a file of dir that is there may be written by every user.
+bool EveryoneWrites(int dir, const std::string& name);
 
 // A regular file of a directory and its size in bytes.
 struct Entry {
@@ -39,8 +54,8 @@ int ListFiles(int dir, std::vector<Entry>& entries);
 bool Exists(int dir, const std::string& name);
 dos::FileId IdOf(int dir, const std::string& name);
 
-// The regular file's bytes from offset (all of it when most is 0); ENOENT
-// when it is not there. size is the file's whole size.
+// The regular file's bytes from offset (all of it when most is 0); 2 (file
+// not found) when it is not there. size is the file's whole size.
 int Read(int dir, const std::string& name, int64_t offset, size_t most, std::string& bytes, int64_t& size);
 // The first head_most and the last tail_most bytes of a regular file, read
 // through one open (a short read of either is what the file holds); size
@@ -52,7 +67,9 @@ int64_t SizeOf(int fd);
 // Every byte of an open file, read from its start (its position untouched),
 // without opening it again: a second open would break the file's lease.
 int ReadOpen(int fd, std::string& bytes);
-// A file created afresh (EEXIST when the name is taken) holding bytes, on disk.
+// Up to most bytes of an open file from offset on (fewer at its end).
+int ReadOpenAt(int fd, int64_t offset, size_t most, std::string& bytes);
+// A file created afresh (5 when the name is taken) holding bytes, on disk.
 int WriteNew(int dir, const std::string& name, std::string_view bytes);
 // name replaced whole by a new file holding bytes (written as name.new,
 // synced and renamed over it), so a reader sees the old file or the new.
@@ -63,12 +80,15 @@ int Replace(int dir, const std::string& name, std::string_view bytes);
 int Overwrite(int dir, const std::string& name, std::string_view bytes, bool sync);
 // The size of the regular file of that name; -1 when there is none.
 int64_t SizeAt(int dir, const std::string& name);
+// Cut a regular file of dir back to size bytes, on disk.
+int Truncate(int dir, const std::string& name, int64_t size);
 // Remove a file (never a directory); a name that is not there is no error.
 int Remove(int dir, const std::string& name);
 
 // A regular file opened to add to, made when it is not there.
 struct Appender {
   int fd = -1;
+  std::string name;  // for the failure's words
   int64_t size = 0;  // its size when opened, grown by each Append
 };
 int OpenAppend(int dir, const std::string& name, Appender& file);
@@ -86,13 +106,13 @@ void Close(Appender& file);
 // which. The directory itself is not synced.
 int KeepAs(int source_fd, const std::string& source_path, int dir, const std::string& name, bool& linked);
 // A copy of from_dir/from_name as to_dir/to_name, created afresh with the
-// source's mode, owner (where allowed) and modification time, synced.
+// source's mode and modification time (never its owner), synced.
 int CopyAs(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name);
-// Put from_dir/from_name in the place of to_dir/to_name: exchanged with an
-// existing target in one step (from_name then names the old file), else
-// moved where no target is. exchanged says which. Where a file system cannot
-// exchange, the old target is removed first.
-int PutInPlace(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name,
-               bool& exchanged);
+// Give dir/name the permissions and owners of the file open as from, or,
+// with -1, the board directory's owners (platform/owners.h).
+int TakeLooksOf(int dir, const std::string& name, int from);
+// Put from_dir/from_name in the place of to_dir/to_name in one step, an
+// existing target replaced, so that the name is never missing meanwhile.
+int MoveOver(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name);
 
 }  // namespace private_dir

@@ -26,14 +26,21 @@ void DrainEvent(int fd) {
   }
 }
 
-// How long to sleep: until the notice is due, or the next retry, or for good.
-int SleepMs(int64_t start, bool told, int retry_ms) {
-  int sleep = retry_ms > 0 ? retry_ms : -1;
-  if (!told) {
-    const int to_notice = static_cast<int>(std::max<int64_t>(0, start + kWaitNoticeMs - NowMs()));
-    sleep = sleep < 0 ? to_notice : std::min(sleep, to_notice);
-  }
-  return sleep;
+// The times a wait sleeps towards; -1 for none.
+struct Times {
+  int64_t start, last_try;
+  bool told;
+  int retry_ms, limit_ms;
+};
+
+// How long to sleep: until the notice is due, the next retry or the end of
+// the limit, whichever comes first, or for good.
+int SleepMs(const Times& t, int64_t now) {
+  int64_t until = t.retry_ms > 0 ? t.last_try + t.retry_ms : -1;
+  auto sooner = [&until](int64_t at) { until = until < 0 ? at : std::min(until, at); };
+  if (!t.told) sooner(t.start + kWaitNoticeMs);
+  if (t.limit_ms >= 0) sooner(t.start + t.limit_ms);
+  return until < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, until - now));
 }
 
 // Sleep until something may have changed; wakes the keyboard's owner first
@@ -41,7 +48,6 @@ int SleepMs(int64_t start, bool told, int retry_ms) {
 void Sleep(int event_fd, int wake_fd, int sleep_ms, const WaitHooks& hooks) {
   pollfd fds[3] = {{event_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}, {hooks.keyboard_fd, POLLIN, 0}};
   if (poll(fds, 3, sleep_ms) <= 0) return;  // negative descriptors are passed over
-  if (fds[0].revents != 0) DrainEvent(event_fd);
   if (fds[1].revents != 0) DrainSignalWake();
   if ((fds[1].revents != 0 || fds[2].revents != 0) && hooks.look) hooks.look(hooks.user);
 }
@@ -49,24 +55,33 @@ void Sleep(int event_fd, int wake_fd, int sleep_ms, const WaitHooks& hooks) {
 }  // namespace
 
 WaitEnd WaitUntil(bool (*attempt)(void*), void* context, int event_fd, int retry_ms, const WaitHooks& hooks) {
-  const int64_t start = NowMs();
+  Times t{NowMs(), 0, false, retry_ms, hooks.limit_ms};
   // Before the first look at the signals: one noted after that look wakes the sleep.
   const int wake_fd = SignalWakeFd();
-  bool told = false;
   WaitEnd end = WaitEnd::Done;
-  while (!attempt(context)) {
+  for (;;) {
+    t.last_try = NowMs();
+    if (attempt(context)) break;
+    if (event_fd >= 0) DrainEvent(event_fd);  // what came before this try is answered by it
     if (hooks.look) hooks.look(hooks.user);
     if (hooks.ending && hooks.ending(hooks.user)) {
       end = WaitEnd::Ended;
       break;
     }
-    if (!told && NowMs() - start >= kWaitNoticeMs) {
-      told = true;
-      if (hooks.notice) hooks.notice(hooks.user, true);
-      continue;
+    if (t.limit_ms >= 0 && NowMs() - t.start >= t.limit_ms) {
+      end = WaitEnd::TimedOut;
+      break;
     }
-    Sleep(event_fd, wake_fd, SleepMs(start, told, retry_ms), hooks);
+    if (!t.told && NowMs() - t.start >= kWaitNoticeMs) {
+      t.told = true;
+      if (hooks.notice) hooks.notice(hooks.user, true, WaitEnd::Done);
+    }
+    // However often the event fires, the next try waits its turn: the
+    // event is not even looked at until then (a signal or a key is).
+    const int64_t pause = t.last_try + kMinRetryMs - NowMs();
+    if (pause > 0) Sleep(-1, wake_fd, static_cast<int>(pause), hooks);
+    Sleep(event_fd, wake_fd, SleepMs(t, NowMs()), hooks);
   }
-  if (told && hooks.notice) hooks.notice(hooks.user, false);
+  if (t.told && hooks.notice) hooks.notice(hooks.user, false, end);
   return end;
 }

@@ -1,16 +1,15 @@
-// Key G: flag one file for every line of a group file, each entry written
-// straight into the list as it is made.
+// Key G: flag one file for every line of a group file, the entries written
+// into the list in large pieces once the questions are answered.
 #include <string>
 #include <vector>
 
-#include "screen/file_check.h"
-#include "screen/flag_commands.h"
-#include "core/flag_list.h"
-#include "core/flag_ops.h"
-#include "screen/group_screen.h"
-#include "core/board_format.h"
 #include "console/console.h"
 #include "console/screen_board.h"
+#include "core/board_format.h"
+#include "core/flag_ops.h"
+#include "screen/file_check.h"
+#include "screen/flag_commands.h"
+#include "screen/group_screen.h"
 
 namespace {
 
@@ -23,7 +22,9 @@ void FlagGroup(Board& board, char group, const std::vector<std::string>& names) 
   Write("Delete File After Sending? [y/N] ");
   uint8_t answer = GetKey();
   WriteLine();
-  if (AppendGroupFlags(board, names, file_name, answer, group).list_full) WriteLine("QMRL.LST Is Full! 32,767 Entries.");
+  GroupAppend done;
+  EndUnlessDone(AppendGroupFlags(board, names, file_name, answer, group, done));
+  if (done.list_full) WriteLine("QMRL.LST Is Full! 32,767 Entries.");
 }
 
 }  // namespace
@@ -33,9 +34,7 @@ void FlagGroup(Board& board, char group, const std::vector<std::string>& names) 
 // operator answers.
 void AddGroupFlags() {
   Board& board = ScreenBoard();
-  OpenFlagList(board);
-  SeekFlag(FlagCount());
-  CloseFlagList();
+  EndUnlessDone(MakeFlagListIfMissing(board));
   ClearWindow();
   char group = AskGroupNumber("What Group Number Do You Wish to Send a File?\r\nEnter [1..5] ");
   std::vector<std::string> names;

@@ -42,7 +42,9 @@ namespace {
 }  // namespace
 
 void CheckHostSetup() {
-  switch (CheckHost(ScreenBoard())) {
+  HostRefusal refusal = HostRefusal::None;
+  EndUnlessDone(CheckHost(ScreenBoard(), refusal));
+  switch (refusal) {
     case HostRefusal::None: return;
     case HostRefusal::NoQmPath: RefuseNoQmPath();
     case HostRefusal::NoNodeFile: RefuseNoNodeFile();

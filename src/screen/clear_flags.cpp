@@ -2,17 +2,18 @@
 // surviving as QMRL.BAK; D deletes the whole list after a confirmation.
 #include <string>
 
-#include "screen/flag_commands.h"
-#include "core/flag_names.h"
-#include "core/flag_ops.h"
-#include "core/board_format.h"
 #include "console/console.h"
 #include "console/screen_board.h"
+#include "core/board_format.h"
+#include "core/flag_names.h"
+#include "core/flag_ops.h"
+#include "screen/flag_commands.h"
 
 void ClearUserFlags() {
   ClearWindow();
   Write("Enter User Name to Delete Flags: ");
-  ClearUser(ScreenBoard(), StoredName(ReadLine(kNameCapacity)), true);
+  ClearOutcome outcome;
+  EndUnlessDone(ClearUser(ScreenBoard(), StoredName(ReadLine(kNameCapacity)), true, outcome));
 }
 
 void DeleteAllFlags() {
@@ -24,7 +25,9 @@ void DeleteAllFlags() {
   WriteLine();
   if (key == 'y' || key == 'Y') {
     Board& board = ScreenBoard();
-    if (int code = DeleteFlagList(board); code != dos::kOk) {
+    int code = 0;
+    EndUnlessDone(DeleteFlagList(board, code));
+    if (code != dos::kOk) {
       NoteFailure(board, code);
       Write("QMRL.LST");
       Write(" Not Found! Nothing to Delete,");

@@ -11,9 +11,9 @@
 
 bool AbandonMissingFile(std::string_view file_name) {
   Board& board = ScreenBoard();
-  const FileCheck check = CheckFileToSend(board, file_name);
+  const FileCheck check = CheckFileToSend(file_name);
   if (check.opens) return false;
-  NoteFailure(board, check.code);
+  NoteFailure(board, check.code, check.failure);
   SetForeground(12);
   Write(BoundedText<kFileCapacity>(file_name).view());
   Write(" can't be found.\a");

@@ -30,7 +30,9 @@ void TypeNames(Board& board, const NewGroup& created) {
     Write(": ");
     std::string name = ReadLine(kTypedCapacity);
     if (name.empty()) return;
-    if (AddGroupName(board, created, name) == NameWrite::Written) continue;
+    NameWrite result = NameWrite::GroupChanged;
+    EndUnlessDone(AddGroupName(board, created, name, result));
+    if (result == NameWrite::Written) continue;
     ShowNoticeRow(std::string(" QMRLGRP") + created.group + " Was Changed by Another Copy. Nothing More Written.");
     return;
   }
@@ -57,7 +59,9 @@ void CreateGroup() {
   char group = AskGroup("Enter the Group File You Wish to Create: [1..5]? ");
   Board& board = ScreenBoard();
   NewGroup created;
-  if (StartGroup(board, group, created) == GroupStart::Exists) {
+  GroupStart start = GroupStart::Exists;
+  EndUnlessDone(StartGroup(board, group, created, start));
+  if (start == GroupStart::Exists) {
     Write(std::string("QMRLGRP") + group);
     WriteLine(" Already Exists!");
     WriteLine("If you wish to replace this file, Please Execute");
@@ -76,7 +80,8 @@ void CreateGroup() {
 void PurgeGroup() {
   char group = AskGroup("Enter the Group File You Wish to Purge: [1..5]? ");
   Board& board = ScreenBoard();
-  int code = PurgeGroupFile(board, group);
+  int code = 0;
+  EndUnlessDone(PurgeGroupFile(board, group, code));
   NoteFailure(board, code);
   bool purged = code == dos::kOk;
   Write(GroupFileName(group));

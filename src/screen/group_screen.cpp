@@ -3,9 +3,11 @@
 
 #include "core/group_file.h"
 #include "console/console.h"
+#include "console/screen_board.h"
 
 bool ReadGroupOrSayNotFound(Board& board, char group, size_t capacity, std::vector<std::string>& names) {
-  const int code = ReadGroupNames(board, group, capacity, names);
+  int code = 0;
+  EndUnlessDone(ReadGroupNames(board, group, capacity, names, code));
   if (code == dos::kOk) return true;
   NoteFailure(board, code);
   Write(GroupFileName(group));

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "screen/flag_commands.h"
-#include "core/flag_ops.h"
+#include "core/settle.h"
 #include "screen/group_commands.h"
 #include "screen/check_host_setup.h"
 #include "platform/process.h"
@@ -95,7 +95,7 @@ void RunProgram() {
   ClearWindow();
   ShowBanner();
   CheckHostSetup();
-  SettleInterruptedClear(ScreenBoard());
+  EndUnlessDone(SettleAtStart(ScreenBoard()));
   SetWindow(1, 7, 80, 23);
   ClearWindow();
   SetForeground(11);

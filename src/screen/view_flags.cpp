@@ -1,12 +1,13 @@
 // Key V: every entry of the flag list as a numbered table, ten to a screen.
-// The list is read a page at a time and closed during every pause, so the
-// board's own programs can open it while the operator reads.
+// The list is read a page at a time through the core, each page one open
+// and one read, and nothing is held open during a pause, so the board's own
+// programs can open it while the operator reads.
 #include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "screen/flag_commands.h"
-#include "core/flag_list.h"
+#include "core/flag_ops.h"
 #include "core/flag_row.h"
 #include "console/console.h"
 #include "console/screen_board.h"
@@ -29,28 +30,6 @@ void WriteHeading(int64_t count) {
   SetForeground(15);
 }
 
-// Open the list only to read it, so a read-only list or disk is shown too.
-// A list that is not there is made empty, as the view always did; when none
-// can be made (a read-only disk or directory) the view shows an empty list
-// and the operator is told why once the program ends. The count, 0 without one.
-int64_t CountForView(Board& board) {
-  if (OpenList(board, FlagList, dos::Access::ReadOnly, IfMissing::TryToCreate) != dos::kOk) return 0;
-  const int64_t count = FlagCount();
-  CloseFlagList();
-  return count;
-}
-
-// Entries first to first + wanted - 1 (0-based) as the list holds them now:
-// it may have been cut during a pause, and only what it still holds is
-// shown. One read at the page's place, which stops at the list's end, so
-// the list is neither counted nor sought in again. How many came.
-size_t ReadPage(Board& board, int64_t first, int64_t wanted, FlagEntry* page) {
-  if (OpenList(board, FlagList, dos::Access::ReadOnly, IfMissing::Report) != dos::kOk) return 0;
-  const size_t got = ReadFlagsAt(FlagList, first, page, static_cast<size_t>(wanted));
-  CloseFlagList();
-  return got;
-}
-
 // One row of the table, made in place.
 void WriteRow(int64_t number, const FlagEntry& entry) {
   char row[FlagRowRoom(1)];
@@ -62,7 +41,8 @@ void WriteRow(int64_t number, const FlagEntry& entry) {
 void ViewFlags() {
   Board& board = ScreenBoard();
   SetForeground(15);
-  const int64_t count = CountForView(board);
+  int64_t count = 0;
+  EndUnlessDone(CountFlagsForView(board, count));
   WriteHeading(count);
   FlagEntry page[kPage];
   for (int64_t number = 1; number <= count;) {
@@ -71,7 +51,8 @@ void ViewFlags() {
       ClearWindow();
     }
     const int64_t wanted = std::min(count - number + 1, kPage - number % kPage);
-    const size_t got = ReadPage(board, number - 1, wanted, page);
+    size_t got = 0;
+    EndUnlessDone(ReadFlagPage(board, number - 1, page, static_cast<size_t>(wanted), got));
     for (size_t i = 0; i < got; ++i) WriteRow(number + static_cast<int64_t>(i), page[i]);
     if (got < static_cast<size_t>(wanted)) break;
     number += wanted;

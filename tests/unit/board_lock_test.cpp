@@ -15,6 +15,7 @@
 #include "board_test_fixture.h"
 #include "screen/flag_commands.h"
 #include "core/flag_ops.h"
+#include "core/settle.h"
 #include "screen/group_commands.h"
 #include "lock_holder.h"
 #include "console/screen_board.h"
@@ -33,6 +34,7 @@ TEST_F(BoardLockTest, SettlingFinishesAStoppedClearOrRemovesAStaleScratchCopyAnd
     const char* what;
     const char *list, *backup, *scratch;  // nullptr: absent
     const char *list_after, *backup_after, *scratch_after;
+    bool linked = false;  // the backup is a second name of the list, as a clear of ours makes it
   } const cases[] = {
       {"stopped between the renames", nullptr, "old", "new", "new", "old", nullptr},
       {"stopped before the renames", "old", "older", "new", "old", "older", nullptr},
@@ -40,13 +42,16 @@ TEST_F(BoardLockTest, SettlingFinishesAStoppedClearOrRemovesAStaleScratchCopyAnd
       {"scratch alone is no state a clear leaves", nullptr, nullptr, "new", nullptr, nullptr, "new"},
       {"a finished clear", "new", "old", nullptr, "new", "old", nullptr},
       {"nothing at all", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+      {"stopped between keeping the backup and the new list's rename", "old", nullptr, "new", "new", "old", nullptr,
+       true},
   };
   for (const auto& c : cases) {
     for (const char* name : {"QMRL.LST", "QMRL.BAK", "QMRL.NEW"}) fs::remove(name);
     if (c.list) WriteFile("QMRL.LST", c.list);
     if (c.backup) WriteFile("QMRL.BAK", c.backup);
+    if (c.linked) fs::create_hard_link("QMRL.LST", "QMRL.BAK");
     if (c.scratch) WriteFile("QMRL.NEW", c.scratch);
-    EXPECT_EQ(Run([] { SettleInterruptedClear(ScreenBoard()); }), -1) << c.what;
+    EXPECT_EQ(Run([] { EndUnlessDone(SettleAtStart(ScreenBoard())); }), -1) << c.what;
     const std::pair<const char*, const char*> expected[] = {
         {"QMRL.LST", c.list_after}, {"QMRL.BAK", c.backup_after}, {"QMRL.NEW", c.scratch_after}};
     for (const auto& [name, bytes] : expected) {
@@ -64,7 +69,7 @@ TEST_F(BoardLockTest, SettlingFinishesAStoppedClearOrRemovesAStaleScratchCopyAnd
 TEST_F(BoardLockTest, OnlyTheProgramsOwnSpellingIsAScratchCopy) {
   WriteFile("QMRL.BAK", "old");
   WriteFile("qmrl.new", "new");
-  EXPECT_EQ(Run([] { SettleInterruptedClear(ScreenBoard()); }), -1);
+  EXPECT_EQ(Run([] { EndUnlessDone(SettleAtStart(ScreenBoard())); }), -1);
   EXPECT_EQ(FindClearLeftover(), ClearLeftover::None);
   EXPECT_EQ(ReadFile("qmrl.new"), "new");
   EXPECT_FALSE(fs::exists("QMRL.LST"));
@@ -81,7 +86,7 @@ TEST_F(BoardLockTest, AClearThatAnotherProcessIsRunningIsNotTakenForAStoppedOne)
       },
       [] { return std::rename("QMRL.NEW", "QMRL.LST") == 0; });
   ASSERT_TRUE(other.took());
-  EXPECT_EQ(Run([] { SettleInterruptedClear(ScreenBoard()); }), -1);
+  EXPECT_EQ(Run([] { EndUnlessDone(SettleAtStart(ScreenBoard())); }), -1);
   EXPECT_EQ(other.Wait(), 0) << "the other copy's last rename failed";
   EXPECT_EQ(ReadFile("QMRL.LST"), kNew);
   EXPECT_EQ(ReadFile("QMRL.BAK"), kOld);
@@ -101,7 +106,7 @@ TEST_F(BoardLockTest, AWaitOfOverASecondIsToldAndGoesOnByItselfWhenTheLockIsFree
       return true;
     });
     ASSERT_TRUE(other.took());
-    EXPECT_EQ(AppendUserFlag(test.board, "CAROL", "C.ZIP", 'y'), AppendResult::Written);
+    EXPECT_EQ(AddOne(test.board, "CAROL", "C.ZIP", 'y'), AppendResult::Written);
     getrusage(RUSAGE_SELF, &after);
     EXPECT_EQ(other.Wait(), 0);
   }

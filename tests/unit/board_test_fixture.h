@@ -49,9 +49,6 @@ class BoardTest : public ::testing::Test {
     try {
       command();
     } catch (const ProcessExit& e) {
-      // The end of the process would close what the command had open; a
-      // list left open would keep the next command's lease waiting.
-      if (FlagList.file.fd >= 0) dos::Close(FlagList.file);
       return e.status;
     }
     EXPECT_TRUE(vc.keys.empty()) << "keys left unread";

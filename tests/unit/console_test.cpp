@@ -281,7 +281,7 @@ TEST_F(ConsoleTest, FatalReportOnStandardOutputWithTheErrorAsStatus) {
   EXPECT_EQ(FatalReportLine(2, Site{Subsystem::Flags, 0x12}), "Runtime error 002 at 0003:0012.\r\n");
   EXPECT_EQ(FatalReportLine(162, Site{Subsystem::Groups, 0xAB}), "Runtime error 162 at 0004:00AB.\r\n");
   try {
-    FatalIo(ScreenBoard(), 103, Site{Subsystem::Host, 0x11});
+    EndUnlessDone(Checked(103, Site{Subsystem::Host, 0x11}));
   } catch (const ProcessExit& e) {
     EXPECT_EQ(e.status, 103);
   }

@@ -12,6 +12,7 @@
 #include "screen/flag_commands.h"
 #include "core/flag_list.h"
 #include "core/flag_ops.h"
+#include "core/settle.h"
 #include "screen/group_commands.h"
 #include "platform/dos_file.h"
 #include "platform/operator_notes.h"
@@ -138,9 +139,10 @@ AssertionResult JudgeAppend(const Scenario& s, const Outcome& o, int code) {
   return whole_prefix ? AssertionSuccess() : Unexpected(o, "the list is not the old one plus whole new entries");
 }
 
-// C rotates: the old list is QMRL.LST until the first rename and QMRL.BAK
-// after it, the kept entries are complete in QMRL.NEW before they move, and
-// the old backup stays until just before the first rename.
+// C replaces: QMRL.LST is there at every moment, the old list until the new
+// one takes its name in one step, and the kept entries are complete in
+// QMRL.NEW before that; the old backup stays until just before the old list
+// gets the backup's name too. A clear that fails removes its scratch copy.
 AssertionResult JudgeClear(const Scenario& s, const Outcome& o, int code) {
   const std::string old_list = At(s.board, "QMRL.LST"), kept = At(s.done, "QMRL.LST");
   const std::string stale_backup = At(s.board, "QMRL.BAK"), stale_scratch = At(s.board, "QMRL.NEW");
@@ -151,17 +153,15 @@ AssertionResult JudgeClear(const Scenario& s, const Outcome& o, int code) {
     return Unexpected(o, "returned with an unexpected rotation");
   }
   if (AssertionResult r = ReportIsWellFormed(o); !r) return r;
-  bool scratch_ok = !Has(o, "QMRL.NEW") || scratch == stale_scratch ||
-                    (scratch.size() % sizeof(FlagEntry) == 0 && kept.compare(0, scratch.size(), scratch) == 0);
-  if (Has(o, "QMRL.LST") && list == old_list && scratch_ok) {
-    // A stale file the unexamined deletes could not remove makes the create
-    // or the rename refuse with 5.
-    if (Has(o, "QMRL.BAK") && backup == stale_backup && (o.status == code || o.status == dos::kAccessDenied))
-      return AssertionSuccess();
-    if (!Has(o, "QMRL.BAK") && scratch == kept && o.status == code) return AssertionSuccess();
-  }
-  if (!Has(o, "QMRL.LST") && backup == old_list && scratch == kept && o.status == code) return AssertionSuccess();
-  return Unexpected(o, "ended in a state the rotation never passes through");
+  // A stale file the unexamined deletes could not remove makes the create
+  // or the link refuse with 5.
+  if (o.status != code && o.status != dos::kAccessDenied) return Unexpected(o, "ended with another number");
+  if (!Has(o, "QMRL.LST")) return Unexpected(o, "the list's name went missing");
+  const bool scratch_ok = !Has(o, "QMRL.NEW") || scratch == stale_scratch;
+  const bool backup_ok = !Has(o, "QMRL.BAK") || backup == stale_backup || backup == old_list;
+  if (list == old_list && scratch_ok && backup_ok) return AssertionSuccess();
+  if (list == kept && backup == old_list && !Has(o, "QMRL.NEW")) return AssertionSuccess();  // failed once made
+  return Unexpected(o, "ended in a state the replacing step never passes through");
 }
 
 // D: the list is deleted, or a failed delete says so and leaves it whole.
@@ -296,7 +296,7 @@ std::vector<Scenario> Scenarios() {
        With(BaseBoard(), {{"QMRLGRP.3", "Ann\r\nbob smith\r\nCarol\r\n"}}), {"QMRLGRP.3"}, JudgeCreateNew},
       {"CreateGroupExisting", CreateGroup, group2, "2\r\r", group2, {"QMRLGRP.2"}, JudgeCreateExisting},
       {"PurgeGroup", PurgeGroup, With(list, {{"QMRLGRP.4", "Zed\r\n"}}), "4k", list, {"QMRLGRP.4"}, JudgePurge},
-      {"SettleInterruptedClear", [] { SettleInterruptedClear(ScreenBoard()); },
+      {"SettleInterruptedClear", [] { EndUnlessDone(SettleAtStart(ScreenBoard())); },
        With(BaseBoard(), {{"QMRL.BAK", kOldList}, {"QMRL.NEW", kBob + kSysop}}), "",
        With(BaseBoard(), {{"QMRL.BAK", kOldList}, {"QMRL.LST", kBob + kSysop}}), flag_files, JudgeSettle},
   };
@@ -327,7 +327,6 @@ int CloseFilesLeftOpen(const fs::path& dir) {
     if (!ec && target.string().rfind(prefix, 0) == 0) open_here.push_back(std::stoi(entry.path().filename()));
   }
   for (int fd : open_here) close(fd);
-  FlagList.file = dos::File{};  // its descriptor is gone with the rest
   return static_cast<int>(open_here.size());
 }
 
@@ -354,6 +353,7 @@ class FaultInjection : public BoardTest, public ::testing::WithParamInterface<Sc
     vc.err.clear();
     vc.Type(s.keys);
     TakeOperatorNotes();
+    ScreenBoard().history_told = false;  // each run is a run of its own, told of the history's failure afresh
     Outcome o;
     dos::InjectFault(n, code);
     try {

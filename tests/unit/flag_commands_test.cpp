@@ -34,24 +34,23 @@ std::string Entries(std::initializer_list<std::string> entries) {
 }
 
 TEST_F(FlagCommandTest, EntryLayoutIsByteForByte) {
-  OpenFlagList(ScreenBoard());
-  FillFlag("JOHN", std::string(40, 'F'), 'y');
-  WriteFlag(FlagList);
-  FillFlag(std::string(31, 'N'), "A.ZIP", '\r');
-  WriteFlag(FlagList);
-  CloseFlagList();
+  TestBoard test;
+  EXPECT_EQ(AddOne(test.board, "JOHN", std::string(40, 'F'), 'y'), AppendResult::Written);
+  EXPECT_EQ(AddOne(test.board, std::string(31, 'N'), "A.ZIP", '\r'), AppendResult::Written);
   EXPECT_EQ(ReadFile("QMRL.LST"),
             RawEntry("JOHN", std::string(35, 'F'), "YES") + RawEntry(std::string(30, 'N'), "A.ZIP", "NO"));
 }
 
+// A partial entry at the end (a write a full disk cut short) is not
+// counted, and the next entry is written over it, so the list stays whole
+// entries.
 TEST_F(FlagCommandTest, CountIgnoresATrailingPartialEntryAndAppendsOverIt) {
+  TestBoard test;
   WriteFile("QMRL.LST", RawEntry("A", "F", "NO") + "partial");
-  OpenFlagList(ScreenBoard());
-  EXPECT_EQ(FlagCount(), 1);
-  SeekFlag(FlagCount());
-  FillFlag("B", "G", 'n');
-  WriteFlag(FlagList);
-  CloseFlagList();
+  FlagEntries entries;
+  EXPECT_EQ(ReadAll(test.board, entries), dos::kOk);
+  EXPECT_EQ(entries.count, 1u);
+  EXPECT_EQ(AddOne(test.board, "B", "G", 'n'), AppendResult::Written);
   EXPECT_EQ(ReadFile("QMRL.LST"), RawEntry("A", "F", "NO") + RawEntry("B", "G", "NO"));
 }
 
@@ -219,7 +218,7 @@ TEST_F(FlagCommandTest, ReadOnlyBackupStopsTheRotationWithError5) {
   EXPECT_EQ(Run(ClearUserFlags), 5);
   EXPECT_EQ(ReadFile("QMRL.LST"), list);
   EXPECT_EQ(ReadFile("QMRL.BAK"), "old");
-  EXPECT_EQ(ReadFile("QMRL.NEW"), RawEntry("BOB", "F2", "NO"));
+  EXPECT_FALSE(fs::exists("QMRL.NEW")) << "the clear that failed takes its scratch copy away";
   EXPECT_EQ(vc.out.substr(0, 21), "Runtime error 005 at ");
 }
 
@@ -394,11 +393,11 @@ TEST_F(FlagCommandTest, ViewShowsAReadOnlyListAndANotFoundFileToSendIsToldWhenNo
   // A read-only file to send is "can't be found." on the screen, and why at the end.
   WriteFile("LOCKED.ZIP", "x");
   MakeReadOnly("LOCKED.ZIP");
-  const FileCheck locked = CheckFileToSend(ScreenBoard(), "LOCKED.ZIP");
+  const FileCheck locked = CheckFileToSend("LOCKED.ZIP");
   EXPECT_FALSE(locked.opens);
   EXPECT_EQ(FailureSentence(locked.code, locked.failure),
             "qmparcel: could not open LOCKED.ZIP: access denied (error 5): the file is read-only.\n");
-  const FileCheck gone = CheckFileToSend(ScreenBoard(), "GONE.ZIP");
+  const FileCheck gone = CheckFileToSend("GONE.ZIP");
   EXPECT_FALSE(gone.opens);
   EXPECT_EQ(gone.code, dos::kFileNotFound);
 }
@@ -492,33 +491,33 @@ TEST_F(FlagCommandTest, TheCoreAnswersTheCommandLineWithoutAScreen) {
   Board& board = test.board;
   // Reading touches nothing: no list is made.
   FlagEntries nothing_read;
-  EXPECT_EQ(ReadAllFlags(board, nothing_read), dos::kFileNotFound);
+  EXPECT_EQ(ReadAll(board, nothing_read), dos::kFileNotFound);
   EXPECT_FALSE(fs::exists("QMRL.LST"));
-  EXPECT_EQ(AppendUserFlag(board, "", "F.ZIP", 'y'), AppendResult::NothingToWrite);
-  EXPECT_EQ(AppendUserFlag(board, "ALICE", "", 'y'), AppendResult::NothingToWrite);
+  EXPECT_EQ(AddOne(board, "", "F.ZIP", 'y'), AppendResult::NothingToWrite);
+  EXPECT_EQ(AddOne(board, "ALICE", "", 'y'), AppendResult::NothingToWrite);
   EXPECT_FALSE(fs::exists("QMRL.LST"));
-  EXPECT_EQ(AppendUserFlag(board, "ALICE", "F1", 'n'), AppendResult::Written);
-  EXPECT_EQ(AppendGroupFlags(board, {"bob"}, "F2", 'Y').written, 1);
+  EXPECT_EQ(AddOne(board, "ALICE", "F1", 'n'), AppendResult::Written);
+  EXPECT_EQ(AddForGroup(board, {"bob"}, "F2", 'Y').written, 1);
   EXPECT_EQ(ReadFile("QMRL.LST"), a + b);
 
   // A clear that finds nothing may leave everything as it was, backup included.
   WriteFile("QMRL.BAK", "old backup");
-  ClearOutcome none = ClearUser(board, "CAROL", false);
+  ClearOutcome none = ClearOf(board, "CAROL", false);
   EXPECT_EQ(none.removed, 0);
   EXPECT_FALSE(none.rotated);
   EXPECT_EQ(ReadFile("QMRL.LST"), a + b);
   EXPECT_EQ(ReadFile("QMRL.BAK"), "old backup");
   EXPECT_FALSE(fs::exists("QMRL.NEW"));
-  ClearOutcome one = ClearUser(board, "ALICE", false);
+  ClearOutcome one = ClearOf(board, "ALICE", false);
   EXPECT_EQ(one.removed, 1);
   EXPECT_TRUE(one.rotated);
   EXPECT_EQ(ReadFile("QMRL.LST"), b);
   EXPECT_EQ(ReadFile("QMRL.BAK"), a + b);
 
-  EXPECT_EQ(DeleteFlagList(board), dos::kOk);
-  EXPECT_EQ(DeleteFlagList(board), dos::kFileNotFound);
+  EXPECT_EQ(DeleteList(board), dos::kOk);
+  EXPECT_EQ(DeleteList(board), dos::kFileNotFound);
   // Nor does it make a list where there is none.
-  ClearOutcome no_list = ClearUser(board, "ALICE", false);
+  ClearOutcome no_list = ClearOf(board, "ALICE", false);
   EXPECT_EQ(no_list.removed, 0);
   EXPECT_FALSE(no_list.rotated);
   EXPECT_FALSE(fs::exists("QMRL.LST"));
@@ -536,18 +535,18 @@ TEST_F(FlagCommandTest, TheListNeverGrowsPast32767Entries) {
   std::string full;
   for (int i = 0; i < 32766; ++i) full += one;
   WriteFile("QMRL.LST", full);
-  EXPECT_EQ(AppendGroupFlags(test.board, {"bob", "carol"}, "F2", 'n').list_full, true);
+  EXPECT_EQ(AddForGroup(test.board, {"bob", "carol"}, "F2", 'n').list_full, true);
   EXPECT_EQ(ReadFile("QMRL.LST").size(), full.size()) << "none of the group's names written";
-  EXPECT_EQ(AppendUserFlag(test.board, "BOB", "F2", 'n'), AppendResult::Written);
-  EXPECT_EQ(AppendUserFlag(test.board, "BOB", "F3", 'n'), AppendResult::ListFull);
-  EXPECT_EQ(AppendGroupFlags(test.board, {"bob"}, "F2", 'n').list_full, true);
+  EXPECT_EQ(AddOne(test.board, "BOB", "F2", 'n'), AppendResult::Written);
+  EXPECT_EQ(AddOne(test.board, "BOB", "F3", 'n'), AppendResult::ListFull);
+  EXPECT_EQ(AddForGroup(test.board, {"bob"}, "F2", 'n').list_full, true);
   EXPECT_EQ(ReadFile("QMRL.LST").size(), 32767u * 71);
 
   WriteFile("QMRL.LST", full + one + one + RawEntry("BOB", "F2", "NO"));  // 32,769, made elsewhere
   FlagEntries entries;
-  EXPECT_EQ(ReadAllFlags(test.board, entries), dos::kOk);
+  EXPECT_EQ(ReadAll(test.board, entries), dos::kOk);
   EXPECT_EQ(entries.count, 32769u);
-  EXPECT_EQ(ClearUser(test.board, "BOB", false).removed, 1);
+  EXPECT_EQ(ClearOf(test.board, "BOB", false).removed, 1);
   EXPECT_EQ(ReadFile("QMRL.LST").size(), 32768u * 71);
 }
 

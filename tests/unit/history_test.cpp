@@ -10,7 +10,7 @@
 #include <string>
 
 #include "board_test_fixture.h"
-#include "core/board_lock.h"
+#include "core/board_change.h"
 #include "core/history.h"
 #include "core/journal_line.h"
 #include "test_board.h"
@@ -73,8 +73,8 @@ class PendingHistory : public BoardTest {
   void Begin(ChangeKind kind, const char* file) {
     const pid_t child = fork();
     if (child == 0) {
-      KeptChange* begun = new KeptChange(test.board, kind, file, nullptr, "the words");
-      (void)begun;
+      auto* begun = new ChangeRecord(test.board);
+      begun->Keep(kind, file, nullptr, fs::exists(file) ? static_cast<int64_t>(fs::file_size(file)) : -1, "the words");
       _exit(0);
     }
     ASSERT_GT(child, 0);
@@ -92,7 +92,7 @@ TEST_F(PendingHistory, AChangeNotMadeLeavesNothing) {
   Begin(ChangeKind::DeleteAll, "QMRL.LST");
   ASSERT_TRUE(Pending());
   ASSERT_TRUE(Has("000001.LST"));
-  SettlePendingChange(test.board);
+  EXPECT_TRUE(WaitForOtherCopies(test.board).ok());
   EXPECT_FALSE(Pending());
   EXPECT_FALSE(Has("000001.LST"));
   EXPECT_EQ(Journal(), "");
@@ -103,7 +103,7 @@ TEST_F(PendingHistory, AChangeMadeGetsItsLineOnceAtTheNextLock) {
   WriteFile("QMRL.LST", list);
   Begin(ChangeKind::DeleteAll, "QMRL.LST");
   fs::remove("QMRL.LST");
-  { BoardLock lock(test.board); }  // taking the lock settles it
+  EXPECT_TRUE(WaitForOtherCopies(test.board).ok());  // taking the lock settles it
   EXPECT_FALSE(Pending());
   EXPECT_EQ(ReadFile(".qmparcel/history/000001.LST"), list);
   const std::optional<JournalLine> line = ParseJournalLine(Journal().substr(0, Journal().size() - 1));
@@ -111,7 +111,7 @@ TEST_F(PendingHistory, AChangeMadeGetsItsLineOnceAtTheNextLock) {
   EXPECT_EQ(line->number, 1);
   EXPECT_EQ(line->command, "D");
   EXPECT_EQ(line->mark, SnapshotMark::Stored);
-  SettlePendingChange(test.board);
+  EXPECT_TRUE(WaitForOtherCopies(test.board).ok());
   const std::string journal = Journal();
   EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 1);
 }
@@ -119,31 +119,29 @@ TEST_F(PendingHistory, AChangeMadeGetsItsLineOnceAtTheNextLock) {
 TEST_F(PendingHistory, ARecordCutShortIsOfAChangeThatNeverBegan) {
   WriteFile("QMRL.LST", "");
   WriteFile(".qmparcel/history/pending", "2026-12-23T10:15:02Z\t1\tsysop\tcli\tdel");
-  SettlePendingChange(test.board);
+  EXPECT_TRUE(WaitForOtherCopies(test.board).ok());
   EXPECT_FALSE(Pending());
   EXPECT_EQ(Journal(), "");
 }
 
-// Where the file system cannot exchange two files, a restore removes the
-// old file before its copy goes in place: a run that ends between is
-// finished by the next.
-TEST_F(PendingHistory, ARestoreEndedBetweenItsStepsIsFinished) {
+// A restore puts its copy in place in one rename: one that stopped before
+// it changed nothing, and leaves nothing of itself behind.
+TEST_F(PendingHistory, ARestoreStoppedBeforeItsRenameLeavesNothing) {
   WriteFile("QMRL.LST", RawEntry("NOW", "A.ZIP", "NO"));
   Begin(ChangeKind::Restore, "QMRL.LST");
   WriteFile(".qmparcel/history/restore.new", RawEntry("BEFORE", "A.ZIP", "NO"));
-  fs::remove("QMRL.LST");
-  SettlePendingChange(test.board);
-  EXPECT_EQ(ReadFile("QMRL.LST"), RawEntry("BEFORE", "A.ZIP", "NO"));
+  EXPECT_TRUE(WaitForOtherCopies(test.board).ok());
+  EXPECT_EQ(ReadFile("QMRL.LST"), RawEntry("NOW", "A.ZIP", "NO"));
   EXPECT_FALSE(Has("restore.new"));
-  EXPECT_EQ(ReadFile(".qmparcel/history/000001.LST"), RawEntry("NOW", "A.ZIP", "NO"));
-  EXPECT_NE(Journal().find("\trestore\tQMRL.LST\t"), std::string::npos) << Journal();
+  EXPECT_FALSE(Has("000001.LST"));
+  EXPECT_EQ(Journal(), "");
 }
 
 TEST_F(PendingHistory, AHistoryThatCannotBeWrittenIsToldOncePerRun) {
   WriteFile(".qmparcel", "not a directory");
-  RecordChange(test.board, ChangeKind::Add, "QMRL.LST", "added 1 entry");
+  ChangeRecord(test.board).Added(ChangeKind::Add, "QMRL.LST", "added 1 entry");
   WriteFile("QMRL.LST", "");
-  KeptChange(test.board, ChangeKind::DeleteAll, "QMRL.LST", nullptr, "deleted");
+  EXPECT_FALSE(ChangeRecord(test.board).Keep(ChangeKind::DeleteAll, "QMRL.LST", nullptr, 0, "deleted"));
   ASSERT_EQ(test.heard.unrecorded.size(), 1u);
   EXPECT_EQ(test.heard.unrecorded[0], "could not write the history in .qmparcel/history: .qmparcel in the board "
                                       "directory is a regular file, not a directory; the change is made all the "

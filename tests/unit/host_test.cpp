@@ -114,7 +114,9 @@ TEST_F(HostSetupTest, ANodeFileRefusedForAnotherCauseThanMissingLeavesTheSentenc
     c.lay(dir_);
     setenv("QMPATH", c.qmpath.c_str(), 1);
     TestBoard test;
-    EXPECT_EQ(CheckHost(test.board), HostRefusal::NoNodeFile);
+    HostRefusal refusal = HostRefusal::None;
+    EXPECT_TRUE(CheckHost(test.board, refusal).ok());
+    EXPECT_EQ(refusal, HostRefusal::NoNodeFile);
     EXPECT_EQ(test.heard.notes, c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note});
   }
 }
@@ -131,6 +133,19 @@ TEST_F(HostSetupTest, TakesTheUserDirectoryVerbatimFromAnyCaseOfNodeFile) {
 }
 
 using UserIndexTest = BoardTest;
+
+// Whether the index holds name, the lookup done.
+bool Holds(std::string_view name) {
+  bool found = false;
+  EXPECT_TRUE(UserExists(ScreenBoard(), name, found).ok());
+  return found;
+}
+
+bool ReadWholeHolds(std::string_view name) {
+  UserNames names;
+  EXPECT_TRUE(ReadUserNames(ScreenBoard(), names).ok());
+  return names.contains(name);
+}
 
 TEST_F(UserIndexTest, ComparesWholeNamesIgnoringAsciiCase) {
   struct {
@@ -152,8 +167,8 @@ TEST_F(UserIndexTest, ComparesWholeNamesIgnoringAsciiCase) {
   };
   for (const auto& c : cases) {
     WriteFile("QMUSERS.PTR", c.index);
-    EXPECT_EQ(UserExists(ScreenBoard(), c.name), c.found) << c.what;
-    EXPECT_EQ(ReadUserNames(ScreenBoard()).contains(c.name), c.found) << c.what << ", read whole";
+    EXPECT_EQ(Holds(c.name), c.found) << c.what;
+    EXPECT_EQ(ReadWholeHolds(c.name), c.found) << c.what << ", read whole";
   }
 }
 
@@ -161,8 +176,8 @@ TEST_F(UserIndexTest, ScansPast32767RecordsToTheLast) {
   std::vector<std::string> names(40000, "FILLER");
   names.back() = "LAST ONE";
   WriteFile("QMUSERS.PTR", RawIndex(names));
-  EXPECT_TRUE(UserExists(ScreenBoard(), "LAST ONE"));
-  EXPECT_FALSE(UserExists(ScreenBoard(), "NOBODY"));
+  EXPECT_TRUE(Holds("LAST ONE"));
+  EXPECT_FALSE(Holds("NOBODY"));
 }
 
 // The flat table the index is read into: it grows from nothing, keeps a
@@ -183,15 +198,14 @@ TEST(NameSet, HoldsEveryNameOfALargeBoardOnce) {
   EXPECT_FALSE(names.contains(std::string(30, 'Z') + "CUT"));
 }
 
-TEST_F(UserIndexTest, UnopenableIndexEndsWith103) {
+TEST_F(UserIndexTest, UnopenableIndexFailsWith103) {
   MakeReadOnly("QMUSERS.PTR");
-  try {
-    UserExists(ScreenBoard(), "SYSOP");
-    FAIL() << "no exit";
-  } catch (const ProcessExit& e) {
-    EXPECT_EQ(e.status, 103);
-  }
-  EXPECT_EQ(vc.out.substr(0, 24), "Runtime error 103 at 000");
+  bool found = true;
+  const Outcome outcome = UserExists(ScreenBoard(), "SYSOP", found);
+  EXPECT_EQ(outcome.kind, Outcome::Kind::Failed);
+  EXPECT_EQ(outcome.code, 103);
+  EXPECT_EQ(FatalReportLine(outcome.code, outcome.site).substr(0, 24), "Runtime error 103 at 000");
+  EXPECT_FALSE(found);
 }
 
 }  // namespace

@@ -67,13 +67,13 @@ TEST_F(LeaseWaitTest, EachChangeWaitsUntilTheOtherProgramClosesTheFileAndLosesNo
     std::optional<std::string> list_after, group_after;
   };
   const Case cases[] = {
-      {"A", "QMRL.LST", [](Board& b) { AppendUserFlag(b, "BOB", "B.ZIP", 'n'); },
+      {"A", "QMRL.LST", [](Board& b) { AddOne(b, "BOB", "B.ZIP", 'n'); },
        kOld + kTheirs + RawEntry("BOB", "B.ZIP", "NO"), "Ann\r\n"},
-      {"G", "QMRL.LST", [](Board& b) { AppendGroupFlags(b, {"Ann"}, "B.ZIP", 'y'); },
+      {"G", "QMRL.LST", [](Board& b) { AddForGroup(b, {"Ann"}, "B.ZIP", 'y'); },
        kOld + kTheirs + RawEntry("ANN", "B.ZIP", "YES"), "Ann\r\n"},
-      {"C", "QMRL.LST", [](Board& b) { ClearUser(b, "ALICE", true); }, kTheirs, "Ann\r\n"},
-      {"D", "QMRL.LST", [](Board& b) { DeleteFlagList(b); }, std::nullopt, "Ann\r\n"},
-      {"P", "QMRLGRP.1", [](Board& b) { PurgeGroupFile(b, '1'); }, kOld, std::nullopt},
+      {"C", "QMRL.LST", [](Board& b) { ClearOf(b, "ALICE", true); }, kTheirs, "Ann\r\n"},
+      {"D", "QMRL.LST", [](Board& b) { DeleteList(b); }, std::nullopt, "Ann\r\n"},
+      {"P", "QMRLGRP.1", [](Board& b) { Purge(b, '1'); }, kOld, std::nullopt},
   };
   for (const Case& c : cases) {
     WriteFile("QMRL.LST", kOld);
@@ -86,7 +86,7 @@ TEST_F(LeaseWaitTest, EachChangeWaitsUntilTheOtherProgramClosesTheFileAndLosesNo
     // Meanwhile a reader goes on at once.
     FlagEntries entries;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ReadAllFlags(test.board, entries), dos::kOk);
+    EXPECT_EQ(ReadAll(test.board, entries), dos::kOk);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << c.what << ": a reader waited";
     c.change(test.board);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1000ms) << c.what << ": did not wait";
@@ -111,12 +111,8 @@ TEST_F(LeaseWaitTest, ASignalEndsTheWaitWithNothingChangedAndTheWaitSleeps) {
   });
   rusage before{}, after{};
   getrusage(RUSAGE_THREAD, &before);
-  try {
-    AppendUserFlag(test.board, "BOB", "B.ZIP", 'n');
-    ADD_FAILURE() << "the wait did not end";
-  } catch (const ProcessExit& e) {
-    EXPECT_EQ(e.status, 128 + SIGTERM);
-  }
+  AppendResult result = AppendResult::Written;
+  EXPECT_EQ(AppendUserFlag(test.board, "BOB", "B.ZIP", 'n', result).kind, Outcome::Kind::Interrupted);
   getrusage(RUSAGE_THREAD, &after);
   terminate.join();
   ClearSignals();

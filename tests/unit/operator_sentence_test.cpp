@@ -78,7 +78,7 @@ TEST_F(OperatorSentenceTest, KeptSentencesFollowTheFatalReportsOwn) {
   NoteFailure(ScreenBoard(), dos::Open(f, "LOCKED.ZIP", dos::Access::ReadWrite, 1));
   int code = dos::Open(f, "GONE.LST", dos::Access::ReadOnly, 1);
   try {
-    FatalIo(ScreenBoard(), code, Site{Subsystem::Flags, 0x77});
+    EndUnlessDone(Checked(code, Site{Subsystem::Flags, 0x77}));
   } catch (const ProcessExit& e) {
     EXPECT_EQ(e.status, 2);
   }

@@ -13,6 +13,7 @@
 #include "board_test_fixture.h"
 #include "screen/flag_commands.h"
 #include "core/flag_ops.h"
+#include "core/settle.h"
 #include "screen/group_commands.h"
 #include "platform/operator_notes.h"
 #include "console/screen_board.h"
@@ -56,7 +57,7 @@ std::vector<Row> Rows() {
       {"QMRL.LST", "V", ViewFlags, "", 5, nullptr},
       {"QMRL.LST", "D", DeleteAllFlags, "yk", -1, "QMRL.LST Not Found! Nothing to Delete,"},
       {"QMRL.NEW", "C", ClearUserFlags, "alice cooper\r", 5, nullptr},
-      {"QMRL.NEW", "settling", [] { SettleInterruptedClear(ScreenBoard()); }, "", -1, nullptr, nullptr},
+      {"QMRL.NEW", "settling", [] { EndUnlessDone(SettleAtStart(ScreenBoard())); }, "", -1, nullptr, nullptr},
       // The old backup that cannot be deleted makes the first rename refuse.
       {"QMRL.BAK", "C", ClearUserFlags, "alice cooper\r", 5, nullptr, "File exists"},
       {"QMRLGRP.1", "L", ListGroup, "1k", -1, "QMRLGRP.1 Not Found!"},

@@ -1,6 +1,6 @@
 // A board for the core alone, without a console: what the core tells its
-// face is recorded here, and a failure or a refusal ends the "program" by
-// throwing ProcessExit, as the tests' exit hook does.
+// face while it works is recorded here; what it hands back is the Outcome
+// each call returns, which the tests look at themselves.
 #pragma once
 #include <string>
 #include <vector>
@@ -12,7 +12,7 @@
 
 struct TestBoard {
   struct Heard {
-    std::vector<std::string> notes, refusals, unrecorded;
+    std::vector<std::string> notes, unrecorded;
     std::vector<bool> waits;  // each wait notice: true when it began, false when it ended
     std::vector<WaitKind> kinds;
   };
@@ -25,20 +25,51 @@ struct TestBoard {
 
  private:
   static Heard& Of(void* user) { return *static_cast<Heard*>(user); }
-  static void Fatal(void*, int code, Site, const dos::Failure&) { throw ProcessExit{code}; }
   static void Note(void* user, int code, const dos::Failure& failure) {
     Of(user).notes.push_back(FailureSentence(code, failure));
-  }
-  static void Refused(void* user, int code, Site, std::string_view words) {
-    Of(user).refusals.emplace_back(words);
-    throw ProcessExit{code};
   }
   static void Wait(void* user, const WaitNotice& notice) {
     Of(user).waits.push_back(notice.waiting);
     Of(user).kinds.push_back(notice.kind);
   }
   static bool Ending(void*) { return EndingSignal() != PendingSignal::None; }
-  static void Interrupted(void*) { throw ProcessExit{128 + EndingSignalNumber()}; }
   static void Unrecorded(void* user, std::string_view words) { Of(user).unrecorded.emplace_back(words); }
-  static constexpr BoardCallbacks kCallbacks{Fatal, Note, Refused, Wait, nullptr, Ending, Interrupted, Ending, Unrecorded};
+  static constexpr BoardCallbacks kCallbacks{Note, Wait, nullptr, Ending, Ending, Unrecorded};
 };
+
+#include "core/flag_ops.h"
+#include "core/group_ops.h"
+
+// The core's calls as the tests make them when the step is to be done: the
+// outcome checked, the call's answer returned.
+inline AppendResult AddOne(Board& board, std::string_view name, std::string_view file, uint8_t answer) {
+  AppendResult result = AppendResult::NothingToWrite;
+  EXPECT_TRUE(AppendUserFlag(board, name, file, answer, result).ok());
+  return result;
+}
+inline GroupAppend AddForGroup(Board& board, const std::vector<std::string>& names, std::string_view file,
+                               uint8_t answer, char group = 0) {
+  GroupAppend done;
+  EXPECT_TRUE(AppendGroupFlags(board, names, file, answer, group, done).ok());
+  return done;
+}
+inline ClearOutcome ClearOf(Board& board, std::string_view target, bool rotate_when_none) {
+  ClearOutcome outcome;
+  EXPECT_TRUE(ClearUser(board, target, rotate_when_none, outcome).ok());
+  return outcome;
+}
+inline int DeleteList(Board& board) {
+  int code = 0;
+  EXPECT_TRUE(DeleteFlagList(board, code).ok());
+  return code;
+}
+inline int ReadAll(Board& board, FlagEntries& entries) {
+  int code = 0;
+  EXPECT_TRUE(ReadAllFlags(board, entries, code).ok());
+  return code;
+}
+inline int Purge(Board& board, char group) {
+  int code = 0;
+  EXPECT_TRUE(PurgeGroupFile(board, group, code).ok());
+  return code;
+}

@@ -1,0 +1,33 @@
+// fchown with -1 leaves what is not to change: a plain user may give a file
+// only to a group of their own, and only root may give it to another user.
+#include "platform/owners.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The owner (as root) and the group of st, given to fd.
+bool GiveOwners(int fd, const struct stat& st) {
+  const uid_t owner = geteuid() == 0 ? st.st_uid : static_cast<uid_t>(-1);
+  struct stat now;
+  if (fstat(fd, &now) == 0 && now.st_gid == st.st_gid && (owner == static_cast<uid_t>(-1) || now.st_uid == owner))
+    return true;
+  return fchown(fd, owner, st.st_gid) == 0;
+}
+
+}  // namespace
+
+bool TakeOwnersOf(int fd, int from) {
+  struct stat st;
+  if (fstat(from, &st) != 0) return true;
+  const bool given = GiveOwners(fd, st);
+  fchmod(fd, st.st_mode & 07777);  // after the owners: a change of owner drops set-id bits
+  return given;
+}
+
+bool GiveBoardOwners(int fd) {
+  struct stat board;
+  if (stat(".", &board) != 0) return true;
+  return GiveOwners(fd, board);
+}

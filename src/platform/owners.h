@@ -1,0 +1,14 @@
+// Who the board's files belong to, whoever runs the program: a file that
+// takes another's place gets that file's permissions and group (and its
+// owner, when the program runs as root), and a file the program makes gets
+// the board directory's group (and its owner, as root), so the board's own
+// programs, running as the board's user, can always open what was written.
+#pragma once
+
+// Give the file open as fd the permission bits and group of the file open as
+// from (and its owner, as root). False when the group could not be given
+// (this user is no member of it); the permissions are set all the same.
+bool TakeOwnersOf(int fd, int from);
+// Give the file or directory open as fd the current directory's group (and
+// its owner, as root). False when the group could not be given.
+bool GiveBoardOwners(int fd);
