@@ -31,8 +31,8 @@ dos::Access AccessFor(Opening how) { return how == Opening::Remove ? dos::Access
 // Stand after the file's last whole record.
 Outcome SeekToEnd(dos::File& file) {
   int64_t records = 0;
-  if (Outcome o = Checked(dos::RecordCount(file, records), Site{Subsystem::Flags, 2}); !o.ok()) return o;
-  return Checked(dos::SeekRecord(file, records), Site{Subsystem::Flags, 3});
+  if (Outcome o = Checked(dos::RecordCount(file, records), Site{Subsystem::Flags, 0x69}); !o.ok()) return o;
+  return Checked(dos::SeekRecord(file, records), Site{Subsystem::Flags, 0x6A});
 }
 
 // A file that is not there is made for these openings, afresh.

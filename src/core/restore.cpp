@@ -100,23 +100,15 @@ std::string PutBackWords(const RestorePlan& plan) {
 }
 
 // The file comes back from the change's snapshot, by way of a copy in the
-// history; the file it replaces, open and leased meanwhile, is the
-// restore's own snapshot.
+// history made once the restore's own record is on disk (so a run that
+// stops meanwhile leaves nothing the settling does not take away); the file
+// it replaces, open and leased meanwhile, is the restore's own snapshot.
 Outcome PutBack(BoardChange& change, RestoreDone& done) {
   const RestorePlan& plan = done.plan;
   const int dir = change.record().dir();
   int code = 0;
-  private_dir::Remove(dir, kRestoreCopyName);  // one a stopped run left is never written into
-  if (Outcome o = Checked(private_dir::CopyAs(dir, SnapshotName(plan.change.line.number, plan.change.line.file), dir,
-                                              kRestoreCopyName),
-                          Site{Subsystem::Host, 0x36});
-      !o.ok())
-    return o;
   if (Outcome o = change.Open(Opening::ReplaceIfAny, code); !o.ok()) return o;
   if (code != dos::kOk && code != dos::kFileNotFound) return Checked(code, Site{Subsystem::Host, 0x32});
-  if (Outcome o = Checked(private_dir::TakeLooksOf(dir, kRestoreCopyName, change.file().fd), Site{Subsystem::Host, 0x37});
-      !o.ok())
-    return o;
   if (Outcome o = change.Keep(PutBackWords(plan)); !o.ok()) return o;
   done.number = change.number();
   if (done.number == 0) {  // it could not be recorded after all: nothing is changed
@@ -124,6 +116,13 @@ Outcome PutBack(BoardChange& change, RestoreDone& done) {
     done.plan.why = std::string(kHistoryPlace) + ": the restore could not be recorded";
     return Outcome{};
   }
+  private_dir::Remove(dir, kRestoreCopyName);  // one a stopped run left is never written into
+  const std::string snapshot = SnapshotName(plan.change.line.number, plan.change.line.file);
+  if (Outcome o = Checked(private_dir::CopyAs(dir, snapshot, dir, kRestoreCopyName), Site{Subsystem::Host, 0x36}); !o.ok())
+    return o;
+  if (Outcome o = Checked(private_dir::TakeLooksOf(dir, kRestoreCopyName, change.file().fd), Site{Subsystem::Host, 0x37});
+      !o.ok())
+    return o;
   if (Outcome o = change.PutInPlaceFrom(dir, kRestoreCopyName); !o.ok()) return o;
   return change.Commit();
 }

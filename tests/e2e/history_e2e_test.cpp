@@ -263,7 +263,7 @@ TEST_F(History, AHistoryThatCannotBeWrittenNeverStopsACommand) {
 // change is made, the failure told once.
 TEST_F(History, AReadOnlyHistoryAndAFullDiskAreToldOnce) {
   fs::create_directory(dir / ".qmparcel");
-  if (mount("tmpfs", (dir / ".qmparcel").c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+  if (mount("tmpfs", (dir / ".qmparcel").c_str(), "tmpfs", MS_RDONLY, "size=64k,mode=0755") != 0)
     GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
   dir.Write("QMRL.LST", kAlice);
   Result r = Run({"add", "sysop", "files/news.txt"});

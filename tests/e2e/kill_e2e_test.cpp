@@ -112,17 +112,20 @@ TEST_F(KilledMidWork, ClearingAUserFromAFullListAlwaysLeavesTheOldListRecoverabl
     StartClear(p);
     p.Send("\r");
     KillAfter(p, moment);
-    // The rotation's three states: the old list still in place, the old list
-    // as backup with the kept entries complete beside it, or all done.
+    // The clear's three states, QMRL.LST there in each: the old list still
+    // alone, the old list with the backup's name too and the kept entries
+    // complete beside it, or all done.
     std::string lst = Read("QMRL.LST"), bak = Read("QMRL.BAK"), scratch = Read("QMRL.NEW");
-    if (Has("QMRL.LST") && lst == list.old_list) {
+    ASSERT_TRUE(Has("QMRL.LST")) << "the list's name went missing";
+    std::error_code ec;
+    const bool linked = fs::equivalent(dir / "QMRL.LST", dir / "QMRL.BAK", ec);
+    if (lst == list.old_list && !linked) {
       ++before;
       EXPECT_TRUE(!Has("QMRL.BAK") || bak == Entry("OLD", "OLD.ZIP", "NO"));
       // The scratch copy may stop anywhere; what it holds is still the kept entries, in order.
       EXPECT_EQ(list.kept.compare(0, scratch.size(), scratch), 0) << "QMRL.NEW of " << scratch.size() << " bytes";
-    } else if (!Has("QMRL.LST")) {
+    } else if (lst == list.old_list) {
       ++between;
-      EXPECT_EQ(bak, list.old_list);
       EXPECT_EQ(scratch, list.kept);
     } else {
       ++after;
@@ -131,8 +134,8 @@ TEST_F(KilledMidWork, ClearingAUserFromAFullListAlwaysLeavesTheOldListRecoverabl
       EXPECT_FALSE(Has("QMRL.NEW"));
     }
   }
-  std::printf("[ moments  ] clear of 32,767 entries took %ld us; killed before the rotation %d, "
-              "between the renames %d, after it %d\n", static_cast<long>(span.count()), before, between, after);
+  std::printf("[ moments  ] clear of 32,767 entries took %ld us; killed before the backup's name %d, "
+              "between it and the new list's %d, after it %d\n", static_cast<long>(span.count()), before, between, after);
 }
 
 // Board for G: a list of 100 entries and a group of 5,000 names.
@@ -235,11 +238,17 @@ class KilledClearThenAnotherRun : public KilledMidWork, public ::testing::WithPa
   }
   static inline int kills_ = 0, between_ = 0;
 
-  // Which of the clear's states the kill left, and the list the board holds once settled.
+  // Which of the clear's states the kill left, and the list the board holds
+  // once settled. Between: the old list has the backup's name too (or, as a
+  // clear that renames the list away leaves it, no QMRL.LST at all) and the
+  // new one is whole beside it, so the settling finishes the clear.
   enum class Left { Before, Between, After };
   Left Classify(const BigList& list) const {
     if (!Has("QMRL.LST")) return Left::Between;
-    return Read("QMRL.LST") == list.old_list ? Left::Before : Left::After;
+    if (Read("QMRL.LST") != list.old_list) return Left::After;
+    std::error_code ec;
+    const bool linked = fs::equivalent(dir / "QMRL.LST", dir / "QMRL.BAK", ec);
+    return linked && Has("QMRL.NEW") ? Left::Between : Left::Before;
   }
 
   // Start a second run, let it do its command and quit; then the list holds
@@ -286,7 +295,7 @@ TEST_P(KilledClearThenAnotherRun, NoEntryOfTheOldOrTheNewListIsLost) {
   for (int round = 0; round < kRandomKills + kAimedKills; ++round) {
     const bool aimed = round >= kRandomKills;
     const microseconds moment{static_cast<long>(static_cast<double>(span.count()) * within(rng))};
-    SCOPED_TRACE(aimed ? std::string("killed between the renames")
+    SCOPED_TRACE(aimed ? std::string("killed once the old list is also the backup")
                        : "killed " + std::to_string(moment.count()) + " us after Enter");
     PrepareClear(dir, list);
     {
@@ -329,9 +338,12 @@ TEST_P(KilledClearThenAnotherRun, StatesLeftOnDiskAreSettledAtStart) {
     const char* name;
     std::optional<std::string> lst, bak, scratch;
     Left left;
+    bool linked = false;  // the backup is a second name of the list
   };
   const std::vector<State> states = {
       {"between the renames", std::nullopt, list.old_list, list.kept, Left::Between},
+      {"between the backup's link and the new list's rename", list.old_list, std::nullopt, list.kept, Left::Between,
+       true},
       {"scratch copy half written", list.old_list, old_backup, list.kept.substr(0, 100 * kRecord + 17), Left::Before},
       {"scratch copy whole, old backup deleted", list.old_list, std::nullopt, list.kept, Left::Before},
       {"scratch copy empty", list.old_list, old_backup, "", Left::Before},
@@ -342,6 +354,7 @@ TEST_P(KilledClearThenAnotherRun, StatesLeftOnDiskAreSettledAtStart) {
     if (state.lst) dir.Write("QMRL.LST", *state.lst);
     if (state.bak) dir.Write("QMRL.BAK", *state.bak);
     if (state.scratch) dir.Write("QMRL.NEW", *state.scratch);
+    if (state.linked) fs::create_hard_link(dir / "QMRL.LST", dir / "QMRL.BAK");
     SecondRunKeepsEverything(list, state.left, follow);
   }
 }
