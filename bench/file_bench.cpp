@@ -62,7 +62,8 @@ void UserExistsBench(benchmark::State& state, bool last) {
   const std::string name = LookedFor(last);
   bench::BenchConsole console;
   for (auto _ : state) {
-    bool found = UserExists(ScreenBoard(), name);
+    bool found = false;
+    UserExists(ScreenBoard(), name, found);
     benchmark::DoNotOptimize(found);
     if (found != last) state.SkipWithError("UserExists gave the wrong answer");
   }

@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VirtualConsole vc;
   std::string refusal = ExpectedRefusal(s, node.size());
   int free_fd = LowestFreeFd();
-  const HostRefusal kind = CheckHost(ScreenBoard());
+  HostRefusal kind = HostRefusal::None;
+  Check(CheckHost(ScreenBoard(), kind).ok(), "the node file is read without a failure");
   TakeOperatorNotes();  // the refusal's cause, told at the end of a real run
   Check(s.trailing_sep || kind == ExpectedKind(s, node.size()), "the check without the screen names the refusal");
   Check(LowestFreeFd() == free_fd, "the check without the screen leaves no file open");

@@ -33,14 +33,10 @@ bool PlainScan(std::string_view index, const std::string& name) {
 // Look a name up; the program must not end on a readable index, nor keep it open.
 bool Lookup(const std::string& name) {
   int free_fd = LowestFreeFd();
-  try {
-    bool found = UserExists(ScreenBoard(), name);
-    Check(LowestFreeFd() == free_fd, "the index is closed");
-    return found;
-  } catch (const ProcessExit&) {
-    Check(false, "a readable index never ends the program");
-  }
-  return false;
+  bool found = false;
+  Check(UserExists(ScreenBoard(), name, found).ok(), "a readable index never fails");
+  Check(LowestFreeFd() == free_fd, "the index is closed");
+  return found;
 }
 
 }  // namespace
