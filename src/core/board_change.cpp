@@ -70,11 +70,9 @@ Outcome BoardChange::Open(Opening how, int& code) {
 // over (the other program replaced or removed the file), to open it anew.
 Outcome BoardChange::OpenOnce(Opening how, int& code, bool& again) {
   again = false;
-  code = dos::OpenOwn(file_, name_, AccessFor(how), RecordSize(name_));
-  if (code == dos::kFileNotFound && MadeWhenMissing(how)) {
-    code = dos::CreateOwn(file_, name_, RecordSize(name_));
-    if (Outcome o = Checked(code, Site{Subsystem::Flags, 1}); !o.ok()) return o;
-  }
+  bool made = false;
+  code = MadeWhenMissing(how) ? dos::OpenOrCreateOwn(file_, name_, RecordSize(name_), made)
+                              : dos::OpenOwn(file_, name_, AccessFor(how), RecordSize(name_));
   if (code != dos::kOk) {
     // One this user may not read may still be removed, as DOS removed it.
     const bool unreadable = how == Opening::Remove && code == dos::kAccessDenied && dos::LastFailure().err == EACCES;

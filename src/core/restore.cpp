@@ -47,16 +47,27 @@ RestoreCheck CheckOf(const HistoryEntry& entry) {
 }
 
 // The counts now and after, for a change that can be taken back; dir is the
-// history's directory.
-void CountBoth(RestorePlan& plan, int dir) {
+// history's directory. Under the lock the file is counted through the
+// descriptor the step holds instead.
+void CountBoth(RestorePlan& plan, int dir, bool count_now) {
   const std::string& file = plan.change.line.file;
   std::string path;
-  if (dos::ResolveName(file, path) == dos::kOk) plan.now = CountFile(plan.list, private_dir::CurrentDir(), path);
+  if (count_now && dos::ResolveName(file, path) == dos::kOk)
+    plan.now = CountFile(plan.list, private_dir::CurrentDir(), path);
   if (plan.change.snapshot == SnapshotState::Kept && dir >= 0)
     plan.after = CountFile(plan.list, dir, SnapshotName(plan.change.line.number, file));
 }
 
-RestorePlan PlanWith(const Board& board, const HistoryListing& listing, int64_t number, int dir) {
+// The entries or names of the file the step holds open.
+std::optional<int64_t> CountOpen(bool list, const dos::File& file) {
+  std::string bytes;
+  if (file.fd < 0) return std::nullopt;
+  if (list) return private_dir::SizeOf(file.fd) / kEntryBytes;
+  if (private_dir::ReadOpen(file.fd, bytes) != 0) return std::nullopt;
+  return CountTextLines(bytes);
+}
+
+RestorePlan PlanWith(const Board& board, const HistoryListing& listing, int64_t number, int dir, bool count_now) {
   RestorePlan plan;
   if (!listing.why.empty()) {
     plan.check = RestoreCheck::Unrecordable;
@@ -68,7 +79,7 @@ RestorePlan PlanWith(const Board& board, const HistoryListing& listing, int64_t 
   plan.change = std::move(*change);
   plan.list = plan.change.line.file == "QMRL.LST";
   plan.check = board.history_off ? RestoreCheck::HistoryOff : CheckOf(plan.change);
-  if (plan.check == RestoreCheck::Ready) CountBoth(plan, dir);
+  if (plan.check == RestoreCheck::Ready) CountBoth(plan, dir, count_now);
   return plan;
 }
 
@@ -88,7 +99,7 @@ RestorePlan PlanInStep(Board& board, ChangeRecord& record, int64_t number) {
     plan.why = std::string(kHistoryPlace) + ": " + std::strerror(trouble != 0 ? trouble : dos::LastFailure().err);
     return plan;
   }
-  return PlanWith(board, ListingOf(std::move(journal), record.Snapshots()), number, record.dir());
+  return PlanWith(board, ListingOf(std::move(journal), record.Snapshots()), number, record.dir(), false);
 }
 
 // "put back as before change 12: 400 entries, 398 entries before".
@@ -109,6 +120,7 @@ Outcome PutBack(BoardChange& change, RestoreDone& done) {
   int code = 0;
   if (Outcome o = change.Open(Opening::ReplaceIfAny, code); !o.ok()) return o;
   if (code != dos::kOk && code != dos::kFileNotFound) return Checked(code, Site{Subsystem::Host, 0x32});
+  done.plan.now = CountOpen(plan.list, change.file());
   if (Outcome o = change.Keep(PutBackWords(plan)); !o.ok()) return o;
   done.number = change.number();
   if (done.number == 0) {  // it could not be recorded after all: nothing is changed
@@ -132,6 +144,7 @@ Outcome PutBack(BoardChange& change, RestoreDone& done) {
 Outcome RemoveAgain(BoardChange& change, RestoreDone& done) {
   const RestorePlan& plan = done.plan;
   if (Outcome o = change.Open(Opening::Remove, done.code); !o.ok() || done.code != dos::kOk) return o;
+  done.plan.now = CountOpen(plan.list, change.file());
   if (Outcome o = change.Keep("removed as before change " + std::to_string(plan.change.line.number) + ": " +
                               Counted(plan.list, plan.now.value_or(0)));
       !o.ok())
@@ -147,7 +160,7 @@ RestorePlan PlanRestore(Board& board, int64_t number) {
   const HistoryListing listing = ReadHistory(board);
   HistoryDir dir;
   dir.Open(false);
-  return PlanWith(board, listing, number, dir.fd());
+  return PlanWith(board, listing, number, dir.fd(), true);
 }
 
 Outcome Restore(Board& board, int64_t number, RestoreDone& done) {

@@ -152,12 +152,17 @@ int OpenHost(File& f, std::string_view name, int flags, bool truncate, Kind kind
     return Fail(code, operation, name, code == kAccessDenied ? EACCES : 0,
                 code == kAccessDenied ? internal::BlockedWords(blocked) : std::string());
   if (int code = kind == Kind::Own ? RefuseNotRegular(path, seen, operation, name) : kOk; code != kOk) return code;
+  // Made here: nothing stood at the name just before the open (the lock
+  // keeps other copies away; a file another program made meanwhile is
+  // taken as found).
+  struct stat before;
+  const bool made = (flags & O_CREAT) != 0 && ((flags & O_EXCL) != 0 || (!seen && lstat(path.c_str(), &before) != 0));
   bool write_protected = false;
   int fd = OpenFd(path, flags, kind, write_protected);
   const char* detail = fd < 0 && kind == Kind::Own && errno == ELOOP ? internal::NotRegularWords(S_IFLNK) : "";
   if (fd < 0) return FailOpen(errno, detail, operation, name);  // ELOOP: a link put there since the look above
-  if ((flags & O_CREAT) != 0) internal::NoteEntryMade(path);
-  int err = (flags & O_EXCL) != 0 ? GiveOwnerWrite(fd) : 0;
+  if (made) internal::NoteEntryMade(path);
+  int err = made ? GiveOwnerWrite(fd) : 0;
   if (err == 0) err = Vet(fd, kind, (flags & O_ACCMODE) == O_RDWR && !write_protected, truncate, detail);
   if (err != 0) {
     close(fd);
@@ -165,7 +170,7 @@ int OpenHost(File& f, std::string_view name, int flags, bool truncate, Kind kind
   }
   f.fd = fd;
   f.host_path = std::move(path);
-  f.written = truncate || (flags & O_CREAT) != 0;  // a new or emptied file must reach the disk
+  f.written = truncate || made;  // a new or emptied file must reach the disk
   f.write_protected = write_protected;
   return kOk;
 }
@@ -212,6 +217,15 @@ int Create(File& f, std::string_view name, int32_t record_size) {
 int OpenOwn(File& f, std::string_view name, Access access, int32_t record_size) {
   f.record_size = record_size;
   return OpenHost(f, name, AccessFlags(access), false, Kind::Own, "open");
+}
+
+// Open an own file for reading and writing, made (empty) where it is not
+// there, in one open.
+int OpenOrCreateOwn(File& f, std::string_view name, int32_t record_size, bool& made) {
+  f.record_size = record_size;
+  const int code = OpenHost(f, name, O_RDWR | O_CREAT, false, Kind::Own, "open");
+  made = code == kOk && f.written;
+  return code;
 }
 
 // Create an own file afresh; whatever has that name already is refused.

@@ -71,6 +71,9 @@ int Create(File& f, std::string_view name, int32_t record_size);
 // symbolic link, named pipe, device or directory in their place is refused
 // with 5 before anything is read or written through it.
 int OpenOwn(File& f, std::string_view name, Access access, int32_t record_size);
+// Open an own file for reading and writing, made empty where nothing has
+// that name, in one open; made says whether it was.
+int OpenOrCreateOwn(File& f, std::string_view name, int32_t record_size, bool& made);
 // Create an own file that is not there yet (5 when anything of that name
 // exists), so nothing that was there before is ever written into.
 int CreateOwn(File& f, std::string_view name, int32_t record_size);
