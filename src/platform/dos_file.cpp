@@ -157,6 +157,7 @@ int OpenHost(File& f, std::string_view name, int flags, bool truncate, Kind kind
   // taken as found).
   struct stat before;
   const bool made = (flags & O_CREAT) != 0 && ((flags & O_EXCL) != 0 || (!seen && lstat(path.c_str(), &before) != 0));
+  if (made) operation = "create";  // what failed is then the making of the file
   bool write_protected = false;
   int fd = OpenFd(path, flags, kind, write_protected);
   const char* detail = fd < 0 && kind == Kind::Own && errno == ELOOP ? internal::NotRegularWords(S_IFLNK) : "";
