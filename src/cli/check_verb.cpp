@@ -129,7 +129,7 @@ void CheckLease(std::string_view name, Findings& findings) {
   const std::string shown = ShownText(name);
   if (err == EAGAIN) {
     const std::string holders = FileHolders(host);
-    findings.push_back(shown + " is open in another program just now" + (holders.empty() ? "" : " (" + holders + ")") +
+    findings.push_back(shown + " is open in another program just now" + (holders.empty() ? "" : " (" + PrintableAscii(holders) + ")") +
                        ": a change waits until it is closed");
     return;
   }

@@ -10,6 +10,7 @@
 #include "platform/operator_notes.h"
 #include "platform/process.h"
 #include "platform/signals.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void Wait(void*, const WaitNotice& notice) {
   if (!notice.waiting && !notice.done) return;  // ended or run out: the command's end says so
   const std::string file = ShownText(notice.file);
   const std::string who =
-      notice.holder.empty() ? "another program" : "another program (" + ShownText(notice.holder) + ")";
+      notice.holder.empty() ? "another program" : "another program (" + PrintableAscii(notice.holder) + ")";
   WriteStderr(notice.waiting ? "qmparcel: " + file + " is open in " + who + "; waiting until it is closed . . .\n"
                              : "qmparcel: " + file + " is closed; going on.\n");
 }

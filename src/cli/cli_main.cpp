@@ -90,9 +90,10 @@ int RunCommand(const Command& command, std::span<const std::string> rest, const 
 // Everything but the end: the status of the command the arguments name.
 int Dispatch(const std::vector<std::string>& args) {
   size_t i = 0;
-  std::vector<std::string> dirs;  // each relative to the one before, as given
+  std::vector<std::string> dirs;  // one at most: no option may be given twice
   for (; i < args.size() && args[i] == "-C"; i += 2) {
     if (i + 1 == args.size() || args[i + 1].empty()) return UsageError("", "-C needs a directory");
+    if (!dirs.empty()) return UsageError("", "-C may be given only once");
     dirs.push_back(args[i + 1]);
   }
   if (i == args.size()) return UsageError("", "no command given");
@@ -113,8 +114,15 @@ int RunCommandLine(int argc, char** argv) {
   InstallNotedSignals();
   const int status = Dispatch(std::vector<std::string>(argv + 1, argv + argc));
   FlushOut();
-  // Results that did not reach their reader are a failure, not a success.
+  // Results that did not reach their reader are a failure, not a success;
+  // but a change that is on disk is never reported as failed (a script that
+  // tried again would make it twice).
   if (!OutputFailed()) return status;
+  if (CliBoard().changes_made > 0) {
+    WriteStderr("qmparcel: the change is made, but its report could not be written: standard output is closed "
+                "or full.\n");
+    return status;
+  }
   WriteStderr("qmparcel: the output could not be written: standard output is closed or full.\n");
   return kFileError;
 }

@@ -148,6 +148,7 @@ Outcome BoardChange::Commit(std::string_view words) {
   if (o.ok() && replaced_) o = CarryLateAppends();
   if (!o.ok()) return o;
   committed_ = true;
+  if (replaced_ || !words.empty()) ++board_->changes_made;
   // The file was held for the step alone: a close that fails loses nothing
   // that is not on disk already, so it does not undo a change that is made.
   if (file_.fd >= 0) dos::Close(file_);

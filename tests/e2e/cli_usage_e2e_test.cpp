@@ -55,6 +55,7 @@ TEST_F(CliUsage, EveryUsageErrorGivesStatus2AndAUsageLine) {
       {"--help", "--bogus"},
       {"list", "--help", "--bogus"},
       {"-C", "", "list"},
+      {"-C", ".", "-C", ".", "list"},
       {"add", "--group", "1", "--group", "2", "f"},
       {"list", "--format", "csv", "--format=json"},
   };
@@ -185,12 +186,19 @@ TEST_F(CliUsage, WorksFromACronLineWithStandardInputAFile) {
   EXPECT_EQ(dir.Read("QMRL.LST"), E("SYSOP", "FILES/NEWS.TXT", "YES") + E("CAROL KING", "FILES/NEWS.TXT", "YES"));
 }
 
-TEST_F(CliUsage, OutputThatCannotBeWrittenIsAFileErrorNotSuccess) {
+// A listing that cannot reach its reader is a failure; a change that is on
+// disk is not, or a script that tried again would make it twice.
+TEST_F(CliUsage, OutputThatCannotBeWrittenFailsAListingButNeverAChangeMade) {
   dir.Write("QMRL.LST", E("SYSOP", "A.ZIP", "NO"));
-  cli::Result r = Shell("QMPATH=" + dir.path().string() + " " + cli::Invocation{}.program + " -C " +
-                        dir.path().string() + " list --format csv > /dev/full");
+  const std::string run = "QMPATH=" + dir.path().string() + " " + cli::Invocation{}.program + " -C " + dir.path().string();
+  cli::Result r = Shell(run + " list --format csv > /dev/full");
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.err, "qmparcel: the output could not be written: standard output is closed or full.\n");
+  r = Shell(run + " add sysop FILES/NEWS.TXT > /dev/full");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "qmparcel: the change is made, but its report could not be written: standard output is closed "
+                   "or full.\n");
+  EXPECT_EQ(dir.Read("QMRL.LST"), E("SYSOP", "A.ZIP", "NO") + E("SYSOP", "FILES/NEWS.TXT", "NO"));
 }
 
 }  // namespace
