@@ -136,7 +136,15 @@ Outcome CreateGroupWithNames(Board& board, char group, const std::vector<std::st
   Outcome o = WriteNames(file, names);
   const Outcome closed = Checked(dos::Close(file), Site{Subsystem::Groups, 0x12});
   if (o.ok()) o = closed;
-  if (o.ok()) o = Checked(dos::Rename(kGroupScratch, GroupFileName(group)), Site{Subsystem::Groups, 0x14});
+  int code = dos::kOk;
+  if (o.ok()) code = dos::Rename(kGroupScratch, GroupFileName(group));
+  // Another program (the board's own, which takes no part in the lock) made
+  // the group meanwhile: it is there, as when it was there at the start.
+  if (code == dos::kAccessDenied && dos::OwnFileExists(GroupFileName(group))) {
+    dos::DeleteOwn(kGroupScratch);
+    return change.Commit();
+  }
+  if (o.ok()) o = Checked(code, Site{Subsystem::Groups, 0x14});
   if (!o.ok()) {
     dos::DeleteOwn(kGroupScratch);
     return o;

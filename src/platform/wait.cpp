@@ -31,7 +31,21 @@ struct Times {
   int64_t start, last_try;
   bool told;
   int retry_ms, limit_ms;
+  // The last ten tries, oldest first in the ring from `next`: a try is made
+  // at once when the event comes, unless ten came within the last second.
+  int64_t tries[kMostTriesPerSecond] = {};
+  int next = 0;
 };
+
+// When the next try may be made: now, or a second after the oldest of the
+// last ten.
+int64_t NextTryAt(const Times& t) { return t.tries[t.next] == 0 ? 0 : t.tries[t.next] + 1000; }
+
+void NoteTry(Times& t, int64_t now) {
+  t.last_try = now;
+  t.tries[t.next] = now;
+  t.next = (t.next + 1) % kMostTriesPerSecond;
+}
 
 // How long to sleep: until the notice is due, the next retry or the end of
 // the limit, whichever comes first, or for good.
@@ -60,7 +74,7 @@ WaitEnd WaitUntil(bool (*attempt)(void*), void* context, int event_fd, int retry
   const int wake_fd = SignalWakeFd();
   WaitEnd end = WaitEnd::Done;
   for (;;) {
-    t.last_try = NowMs();
+    NoteTry(t, NowMs());
     if (attempt(context)) break;
     if (event_fd >= 0) DrainEvent(event_fd);  // what came before this try is answered by it
     if (hooks.look) hooks.look(hooks.user);
@@ -76,11 +90,11 @@ WaitEnd WaitUntil(bool (*attempt)(void*), void* context, int event_fd, int retry
       t.told = true;
       if (hooks.notice) hooks.notice(hooks.user, true, WaitEnd::Done);
     }
-    // However often the event fires, the next try waits its turn: the
-    // event is not even looked at until then (a signal or a key is).
-    const int64_t pause = t.last_try + kMinRetryMs - NowMs();
-    if (pause > 0) Sleep(-1, wake_fd, static_cast<int>(pause), hooks);
     Sleep(event_fd, wake_fd, SleepMs(t, NowMs()), hooks);
+    // However often the event fires, the tries keep to ten a second: the
+    // event is not looked at again until a try is due (a signal or a key is).
+    const int64_t pause = NextTryAt(t) - NowMs();
+    if (pause > 0) Sleep(-1, wake_fd, static_cast<int>(pause), hooks);
   }
   if (t.told && hooks.notice) hooks.notice(hooks.user, false, end);
   return end;

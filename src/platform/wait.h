@@ -25,12 +25,13 @@ struct WaitHooks {
 // Wait until attempt(context) says yes. The wait sleeps in poll(2) on
 // event_fd (read empty at each wake-up; -1 for none), the signals' wake
 // descriptor and the keyboard; retry_ms > 0 tries again at least that often
-// as well, and never more often than every kMinRetryMs, however often the
-// event fires (another program opening and closing a file in a tight loop).
+// as well, and never more than kMostTriesPerSecond times in a second,
+// however often the event fires (another program opening and closing a file
+// in a tight loop).
 // Ended when hooks.ending said so first; TimedOut once hooks.limit_ms passed.
 WaitEnd WaitUntil(bool (*attempt)(void* context), void* context, int event_fd, int retry_ms, const WaitHooks& hooks);
 
 // About how long a wait lasts before it is told.
 constexpr int kWaitNoticeMs = 1000;
-// The shortest time between two tries: at most ten wake-ups a second.
-constexpr int kMinRetryMs = 100;
+// The most tries, and so wake-ups, a wait makes in any one second.
+constexpr int kMostTriesPerSecond = 10;

@@ -123,3 +123,38 @@ TEST_F(LeaseWaitTest, ASignalEndsTheWaitWithNothingChangedAndTheWaitSleeps) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program that opens and closes the list in a tight loop while it also
+// holds it open: every close is an event the wait hears of, and none lets
+// the lease be had. The wait still tries at most ten times a second.
+TEST_F(LeaseWaitTest, AWaitBesideATightLoopOfOpensWakesAtMostTenTimesASecond) {
+  WriteFile("QMRL.LST", kOld);
+  OpenHolder other("QMRL.LST", 10s);
+  ASSERT_TRUE(other.opened());
+  const pid_t looper = fork();
+  if (looper == 0) {
+    for (;;) close(open("QMRL.LST", O_RDONLY));
+  }
+  TestBoard test;
+  std::thread terminate([] {
+    std::this_thread::sleep_for(2000ms);
+    NoteSignal(SIGTERM);
+  });
+  rusage before{}, after{};
+  getrusage(RUSAGE_THREAD, &before);
+  AppendResult result = AppendResult::Written;
+  EXPECT_EQ(AppendUserFlag(test.board, "BOB", "B.ZIP", 'n', result).kind, Outcome::Kind::Interrupted);
+  getrusage(RUSAGE_THREAD, &after);
+  terminate.join();
+  kill(looper, SIGKILL);
+  waitpid(looper, nullptr, 0);
+  ClearSignals();
+  EXPECT_EQ(ReadFile("QMRL.LST"), kOld);
+  // Two seconds: twenty tries, each a wake-up and a pause, and the notice.
+  EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 50);
+  std::printf("[ wake-ups ] %ld in a 2 s wait beside a tight loop of opens\n", after.ru_nvcsw - before.ru_nvcsw);
+}
+
+}  // namespace
