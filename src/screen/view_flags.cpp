@@ -22,11 +22,11 @@ void WriteHeading(int64_t count) {
   WriteNumber(count);
   WriteLine();
   if (count <= 0) return;
-  SetForeground(14);
+  SetForeground(PcColour::Yellow);
   WriteLine("              NAME            DELETE-FLAG           FILE TO SEND");
   Write(std::string(78, '\xCD'));
   WriteLine();
-  SetForeground(15);
+  SetForeground(PcColour::White);
 }
 
 // Open the list only to read it, so a read-only list or disk is shown too.
@@ -61,7 +61,7 @@ void WriteRow(int64_t number, const FlagEntry& entry) {
 
 void ViewFlags() {
   Board& board = ScreenBoard();
-  SetForeground(15);
+  SetForeground(PcColour::White);
   const int64_t count = CountForView(board);
   WriteHeading(count);
   FlagEntry page[kPage];
@@ -76,6 +76,6 @@ void ViewFlags() {
     if (got < static_cast<size_t>(wanted)) break;
     number += wanted;
   }
-  SetForeground(11);
+  SetForeground(PcColour::LightCyan);
   PressAnyKey();
 }
