@@ -68,6 +68,7 @@ std::string OptionLines(std::string_view label, std::string_view text) {
   return WrapWords(line, text, kWidth, kTextColumn);
 }
 
+// "--format FORMAT": the option and the value it takes, as the help lists it.
 std::string Label(const OptionRule& option) {
   return option.value.empty() ? std::string(option.name) : std::string(option.name) + " " + std::string(option.value);
 }
@@ -85,7 +86,7 @@ std::string MergedOption(std::string_view name) {
   std::string text;
   for (const auto& [command, option] : uses) {
     const std::string said = std::string(command->name) + ": " + std::string(option->help);
-    text += text.empty() ? OptionLines(Label(*option), said) : WrapWords(std::string(kTextColumn, ' '), said, kWidth, kTextColumn);
+    text += OptionLines(text.empty() ? Label(*option) : "", said);
   }
   return text;
 }
@@ -119,7 +120,8 @@ std::string CommandHelp(const CommandEntry& command) {
 
 void PrintHelp() {
   std::string text = "Usage:\n";
-  for (std::string_view form : kProgramForms) text += "  qmparcel" + std::string(form.empty() ? "" : " ") + std::string(form) + "\n";
+  for (std::string_view form : kProgramForms)
+    text += form.empty() ? std::string("  qmparcel\n") : "  qmparcel " + std::string(form) + "\n";
   for (const CommandEntry* command : Commands())
     for (std::string_view form : command->forms) text += "  " + std::string(kCommandForm) + std::string(form) + "\n";
   text += "\n" + std::string(kAbout) + "\nOptions:\n" + OptionLines(kBoardOption.label, kBoardOption.help);

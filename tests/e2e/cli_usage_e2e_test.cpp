@@ -199,8 +199,10 @@ TEST_F(CliUsage, HelpHasOneLinePerFormOfTheInterface) {
   };
   std::istringstream help(RunHere({"--help"}).out);
   std::vector<std::string> given;
-  for (std::string line; std::getline(help, line);)
+  for (std::string line; std::getline(help, line);) {
     if (line.starts_with("  qmparcel")) given.push_back(line);
+    EXPECT_LE(line.size(), 80u) << "wraps on an 80-column terminal: " << line;
+  }
   EXPECT_EQ(given, forms);
 }
 
@@ -251,22 +253,27 @@ std::vector<std::string> CommandsOfTheHelp(const std::string& help) {
     if (!line.starts_with(form)) continue;
     std::istringstream words(line.substr(form.size()));
     std::string name;
-    for (std::string word; words >> word && word.find_first_not_of("abcdefghijklmnopqrstuvwxyz-") == std::string::npos &&
-                           !word.starts_with("-");)
+    const auto is_word = [](const std::string& w) {
+      return w.find_first_not_of("abcdefghijklmnopqrstuvwxyz-") == std::string::npos && !w.starts_with("-");
+    };
+    for (std::string word; words >> word && is_word(word);)
       name += (name.empty() ? "" : " ") + word;
     if (std::find(commands.begin(), commands.end(), name) == commands.end()) commands.push_back(name);
   }
   return commands;
 }
 
-// Each command's example runs as typed on a board, done or refused but never
-// a usage error, so an example cannot go stale when a form or an option changes.
-TEST_F(CliUsage, EveryCommandsExampleRunsWithoutAUsageError) {
+// Each command's help fits an 80-column terminal, and its example runs as
+// typed on a board, done or refused but never a usage error, so an example
+// cannot go stale when a form or an option changes.
+TEST_F(CliUsage, EveryCommandsHelpFitsAndItsExampleRuns) {
   const std::vector<std::string> commands = CommandsOfTheHelp(RunHere({"--help"}).out);
   EXPECT_NE(std::find(commands.begin(), commands.end(), "group create"), commands.end());
   const std::string board = dir.path().string();
   for (const std::string& command : commands) {
     const std::string help = RunHere({"help", command}).out;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << command << ": " << line;
     const size_t at = help.find("\nExample:\n  qmparcel " + command + " ");
     const size_t alone = help.find("\nExample:\n  qmparcel " + command + "\n");
     ASSERT_TRUE(at != std::string::npos || alone != std::string::npos) << command << "'s help:\n" << help;
