@@ -4,6 +4,7 @@
 #include "cli/usage.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -61,16 +62,23 @@ constexpr std::string_view kExitStatus =
 constexpr std::string_view kClosing =
     "The manual page, man qmparcel, says more of each command and of the files.\n";
 
+// The parts one after the other.
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view part : parts) out += part;
+  return out;
+}
+
 // "  LABEL" and the text beside it from kTextColumn.
 std::string OptionLines(std::string_view label, std::string_view text) {
-  std::string line = "  " + std::string(label);
+  std::string line = Joined({"  ", label});
   line.resize(std::max(kTextColumn, line.size() + 2), ' ');
   return WrapWords(line, text, kWidth, kTextColumn);
 }
 
 // "--format FORMAT": the option and the value it takes, as the help lists it.
 std::string Label(const OptionRule& option) {
-  return option.value.empty() ? std::string(option.name) : std::string(option.name) + " " + std::string(option.value);
+  return option.value.empty() ? std::string(option.name) : Joined({option.name, " ", option.value});
 }
 
 // One option as every command that takes it has it: once where the texts
@@ -85,7 +93,7 @@ std::string MergedOption(std::string_view name) {
   if (agree) return OptionLines(Label(*uses.front().second), uses.front().second->help);
   std::string text;
   for (const auto& [command, option] : uses) {
-    const std::string said = std::string(command->name) + ": " + std::string(option->help);
+    const std::string said = Joined({command->name, ": ", option->help});
     text += OptionLines(text.empty() ? Label(*option) : "", said);
   }
   return text;
@@ -107,33 +115,33 @@ std::string CommandOptions() {
 // One command's usage, what it does, its options and its example.
 std::string CommandHelp(const CommandEntry& command) {
   std::string text = "Usage:\n";
-  for (std::string_view form : command.forms) text += "  " + std::string(kCommandForm) + std::string(form) + "\n";
-  text += "\n" + WrapWords("", command.help, kWidth, 0);
+  for (std::string_view form : command.forms) text += Joined({"  ", kCommandForm, form, "\n"});
+  text += '\n';
+  text += WrapWords("", command.help, kWidth, 0);
   if (!command.options.empty()) {
     text += "\nOptions:\n";
     for (const OptionRule& option : command.options) text += OptionLines(Label(option), option.help);
   }
-  return text + "\nExample:\n  " + std::string(command.example) + "\n";
+  return text + Joined({"\nExample:\n  ", command.example, "\n"});
 }
 
 }  // namespace
 
 void PrintHelp() {
   std::string text = "Usage:\n";
-  for (std::string_view form : kProgramForms)
-    text += form.empty() ? std::string("  qmparcel\n") : "  qmparcel " + std::string(form) + "\n";
+  for (std::string_view form : kProgramForms) text += Joined({"  qmparcel", form.empty() ? "" : " ", form, "\n"});
   for (const CommandEntry* command : Commands())
-    for (std::string_view form : command->forms) text += "  " + std::string(kCommandForm) + std::string(form) + "\n";
-  text += "\n" + std::string(kAbout) + "\nOptions:\n" + OptionLines(kBoardOption.label, kBoardOption.help);
+    for (std::string_view form : command->forms) text += Joined({"  ", kCommandForm, form, "\n"});
+  text += Joined({"\n", kAbout, "\nOptions:\n"}) + OptionLines(kBoardOption.label, kBoardOption.help);
   text += CommandOptions();
   for (const ProgramOption& option : kAloneOptions) text += OptionLines(option.label, option.help);
-  Out(text + "\n" + std::string(kEnvironment) + "\n" + std::string(kExitStatus) + "\n" + std::string(kClosing));
+  Out(text + Joined({"\n", kEnvironment, "\n", kExitStatus, "\n", kClosing}));
 }
 
 bool PrintCommandHelp(std::string_view name) {
   std::string text;
   for (const CommandEntry* command : Commands())
-    if (BeginsWithWords(command->name, name)) text += (text.empty() ? "" : "\n") + CommandHelp(*command);
+    if (BeginsWithWords(command->name, name)) text += Joined({text.empty() ? "" : "\n", CommandHelp(*command)});
   if (text.empty() || name.empty()) return false;
   Out(text);
   return true;
@@ -144,14 +152,14 @@ void PrintVersion() {
 }
 
 int UsageError(std::string_view command, std::string_view what) {
-  std::string text = "qmparcel: " + std::string(what) + "\n";
+  std::string text = Joined({"qmparcel: ", what, "\n"});
   std::string usage;
   if (!command.empty()) {
     for (std::string_view form : kProgramForms)
-      if (BeginsWithWords(form, command)) usage += "usage: qmparcel " + std::string(form) + "\n";
+      if (BeginsWithWords(form, command)) usage += Joined({"usage: qmparcel ", form, "\n"});
     for (const CommandEntry* entry : Commands())
       for (std::string_view form : entry->forms)
-        if (BeginsWithWords(form, command)) usage += "usage: " + std::string(kCommandForm) + std::string(form) + "\n";
+        if (BeginsWithWords(form, command)) usage += Joined({"usage: ", kCommandForm, form, "\n"});
   }
   if (usage.empty()) usage = "usage: qmparcel [-C DIR] COMMAND [ARGS]; 'qmparcel --help' lists the commands\n";
   WriteStderr(text + usage);
@@ -162,6 +170,6 @@ std::string CommandNames() {
   std::string names;
   const std::span<const CommandEntry* const> commands = Commands();
   for (size_t i = 0; i < commands.size(); ++i)
-    names += (i == 0 ? "" : i + 1 == commands.size() ? " and " : ", ") + std::string(commands[i]->name);
+    names += Joined({i == 0 ? "" : i + 1 == commands.size() ? " and " : ", ", commands[i]->name});
   return names;
 }
