@@ -110,7 +110,7 @@ void HistoryInProcessBench(benchmark::State& state) {
   const int out = dup(1), null = open("/dev/null", O_WRONLY);
   for (auto _ : state) {
     dup2(null, 1);
-    const int status = HistoryCommand(ParsedArgs{});
+    const int status = kHistoryEntry.run(ParsedArgs{});
     dup2(out, 1);
     if (status != 0) state.SkipWithError("history did not end with status 0");
   }

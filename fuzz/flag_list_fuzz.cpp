@@ -64,7 +64,7 @@ void CheckView(std::string_view bytes) {
   size_t keys = two_part ? (pauses + 1) / 2 : pauses;
   VirtualConsole vc;
   SetWindow(1, kTop, kScreenCols, kBottom);
-  SetForeground(11);
+  SetForeground(PcColour::LightCyan);
   for (size_t k = 0; k < keys; ++k) vc.Press(two_part ? ScanKey(59) : CharKey('x'));
   int free_fd = LowestFreeFd();
   try {

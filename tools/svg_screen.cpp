@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+#include "platform/pc_colour.h"
+
 namespace {
 
 constexpr int kCellWidth = 10;
@@ -20,24 +22,32 @@ constexpr const char* kPalette[16] = {"#000000", "#0000AA", "#00AA00", "#00AAAA"
                                       "#AA5500", "#AAAAAA", "#555555", "#5555FF", "#55FF55", "#55FFFF",
                                       "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
 
-// The PC colour number of an ANSI colour index (ANSI swaps red and blue).
-int PcColour(int ansi) {
-  static constexpr int kFromAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kFromAnsi[ansi & 7] + (ansi & 8);
+const char* Rgb(PcColour colour) { return kPalette[PcNumber(colour)]; }
+
+// The bright half of a dark colour (8 above it); a bright one stays.
+PcColour Bright(PcColour colour) { return static_cast<PcColour>(PcNumber(colour) | 8); }
+
+// The PC colour of an ANSI colour index, 0 to 15: ANSI swaps red and blue,
+// and so cyan and brown.
+PcColour FromAnsi(int ansi) {
+  static constexpr PcColour kFromAnsi[8] = {PcColour::Black, PcColour::Red,     PcColour::Green, PcColour::Brown,
+                                            PcColour::Blue,  PcColour::Magenta, PcColour::Cyan,  PcColour::LightGrey};
+  const PcColour dark = kFromAnsi[ansi & 7];
+  return ansi & 8 ? Bright(dark) : dark;
 }
 
 // A cell's text colour: light grey by default, bold lifting a dark colour to
 // its bright half as an 8-colour terminal shows it.
 const char* Foreground(const ScreenCell& cell) {
-  int ansi = (cell.fg_default || cell.fg < 0 || cell.fg > 15) ? 7 : cell.fg;
-  if (cell.bold && ansi < 8) ansi += 8;
-  return kPalette[PcColour(ansi)];
+  const bool unset = cell.fg_default || cell.fg < 0 || cell.fg > 15;
+  const PcColour colour = unset ? PcColour::LightGrey : FromAnsi(cell.fg);
+  return Rgb(cell.bold ? Bright(colour) : colour);
 }
 
 // A cell's background colour: black by default.
 const char* Background(const ScreenCell& cell) {
-  int ansi = (cell.bg_default || cell.bg < 0 || cell.bg > 15) ? 0 : cell.bg;
-  return kPalette[PcColour(ansi)];
+  const bool unset = cell.bg_default || cell.bg < 0 || cell.bg > 15;
+  return Rgb(unset ? PcColour::Black : FromAnsi(cell.bg));
 }
 
 bool IsBlank(const ScreenCell& cell) { return cell.text.empty() || cell.text == " "; }
@@ -64,7 +74,7 @@ void BackgroundRuns(const ScreenPicture& picture, int row, std::ostream& out) {
     const std::string colour = Background(At(picture, col, row));
     int end = col + 1;
     while (end < picture.cols && Background(At(picture, end, row)) == colour) ++end;
-    if (colour != kPalette[0]) {
+    if (colour != Rgb(PcColour::Black)) {
       out << "<rect x=\"" << col * kCellWidth << "\" y=\"" << row * kCellHeight << "\" width=\""
           << (end - col) * kCellWidth << "\" height=\"" << kCellHeight << "\" fill=\"" << colour << "\"/>\n";
     }
@@ -131,7 +141,7 @@ std::string RenderSvg(const ScreenPicture& picture) {
   out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
       << "\" viewBox=\"0 0 " << width << ' ' << height << "\" font-family=\"" << kFont << "\" font-size=\""
       << kFontSize << "\">\n<title>" << Escaped(picture.title) << "</title>\n<rect width=\"" << width
-      << "\" height=\"" << height << "\" fill=\"" << kPalette[0] << "\"/>\n";
+      << "\" height=\"" << height << "\" fill=\"" << Rgb(PcColour::Black) << "\"/>\n";
   for (int row = 0; row < picture.rows; ++row) BackgroundRuns(picture, row, out);
   for (int row = 0; row < picture.rows; ++row) TextRuns(picture, row, out);
   CursorBar(picture, out);

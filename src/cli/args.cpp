@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr OptionRule kHelp{"--help", false};
+constexpr OptionRule kHelp{"--help", "", "the command's help"};
 
 // The rule of the option named; -h and --help are every command's.
 const OptionRule* FindOption(std::span<const OptionRule> allowed, std::string_view name) {
@@ -23,7 +23,7 @@ std::string TakeOption(std::span<const std::string> args, size_t& i, std::span<c
   const OptionRule* rule = FindOption(allowed, name);
   if (rule == nullptr) return "unknown option '" + name + "'";
   if (out.Has(name)) return "option '" + name + "' is given more than once";
-  if (!rule->takes_value) {
+  if (rule->value.empty()) {
     if (name.size() != arg.size()) return "option '" + name + "' takes no value";
     out.options.emplace_back(name, "");
     out.help = out.help || rule == &kHelp;

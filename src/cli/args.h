@@ -11,8 +11,9 @@
 #include <vector>
 
 struct OptionRule {
-  std::string_view name;  // "--format"
-  bool takes_value;
+  std::string_view name;   // "--format"
+  std::string_view value;  // what it takes, as the help names it ("FORMAT"); empty for none
+  std::string_view help;   // what it does, as the help says it
 };
 
 struct ParsedArgs {

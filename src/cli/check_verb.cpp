@@ -1,6 +1,7 @@
 // The check command: looks the board over without changing anything and
 // writes one finding a line, for what would make a command fail or give a
 // wrong result: the board's settings and files, the list, the group files.
+// Its entry (form, help, example) is at the end.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -249,3 +250,16 @@ int CheckCommand(const ParsedArgs&) {
   if (!history.empty()) Out(history + "\n");
   return findings.empty() ? kDone : kRefused;
 }
+
+constexpr std::string_view kCheckForms[] = {"check"};
+constexpr CommandEntry kCheckEntry = {
+    .name = "check",
+    .forms = kCheckForms,
+    .options = {},
+    .min_words = 0,
+    .max_words = 0,
+    .run = CheckCommand,
+    .help = "Looks the board over without changing anything and writes, one finding a line, what would make a "
+            "command fail or give a wrong result; status 1 when something was found.",
+    .example = "qmparcel check",
+};

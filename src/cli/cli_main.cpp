@@ -1,5 +1,5 @@
-// The command line's dispatch: -C, --help and --version first, then the
-// command and its arguments checked against its table entry before any file
+// The command line's dispatch: -C, help, --help and --version first, then
+// the command and its arguments checked against its entry before any file
 // is touched, so a usage error never changes the board.
 #include "cli/cli.h"
 
@@ -21,32 +21,11 @@
 
 namespace {
 
-constexpr OptionRule kListOptions[] = {{"--user", true}, {"--format", true}};
-constexpr OptionRule kAddOptions[] = {{"--group", true}, {"--delete", false}, {"--force", false}};
-constexpr OptionRule kYesOption[] = {{"--yes", false}};
-constexpr OptionRule kFormatOption[] = {{"--format", true}};
-constexpr OptionRule kHistoryOptions[] = {{"--format", true}, {"--limit", true}};
-
-struct Command {
-  std::string_view name;
-  std::span<const OptionRule> options;
-  size_t min_words, max_words;  // plain words after the command
-  int (*run)(const ParsedArgs&);
-};
-
-constexpr size_t kAny = SIZE_MAX;
-const Command kCommands[] = {
-    {"list", kListOptions, 0, 0, ListCommand},
-    {"add", kAddOptions, 1, 2, AddCommand},
-    {"clear", {}, 1, 1, ClearCommand},
-    {"delete-all", kYesOption, 0, 0, DeleteAllCommand},
-    {"group list", kFormatOption, 1, 1, GroupListCommand},
-    {"group create", {}, 1, kAny, GroupCreateCommand},
-    {"group purge", {}, 1, 1, GroupPurgeCommand},
-    {"group check", {}, 1, 1, GroupCheckCommand},
-    {"check", {}, 0, 0, CheckCommand},
-    {"history", kHistoryOptions, 0, 0, HistoryCommand},
-    {"restore", kYesOption, 1, 1, RestoreCommand},
+// Every command, in the order the help lists them.
+const CommandEntry* const kCommands[] = {
+    &kListEntry,      &kAddEntry,         &kClearEntry,      &kDeleteAllEntry,
+    &kGroupListEntry, &kGroupCreateEntry, &kGroupPurgeEntry, &kGroupCheckEntry,
+    &kCheckEntry,     &kHistoryEntry,     &kRestoreEntry,
 };
 
 // --help, -h and --version stand alone: anything after them is a mistake
@@ -56,6 +35,19 @@ int AboutTheProgram(std::span<const std::string> args, size_t i) {
   if (args[i] == "--version") PrintVersion();
   else PrintHelp();
   return kDone;
+}
+
+// help alone is the whole help; help COMMAND (help group create, help group)
+// that command's.
+int Help(std::span<const std::string> words) {
+  if (words.empty()) {
+    PrintHelp();
+    return kDone;
+  }
+  std::string name = words[0];
+  for (const std::string& word : words.subspan(1)) name += " " + word;
+  if (PrintCommandHelp(name)) return kDone;
+  return UsageError("help", "unknown command '" + name + "'; the commands are " + CommandNames());
 }
 
 bool IsHelp(std::string_view arg) { return arg == "-h" || arg == "--help"; }
@@ -69,12 +61,12 @@ std::string CommandName(std::span<const std::string> args, size_t& i) {
 
 // Check the arguments against the command's entry, then go to the -C
 // directories in turn and run it.
-int RunCommand(const Command& command, std::span<const std::string> rest, const std::vector<std::string>& dirs) {
+int RunCommand(const CommandEntry& command, std::span<const std::string> rest, const std::vector<std::string>& dirs) {
   ParsedArgs parsed;
   if (std::string error = ParseArgs(rest, command.options, parsed); !error.empty())
     return UsageError(command.name, error);
   if (parsed.help) {  // asked for, it is given whatever the words
-    PrintHelp();
+    PrintCommandHelp(command.name);
     return kDone;
   }
   if (parsed.words.size() < command.min_words) return UsageError(command.name, "an argument is missing");
@@ -97,17 +89,20 @@ int Dispatch(const std::vector<std::string>& args) {
     dirs.push_back(args[i + 1]);
   }
   if (i == args.size()) return UsageError("", "no command given");
-  if (args[i] == "--version" || IsHelp(args[i]) || args[i] == "help") return AboutTheProgram(args, i);
+  if (args[i] == "help") return Help(std::span(args).subspan(i + 1));
+  if (args[i] == "--version" || IsHelp(args[i])) return AboutTheProgram(args, i);
   if (args[i].starts_with("-")) return UsageError("", "unknown option '" + args[i] + "'");
   const std::string name = CommandName(args, i);
-  for (const Command& command : kCommands)
-    if (command.name == name) return RunCommand(command, std::span(args).subspan(i), dirs);
-  if (name == "group" && i + 1 == args.size() && IsHelp(args[i])) return AboutTheProgram(args, i);
+  for (const CommandEntry* command : kCommands)
+    if (command->name == name) return RunCommand(*command, std::span(args).subspan(i), dirs);
+  if (name == "group" && i + 1 == args.size() && IsHelp(args[i])) return Help(std::span(&name, 1));
   if (name == "group" || name.starts_with("group ")) return UsageError("group", "group takes list, create, purge or check");
   return UsageError("", "unknown command '" + name + "'");
 }
 
 }  // namespace
+
+std::span<const CommandEntry* const> Commands() { return kCommands; }
 
 int RunCommandLine(int argc, char** argv) {
   DecideLocale();

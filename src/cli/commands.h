@@ -1,17 +1,42 @@
-// One function per command of the command line, each given its parsed
-// arguments and returning the exit status. They call the same file work as
-// the menu's procedures (core/flag_ops.h, core/group_ops.h).
+// One entry per command of the command line, in the spirit of tmux's
+// cmd_entry: its name, forms, options and their texts, word counts, run
+// function, help and one example. Each entry is defined in the file of its
+// run function; the dispatch, the help and the usage errors are made from them.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
 #include "cli/args.h"
 
-int ListCommand(const ParsedArgs& args);       // list [--user NAME] [--format F]
-int AddCommand(const ParsedArgs& args);        // add USER FILE, add --group N FILE
-int ClearCommand(const ParsedArgs& args);      // clear USER
-int DeleteAllCommand(const ParsedArgs& args);  // delete-all --yes
-int GroupListCommand(const ParsedArgs& args);    // group list N [--format F]
-int GroupCreateCommand(const ParsedArgs& args);  // group create N [NAME ...]
-int GroupPurgeCommand(const ParsedArgs& args);   // group purge N
-int GroupCheckCommand(const ParsedArgs& args);   // group check N
-int CheckCommand(const ParsedArgs& args);        // check
-int HistoryCommand(const ParsedArgs& args);      // history [--format F] [--limit N]
-int RestoreCommand(const ParsedArgs& args);      // restore NUMBER [--yes]
+struct CommandEntry {
+  std::string_view name;                    // "list", "group create"
+  std::span<const std::string_view> forms;  // each usage line, after "qmparcel [-C DIR] "
+  std::span<const OptionRule> options;      // -h and --help are every command's besides
+  size_t min_words, max_words;              // plain words after the name
+  int (*run)(const ParsedArgs& args);       // returns the exit status
+  std::string_view help;                    // what it does, in a sentence or two
+  std::string_view example;                 // one command line as it is typed
+};
+
+constexpr size_t kAnyWords = SIZE_MAX;
+
+// The option of every command that lists, with one text for all of them.
+constexpr OptionRule kFormatOption = {"--format", "FORMAT",
+                                      "text (the default), csv (RFC 4180 with a header row) or json"};
+
+extern const CommandEntry kListEntry;         // flag_verbs.cpp
+extern const CommandEntry kAddEntry;          // flag_verbs.cpp
+extern const CommandEntry kClearEntry;        // flag_verbs.cpp
+extern const CommandEntry kDeleteAllEntry;    // flag_verbs.cpp
+extern const CommandEntry kGroupListEntry;    // group_verbs.cpp
+extern const CommandEntry kGroupCreateEntry;  // group_verbs.cpp
+extern const CommandEntry kGroupPurgeEntry;   // group_verbs.cpp
+extern const CommandEntry kGroupCheckEntry;   // group_verbs.cpp
+extern const CommandEntry kCheckEntry;        // check_verb.cpp
+extern const CommandEntry kHistoryEntry;      // history_verbs.cpp
+extern const CommandEntry kRestoreEntry;      // history_verbs.cpp
+
+// Every entry, in the order the help lists them (cli_main.cpp).
+std::span<const CommandEntry* const> Commands();

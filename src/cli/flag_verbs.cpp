@@ -1,5 +1,6 @@
 // The flag commands of the command line: list, add (one user or a group),
 // clear and delete-all. Where the screen would ask, they refuse instead.
+// Their entries (forms, options, help, example) follow the run functions.
 #include <string>
 #include <vector>
 
@@ -146,3 +147,60 @@ int DeleteAllCommand(const ParsedArgs& args) {
   else Out("Flag list deleted.\n");
   return kDone;
 }
+
+constexpr std::string_view kListForms[] = {"list [--user NAME] [--format text|csv|json]"};
+constexpr OptionRule kListOptions[] = {{"--user", "NAME", "only the entries of that user"}, kFormatOption};
+constexpr CommandEntry kListEntry = {
+    .name = "list",
+    .forms = kListForms,
+    .options = kListOptions,
+    .min_words = 0,
+    .max_words = 0,
+    .run = ListCommand,
+    .help = "The flag list, one entry a line: the user, the file to send and whether it is deleted once sent.",
+    .example = "qmparcel list --user \"Carol King\" --format csv",
+};
+
+constexpr std::string_view kAddForms[] = {"add USER FILE [--delete] [--force]",
+                                          "add --group N FILE [--delete] [--force]"};
+constexpr OptionRule kAddOptions[] = {
+    {"--group", "N", "flag the file for every name of group file N (1 to 5)"},
+    {"--delete", "", "the file is deleted once sent (the entry says YES, else NO)"},
+    {"--force", "", "flag a file that cannot be found all the same"},
+};
+constexpr CommandEntry kAddEntry = {
+    .name = "add",
+    .forms = kAddForms,
+    .options = kAddOptions,
+    .min_words = 1,
+    .max_words = 2,
+    .run = AddCommand,
+    .help = "Flags FILE to be sent to USER, who must be in the board's user index, or to every name of group "
+            "file N. Name FILE as the board's sending software will open it: by its DOS name.",
+    .example = "qmparcel add \"Carol King\" 'C:\\QM\\FILES\\NEWS.TXT' --delete",
+};
+
+constexpr std::string_view kClearForms[] = {"clear USER"};
+constexpr CommandEntry kClearEntry = {
+    .name = "clear",
+    .forms = kClearForms,
+    .options = {},
+    .min_words = 1,
+    .max_words = 1,
+    .run = ClearCommand,
+    .help = "Removes every flag of USER; the list as it was before is kept as QMRL.BAK.",
+    .example = "qmparcel clear \"Carol King\"",
+};
+
+constexpr std::string_view kDeleteAllForms[] = {"delete-all --yes"};
+constexpr OptionRule kDeleteAllOptions[] = {{"--yes", "", "confirm that the whole flag list is deleted"}};
+constexpr CommandEntry kDeleteAllEntry = {
+    .name = "delete-all",
+    .forms = kDeleteAllForms,
+    .options = kDeleteAllOptions,
+    .min_words = 0,
+    .max_words = 0,
+    .run = DeleteAllCommand,
+    .help = "Deletes the whole flag list. Without --yes it refuses and changes nothing.",
+    .example = "qmparcel delete-all --yes",
+};

@@ -1,4 +1,5 @@
-// The group commands of the command line: list, create, purge and check.
+// The group commands of the command line: list, create, purge and check;
+// their entries (forms, options, help, example) follow the run functions.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -138,3 +139,54 @@ int GroupCheckCommand(const ParsedArgs& args) {
   }
   return status;
 }
+
+constexpr std::string_view kGroupListForms[] = {"group list N [--format text|csv|json]"};
+constexpr OptionRule kGroupListOptions[] = {kFormatOption};
+constexpr CommandEntry kGroupListEntry = {
+    .name = "group list",
+    .forms = kGroupListForms,
+    .options = kGroupListOptions,
+    .min_words = 1,
+    .max_words = 1,
+    .run = GroupListCommand,
+    .help = "The names of group file N (1 to 5), one a line.",
+    .example = "qmparcel group list 1 --format json",
+};
+
+constexpr std::string_view kGroupCreateForms[] = {"group create N [NAME ...]"};
+constexpr CommandEntry kGroupCreateEntry = {
+    .name = "group create",
+    .forms = kGroupCreateForms,
+    .options = {},
+    .min_words = 1,
+    .max_words = kAnyWords,
+    .run = GroupCreateCommand,
+    .help = "Creates group file N with the names given or, when none are given, with the lines of standard "
+            "input, one name a line. An existing group is refused: purge it first.",
+    .example = "qmparcel group create 2 SYSOP \"Carol King\"",
+};
+
+constexpr std::string_view kGroupPurgeForms[] = {"group purge N"};
+constexpr CommandEntry kGroupPurgeEntry = {
+    .name = "group purge",
+    .forms = kGroupPurgeForms,
+    .options = {},
+    .min_words = 1,
+    .max_words = 1,
+    .run = GroupPurgeCommand,
+    .help = "Deletes group file N.",
+    .example = "qmparcel group purge 2",
+};
+
+constexpr std::string_view kGroupCheckForms[] = {"group check N"};
+constexpr CommandEntry kGroupCheckEntry = {
+    .name = "group check",
+    .forms = kGroupCheckForms,
+    .options = {},
+    .min_words = 1,
+    .max_words = 1,
+    .run = GroupCheckCommand,
+    .help = "Each name of group file N and whether the board's user index holds it; status 1 when one is "
+            "missing.",
+    .example = "qmparcel group check 2",
+};

@@ -1,5 +1,6 @@
 // The history commands of the command line: history lists every change made
 // on the board, restore puts a file back as it was before one of them.
+// Their entries (forms, options, help, example) follow the run functions.
 #include <charconv>
 #include <string>
 
@@ -124,3 +125,31 @@ int RestoreCommand(const ParsedArgs& args) {
   if (plan.check != RestoreCheck::Ready) return Refuse("restore refused: " + RefusalWords(plan, *number));
   return Refuse("restore refused: it would " + WhatItDoes(plan) + "; --yes confirms it");
 }
+
+constexpr std::string_view kHistoryForms[] = {"history [--format text|csv|json] [--limit N]"};
+constexpr OptionRule kHistoryOptions[] = {kFormatOption, {"--limit", "N", "only the last N changes"}};
+constexpr CommandEntry kHistoryEntry = {
+    .name = "history",
+    .forms = kHistoryForms,
+    .options = kHistoryOptions,
+    .min_words = 0,
+    .max_words = 0,
+    .run = HistoryCommand,
+    .help = "Every change made on the board, on the screen or by a command, newest last: its number, time, "
+            "user, command, file and what changed.",
+    .example = "qmparcel history --limit 10",
+};
+
+constexpr std::string_view kRestoreForms[] = {"restore NUMBER [--yes]"};
+constexpr OptionRule kRestoreOptions[] = {{"--yes", "", "confirm that the file is put back"}};
+constexpr CommandEntry kRestoreEntry = {
+    .name = "restore",
+    .forms = kRestoreForms,
+    .options = kRestoreOptions,
+    .min_words = 1,
+    .max_words = 1,
+    .run = RestoreCommand,
+    .help = "Puts the file that change NUMBER replaced or removed back as it was before that change. Without "
+            "--yes it changes nothing and says what it would do.",
+    .example = "qmparcel restore 12 --yes",
+};

@@ -26,7 +26,7 @@ struct ConsoleState {
   CellGrid grid;
   Window window;
   int col = 1, row = 1;  // window-relative, 1-based
-  int fg = 7, bg = 0;
+  PcColour fg = PcColour::LightGrey, bg = PcColour::Black;
   std::optional<uint8_t> pending_scan;
   LineEditor editor;
   int notice_row = -1;                  // 0-based row of the notice shown, -1 for none
@@ -177,8 +177,8 @@ void MoveCursor(int col, int row) {
   con.row = row;
 }
 
-void SetForeground(int colour) { con.fg = colour & 15; }
-void SetBackground(int colour) { con.bg = colour & 7; }
+void SetForeground(PcColour colour) { con.fg = colour; }
+void SetBackground(PcColour colour) { con.bg = static_cast<PcColour>(PcNumber(colour) & 7); }
 
 void Write(std::string_view text) {
   CheckBreak();
@@ -242,8 +242,8 @@ char AskGroupNumber(std::string_view prompt) {
 const CellGrid& Screen() { return con.grid; }
 int CursorColumn() { return con.window.left + con.col - 1; }
 int CursorRow() { return con.window.top + con.row - 1; }
-int TextColour() { return con.fg; }
-int BackgroundColour() { return con.bg; }
+PcColour TextColour() { return con.fg; }
+PcColour BackgroundColour() { return con.bg; }
 
 void ShowNoticeRow(std::string_view text) {
   TakeNoticeAway();

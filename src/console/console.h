@@ -8,17 +8,18 @@
 
 #include "platform/cell_grid.h"
 #include "platform/console_device.h"
+#include "platform/pc_colour.h"
 #include "platform/text.h"  // FoldUpper, which every command uses on what it reads
 
-// Start the console on a device: the window is the whole screen, colours 7 on 0.
+// Start the console on a device: the window is the whole screen, light grey on black.
 void InitConsole(ConsoleDevice* device);
 
 // Output.
 void SetWindow(int left, int top, int right, int bottom);  // absolute 1-based
 void ClearWindow();
 void MoveCursor(int col, int row);  // window-relative 1-based
-void SetForeground(int colour);
-void SetBackground(int colour);
+void SetForeground(PcColour colour);
+void SetBackground(PcColour colour);  // Black to LightGrey; a bright one gives its dark half
 void Write(std::string_view text);
 void WriteLine(std::string_view text = {});
 void WriteNumber(int64_t n);
@@ -37,8 +38,8 @@ char AskGroupNumber(std::string_view prompt);
 const CellGrid& Screen();
 int CursorColumn();  // absolute 1-based
 int CursorRow();     // absolute 1-based
-int TextColour();
-int BackgroundColour();
+PcColour TextColour();
+PcColour BackgroundColour();
 
 // A notice below the window that is no part of a command's dialogue, on
 // the last row the terminal shows (row 24 of a 24-row terminal, else 25);

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/pc_colour.h"
+
 constexpr int kScreenCols = 80;
 constexpr int kScreenRows = 25;
 
@@ -16,6 +18,7 @@ struct Cell {
 
 // PC attribute from foreground 0..15 and background 0..7.
 constexpr uint8_t MakeAttr(int fg, int bg) { return static_cast<uint8_t>((bg & 7) << 4 | (fg & 15)); }
+constexpr uint8_t MakeAttr(PcColour fg, PcColour bg) { return MakeAttr(PcNumber(fg), PcNumber(bg)); }
 constexpr int AttrFg(uint8_t attr) { return attr & 15; }
 constexpr int AttrBg(uint8_t attr) { return (attr >> 4) & 7; }
 

@@ -97,3 +97,28 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
+
+bool BeginsWithWords(std::string_view text, std::string_view words) {
+  return text.starts_with(words) && (words.empty() || text.size() == words.size() || text[words.size()] == ' ');
+}
+
+std::string WrapWords(std::string line, std::string_view text, size_t width, size_t indent) {
+  std::string out;
+  bool first = true;  // no blank before the first word
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    if (!first && line.size() + 1 + word.size() > width) {
+      out += line + "\n";
+      line.assign(indent, ' ');
+      first = true;
+    }
+    if (!first) line += ' ';
+    line += word;
+    first = false;
+  }
+  return out + line + "\n";
+}

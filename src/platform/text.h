@@ -34,3 +34,11 @@ bool Utf8ByteFits(std::string_view so_far, uint8_t byte);
 std::optional<char32_t> DecodeUtf8(std::string_view text, size_t& pos);
 // Append a code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
+
+// True when text is words, or begins with them and a blank: "add --group N"
+// begins with "add" and "add --group", not with "ad". Empty words begin anything.
+bool BeginsWithWords(std::string_view text, std::string_view words);
+// line, then the words of text each after a blank, a line end before a word
+// that would pass column width; each further line starts with indent blanks.
+// The first word stays on line, however long it is.
+std::string WrapWords(std::string line, std::string_view text, size_t width, size_t indent);

@@ -14,13 +14,13 @@ bool AbandonMissingFile(std::string_view file_name) {
   const FileCheck check = CheckFileToSend(file_name);
   if (check.opens) return false;
   NoteFailure(board, check.code, check.failure);
-  SetForeground(12);
+  SetForeground(PcColour::LightRed);
   Write(BoundedText<kFileCapacity>(file_name).view());
   Write(" can't be found.\a");
   WriteLine();
   Write("Do you wish to proceed anyway? (y/N) ");
   char answer = FoldUpper(static_cast<char>(GetKey()));
   WriteLine();
-  SetForeground(11);
+  SetForeground(PcColour::LightCyan);
   return answer != 'Y';
 }

@@ -45,13 +45,13 @@ constexpr MenuEntry kMenu[] = {
 void DrawMenu() {
   ClearWindow();
   WriteLine();
-  SetForeground(9);
-  SetBackground(7);
+  SetForeground(PcColour::LightBlue);
+  SetBackground(PcColour::LightGrey);
   MoveCursor(30, 1);
   WriteLine(" - QMPARCEL Menu - ");
   WriteLine();
-  SetForeground(11);
-  SetBackground(0);
+  SetForeground(PcColour::LightCyan);
+  SetBackground(PcColour::Black);
   WriteLine("   <A> Add File Flag to Single User      <C> Clear Single User File Flag");
   WriteLine("   <G> Add File Flag to User Group       <D> Delete ALL File Flags");
   WriteLine("   <L> List Names in a Group File        <V> View All File Flags");
@@ -66,8 +66,8 @@ void DrawMenu() {
 
 void ShowBanner() {
   const std::string rule(kFrameWidth, '\xC4');
-  SetForeground(11);
-  SetBackground(1);
+  SetForeground(PcColour::LightCyan);
+  SetBackground(PcColour::Blue);
   WriteAt9(1, FrameRow('\xD6', rule, '\xB7'));
   MoveCursor(9, 2);
   Write(" \xBA       QMPARCEL ");
@@ -78,7 +78,7 @@ void ShowBanner() {
   WriteAt9(5, FrameRow('\xD3', rule, '\xBD'));
   WriteLine();
   WriteLine();
-  SetBackground(0);
+  SetBackground(PcColour::Black);
 }
 
 void MainMenu() {
@@ -98,7 +98,7 @@ void RunProgram() {
   EndUnlessDone(SettleAtStart(ScreenBoard()));
   SetWindow(1, 7, 80, 23);
   ClearWindow();
-  SetForeground(11);
+  SetForeground(PcColour::LightCyan);
   MainMenu();
   FlushConsole();
   ExitProgram(0);

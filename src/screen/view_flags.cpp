@@ -23,11 +23,11 @@ void WriteHeading(int64_t count) {
   WriteNumber(count);
   WriteLine();
   if (count <= 0) return;
-  SetForeground(14);
+  SetForeground(PcColour::Yellow);
   WriteLine("              NAME            DELETE-FLAG           FILE TO SEND");
   Write(std::string(78, '\xCD'));
   WriteLine();
-  SetForeground(15);
+  SetForeground(PcColour::White);
 }
 
 // One row of the table, made in place.
@@ -40,7 +40,7 @@ void WriteRow(int64_t number, const FlagEntry& entry) {
 
 void ViewFlags() {
   Board& board = ScreenBoard();
-  SetForeground(15);
+  SetForeground(PcColour::White);
   int64_t count = 0;
   EndUnlessDone(CountFlagsForView(board, count));
   WriteHeading(count);
@@ -57,6 +57,6 @@ void ViewFlags() {
     if (got < static_cast<size_t>(wanted)) break;
     number += wanted;
   }
-  SetForeground(11);
+  SetForeground(PcColour::LightCyan);
   PressAnyKey();
 }

@@ -82,7 +82,8 @@ TEST_F(CliUsage, AUsageErrorShowsTheFormsOfItsCommand) {
   const Case cases[] = {
       {{"add", "onlyuser"},
        "qmparcel: add takes a USER and a FILE\n"
-       "usage: qmparcel [-C DIR] add USER FILE [--delete] [--force]\n"},
+       "usage: qmparcel [-C DIR] add USER FILE [--delete] [--force]\n"
+       "usage: qmparcel [-C DIR] add --group N FILE [--delete] [--force]\n"},
       {{"add", "--group", "x", "files/news.txt"},
        "qmparcel: the group number must be 1 to 5\n"
        "usage: qmparcel [-C DIR] add --group N FILE [--delete] [--force]\n"},
@@ -92,6 +93,14 @@ TEST_F(CliUsage, AUsageErrorShowsTheFormsOfItsCommand) {
        "usage: qmparcel [-C DIR] group create N [NAME ...]\n"
        "usage: qmparcel [-C DIR] group purge N\n"
        "usage: qmparcel [-C DIR] group check N\n"},
+      {{"help", "frobnicate"},
+       "qmparcel: unknown command 'frobnicate'; the commands are list, add, clear, delete-all, group list, "
+       "group create, group purge, group check, check, history and restore\n"
+       "usage: qmparcel help [COMMAND]\n"},
+      {{"help", "group", "frob"},
+       "qmparcel: unknown command 'group frob'; the commands are list, add, clear, delete-all, group list, "
+       "group create, group purge, group check, check, history and restore\n"
+       "usage: qmparcel help [COMMAND]\n"},
   };
   for (const Case& c : cases) {
     cli::Result r = RunHere(c.args);
@@ -110,10 +119,19 @@ TEST_F(CliUsage, HelpAndVersionNeedNoBoardNoTerminalNoEnvironment) {
     for (const char* named : {"QMPATH", "QMPARCEL_DRIVE_<L>", "man qmparcel"})
       EXPECT_NE(r.out.find(named), std::string::npos) << named;
   }
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"list", "--help"}, {"add", "-h"},
-                                                {"group", "--help"}, {"-C", "/nowhere", "clear", "--help"}}) {
-    cli::Result help = cli::Execute(args, {}, empty.path().string());
-    EXPECT_EQ(help.status, 0) << args[0] << ": --help after a command still helps";
+  // After a command, --help is that command's help, as help COMMAND gives it.
+  struct Asked {
+    std::vector<std::string> args, help;
+  };
+  for (const Asked& asked : {Asked{{"list", "--help"}, {"help", "list"}}, Asked{{"add", "-h", "x"}, {"help", "add"}},
+                             Asked{{"group", "--help"}, {"help", "group"}},
+                             Asked{{"group", "create", "--help"}, {"help", "group", "create"}},
+                             Asked{{"-C", "/nowhere", "clear", "--help"}, {"-C", "/nowhere", "help", "clear"}}}) {
+    cli::Result help = cli::Execute(asked.args, {}, empty.path().string());
+    cli::Result same = cli::Execute(asked.help, {}, empty.path().string());
+    EXPECT_EQ(help.status, 0) << asked.args[0] << ": --help after a command still helps";
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(help.out, same.out);
     EXPECT_EQ(help.out.substr(0, 7), "Usage:\n");
   }
   cli::Result version = cli::Execute({"--version"}, {}, empty.path().string());
@@ -121,6 +139,33 @@ TEST_F(CliUsage, HelpAndVersionNeedNoBoardNoTerminalNoEnvironment) {
   EXPECT_EQ(version.out.substr(0, 13), "qmparcel 1.5\n");
   EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 2);
   EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
+}
+
+// help COMMAND: the command's forms, what it does, its options and one
+// example; a word that begins several commands gives each of them.
+TEST_F(CliUsage, HelpOfACommandIsItsFormsOptionsAndExample) {
+  EXPECT_EQ(RunHere({"help", "add"}).out,
+            "Usage:\n"
+            "  qmparcel [-C DIR] add USER FILE [--delete] [--force]\n"
+            "  qmparcel [-C DIR] add --group N FILE [--delete] [--force]\n"
+            "\n"
+            "Flags FILE to be sent to USER, who must be in the board's user index, or to\n"
+            "every name of group file N. Name FILE as the board's sending software will open\n"
+            "it: by its DOS name.\n"
+            "\n"
+            "Options:\n"
+            "  --group N        flag the file for every name of group file N (1 to 5)\n"
+            "  --delete         the file is deleted once sent (the entry says YES, else NO)\n"
+            "  --force          flag a file that cannot be found all the same\n"
+            "\n"
+            "Example:\n"
+            "  qmparcel add \"Carol King\" 'C:\\QM\\FILES\\NEWS.TXT' --delete\n");
+  const std::string group = RunHere({"help", "group"}).out;
+  std::string each;
+  for (const char* sub : {"list", "create", "purge", "check"})
+    each += (each.empty() ? "" : "\n") + RunHere({"help", "group", sub}).out;
+  EXPECT_EQ(group, each);
+  EXPECT_EQ(RunHere({"help", "check"}).out.find("Options:"), std::string::npos) << "check takes no option";
 }
 
 // The screen without a terminal, as `su bbs -c qmparcel` starts it: one line
@@ -138,7 +183,7 @@ TEST_F(CliUsage, HelpHasOneLinePerFormOfTheInterface) {
   const std::vector<std::string> forms = {
       "  qmparcel",
       "  qmparcel --help | -h",
-      "  qmparcel help",
+      "  qmparcel help [COMMAND]",
       "  qmparcel --version",
       "  qmparcel [-C DIR] list [--user NAME] [--format text|csv|json]",
       "  qmparcel [-C DIR] add USER FILE [--delete] [--force]",
@@ -155,8 +200,10 @@ TEST_F(CliUsage, HelpHasOneLinePerFormOfTheInterface) {
   };
   std::istringstream help(RunHere({"--help"}).out);
   std::vector<std::string> given;
-  for (std::string line; std::getline(help, line);)
+  for (std::string line; std::getline(help, line);) {
     if (line.starts_with("  qmparcel")) given.push_back(line);
+    EXPECT_LE(line.size(), 80u) << "wraps on an 80-column terminal: " << line;
+  }
   EXPECT_EQ(given, forms);
 }
 
@@ -199,6 +246,52 @@ TEST_F(CliUsage, OutputThatCannotBeWrittenFailsAListingButNeverAChangeMade) {
   EXPECT_EQ(r.err, "qmparcel: the change is made, but its report could not be written: standard output is closed "
                    "or full.\n");
   EXPECT_EQ(dir.Read("QMRL.LST"), E("SYSOP", "A.ZIP", "NO") + E("SYSOP", "FILES/NEWS.TXT", "NO"));
+}
+
+}  // namespace
+
+namespace {
+
+// The commands as --help names them in its usage lines ("group create").
+std::vector<std::string> CommandsOfTheHelp(const std::string& help) {
+  const std::string form = "  qmparcel [-C DIR] ";
+  std::vector<std::string> commands;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(form)) continue;
+    std::istringstream words(line.substr(form.size()));
+    std::string name;
+    const auto is_word = [](const std::string& w) {
+      return w.find_first_not_of("abcdefghijklmnopqrstuvwxyz-") == std::string::npos && !w.starts_with("-");
+    };
+    for (std::string word; words >> word && is_word(word);)
+      name += (name.empty() ? "" : " ") + word;
+    if (std::find(commands.begin(), commands.end(), name) == commands.end()) commands.push_back(name);
+  }
+  return commands;
+}
+
+// Each command's help fits an 80-column terminal, and its example runs as
+// typed on a board, done or refused but never a usage error, so an example
+// cannot go stale when a form or an option changes.
+TEST_F(CliUsage, EveryCommandsHelpFitsAndItsExampleRuns) {
+  const std::vector<std::string> commands = CommandsOfTheHelp(RunHere({"--help"}).out);
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "group create"), commands.end());
+  const std::string board = dir.path().string();
+  for (const std::string& command : commands) {
+    const std::string help = RunHere({"help", command}).out;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << command << ": " << line;
+    const size_t at = help.find("\nExample:\n  qmparcel " + command + " ");
+    const size_t alone = help.find("\nExample:\n  qmparcel " + command + "\n");
+    ASSERT_TRUE(at != std::string::npos || alone != std::string::npos) << command << "'s help:\n" << help;
+    const size_t start = help.find("qmparcel", std::min(at, alone)) + 8;
+    const std::string example = help.substr(start, help.find('\n', start) - start);
+    SCOPED_TRACE("qmparcel" + example);
+    cli::Result r = Shell("cd " + board + " && QMPATH=" + board + " LC_ALL=C " + cli::Invocation{}.program + example);
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << ": " << r.err;  // done, or refused on this board
+    EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

@@ -74,8 +74,10 @@ class KilledMidWork : public BoardSession {
 };
 
 // Board for C: the big list and a stale backup left by an earlier clear.
+// Each file made anew: a kill may have left the list and its backup as two
+// names of one file, and writing one would then write both.
 void PrepareClear(const TestDir& dir, const BigList& list) {
-  fs::remove(dir / "QMRL.NEW");
+  for (const char* name : {"QMRL.NEW", "QMRL.LST", "QMRL.BAK"}) fs::remove(dir / name);
   board::WriteBytes(dir / "QMRL.LST", list.old_list);
   board::WriteBytes(dir / "QMRL.BAK", Entry("OLD", "OLD.ZIP", "NO"));
 }

@@ -47,7 +47,7 @@ TEST_F(ConsoleTest, ScrollingMovesOnlyTheNarrowedWindow) {
   MoveCursor(1, 24);
   Write("status");
   Narrow();
-  SetBackground(1);
+  SetBackground(PcColour::Blue);
   for (int i = 1; i <= 17; ++i) WriteLine("line " + std::to_string(i));
   EXPECT_EQ(vc.Line(1), "banner");
   EXPECT_EQ(vc.Line(24), "status");
@@ -59,11 +59,11 @@ TEST_F(ConsoleTest, ScrollingMovesOnlyTheNarrowedWindow) {
 }
 
 TEST_F(ConsoleTest, ColoursApplyToLaterOutputOnly) {
-  SetForeground(14);
+  SetForeground(PcColour::Yellow);
   Write("a");
-  SetBackground(1);
+  SetBackground(PcColour::Blue);
   Write("b");
-  SetForeground(12);
+  SetForeground(PcColour::LightRed);
   Write("c");
   EXPECT_EQ(vc.AttrAt(1, 1), MakeAttr(14, 0));
   EXPECT_EQ(vc.AttrAt(2, 1), MakeAttr(14, 1));
@@ -89,7 +89,7 @@ TEST_F(ConsoleTest, ClearWindowClearsOnlyTheWindowInCurrentColours) {
   Write("top");
   Narrow();
   Write("inside");
-  SetBackground(7);
+  SetBackground(PcColour::LightGrey);
   ClearWindow();
   EXPECT_EQ(vc.Line(1), "top");
   EXPECT_EQ(vc.Line(7), "");

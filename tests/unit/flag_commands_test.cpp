@@ -87,7 +87,7 @@ TEST_F(FlagCommandTest, MissingFileWarningIsLightRedWithBellAndNamesTheStoredFil
             std::string::npos);
   EXPECT_EQ(vc.bells, 1);
   EXPECT_EQ(vc.AttrAt(1, 5), MakeAttr(12, 0));  // the warning row; the window is the whole screen here
-  EXPECT_EQ(TextColour(), 11);
+  EXPECT_EQ(TextColour(), PcColour::LightCyan);
   EXPECT_EQ(ReadFile("QMRL.LST"), RawEntry("SYSOP", std::string(35, 'Z'), "NO"));
 }
 

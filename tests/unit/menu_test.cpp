@@ -12,7 +12,7 @@ class MenuTest : public BoardTest {
   void SetUp() override {
     BoardTest::SetUp();
     SetWindow(1, 7, 80, 23);
-    SetForeground(11);
+    SetForeground(PcColour::LightCyan);
   }
   // Run the menu loop on a script that must end with Q (or PgDn).
   void RunMenu() { EXPECT_EQ(Run(MainMenu), -1); }
