@@ -86,21 +86,25 @@ Outcome BoardChange::OpenOnce(Opening how, int& code, bool& again) {
   return Checked(dos::Close(file_), Site{Subsystem::Host, 0x31});
 }
 
-// The end is looked at again before a write whenever another program may
-// have written since: at the first write, after the lease was let go for
-// another program, and at every write where no lease could be had. A
-// partial entry there (a write that a full disk or a crash cut short,
-// never another program's, as the lease shows nobody else has the file
-// open) is written over, so the list stays whole entries.
+// Under the lease every write goes at the file's end as it is at that
+// moment (the kernel puts it there), so even a step stopped past the lease
+// break, while another program got the file and added to it, writes after
+// that program's entry, never over it; a partial entry at the end (a write
+// that a full disk or a crash cut short: the lease shows nobody else has the
+// file open) is cut off first, so the list stays whole entries. Where no
+// lease can be had the end is looked at before each write, and a partial
+// entry there written over, as ever.
 Outcome BoardChange::Append(const void* bytes, size_t size) {
   if (lease_.breaking()) {
     lease_.Release();
     if (Outcome o = lease_.Take(*board_, file_); !o.ok()) return o;
     at_end_ = false;
   }
-  if (!at_end_ || !lease_.held()) {
-    if (Outcome o = SeekToEnd(file_); !o.ok()) return o;
+  if (!at_end_ && lease_.held()) {
+    if (Outcome o = Checked(dos::AppendFromNow(file_), Site{Subsystem::Flags, 0x6B}); !o.ok()) return o;
     at_end_ = true;
+  } else if (!lease_.held()) {
+    if (Outcome o = SeekToEnd(file_); !o.ok()) return o;
   }
   return Checked(dos::WriteBytes(file_, bytes, size), Site{Subsystem::Flags, 5});
 }

@@ -114,7 +114,7 @@ class BoardChange {
   FileLease lease_;
   ChangeRecord record_;
   int64_t size_at_open_ = -1;
-  bool at_end_ = false;     // Append stands at the end it last looked at
+  bool at_end_ = false;     // the file is set to take every write at its end
   bool read_only_ = false;  // opened to be removed
   bool kept_ = false, replaced_ = false, committed_ = false;
   std::string scratch_;  // a scratch file of ours to remove when rolled back

@@ -14,9 +14,13 @@
 
 namespace {
 
+// A snapshot of the change's number is the change's own (no number is given
+// twice), also where the line's mark was cut off with the end of its line.
 SnapshotState StateOf(const JournalLine& line, const std::set<std::string>& snapshots) {
   switch (line.mark) {
-    case SnapshotMark::None: break;
+    case SnapshotMark::None:
+      if (snapshots.contains(SnapshotName(line.number, line.file))) return SnapshotState::Kept;
+      break;
     case SnapshotMark::Stored:
       return snapshots.contains(SnapshotName(line.number, line.file)) ? SnapshotState::Kept : SnapshotState::Missing;
     case SnapshotMark::Pruned: return SnapshotState::Pruned;

@@ -31,9 +31,7 @@ Outcome AddToLive(Board& board, std::string_view file_name, std::string_view byt
   FileLease lease;
   if (Outcome o = OpenLive(file_name, live); !o.ok()) return o;
   Outcome o = lease.Take(board, live);
-  int64_t records = 0;
-  if (o.ok()) o = Checked(dos::RecordCount(live, records), Site{Subsystem::Flags, 0x67});
-  if (o.ok()) o = Checked(dos::SeekRecord(live, records), Site{Subsystem::Flags, 0x68});
+  if (o.ok()) o = Checked(dos::AppendFromNow(live), Site{Subsystem::Flags, 0x67});
   if (o.ok()) o = Checked(dos::WriteBytes(live, bytes.data(), bytes.size()), Site{Subsystem::Flags, 0x61});
   if (o.ok()) o = Checked(dos::Sync(live), Site{Subsystem::Flags, 0x62});
   lease.Release();

@@ -319,6 +319,21 @@ int Truncate(File& f, int64_t size) {
   return kOk;
 }
 
+// The kernel puts each write of an O_APPEND descriptor at the end: a
+// process stopped between looking at the end and writing can never write
+// over what another program added meanwhile.
+int AppendFromNow(File& f) {
+  if (int code = CheckOpen(f, "add to"); code != kOk) return code;
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) return FailErrno(errno, "add to", f.name);
+  const off_t whole = st.st_size - st.st_size % static_cast<off_t>(RecordBytes(f));
+  if (whole != st.st_size && (f.write_protected || ftruncate(f.fd, whole) != 0))
+    return f.write_protected ? Fail(kWriteProtected, "add to", f.name, EROFS) : FailErrno(errno, "add to", f.name);
+  const int flags = fcntl(f.fd, F_GETFL);
+  if (flags < 0 || fcntl(f.fd, F_SETFL, flags | O_APPEND) != 0) return FailErrno(errno, "add to", f.name);
+  return kOk;
+}
+
 // The owner and group where allowed (a plain user may not give a file
 // away), then the permission bits, which every owner may set.
 int CopyOwnerAndMode(const File& from, File& to) {

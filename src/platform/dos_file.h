@@ -100,6 +100,11 @@ FileId IdOfName(std::string_view name);
 bool NameTaken(std::string_view name);
 // Cut the file to size bytes and stand at its new end.
 int Truncate(File& f, int64_t size);
+// From now on write at the file's end as it is at the moment of each write
+// (another program may add to it meanwhile), after cutting a partial record
+// off its end: a record that a full disk or a crash cut short, when no other
+// program has the file open, so what is added stays whole records.
+int AppendFromNow(File& f);
 // Give to the permission bits of from, and its owner and group where this
 // process may set them.
 int CopyOwnerAndMode(const File& from, File& to);

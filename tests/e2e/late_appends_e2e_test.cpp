@@ -4,12 +4,14 @@
 // that replace or remove the file: no appended entry is ever lost, and none
 // of a user that was never cleared.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -206,6 +208,76 @@ TEST_F(LateAppends, EveryLineAppendedDuringPurgesIsInTheGroupOrThePurgedOne) {
   int lost = 0;
   for (int i = 0; i < kCount; ++i) lost += Occurrences(group, DosLine(i)) + Occurrences(kept, DosLine(i)) == 0;
   EXPECT_EQ(lost, 0);
+}
+
+}  // namespace
+
+#include "board_session.h"
+#include "files_support.h"
+
+namespace {
+
+// The kernel's lease-break time, lowered for one test: an open that waits
+// for a lease longer than that gets the file whatever the holder does.
+class LeaseBreakTime {
+ public:
+  explicit LeaseBreakTime(int seconds) : before_(Read()) { Write(std::to_string(seconds)); }
+  ~LeaseBreakTime() { Write(before_); }
+  bool set() const { return !before_.empty(); }
+
+ private:
+  static constexpr const char* kPath = "/proc/sys/fs/lease-break-time";
+  static std::string Read() {
+    std::ifstream in(kPath);
+    std::string value;
+    in >> value;
+    return value;
+  }
+  void Write(const std::string& value) const {
+    if (!before_.empty()) std::ofstream(kPath) << value;
+  }
+  std::string before_;
+};
+
+using LeaseBroken = BoardSession;
+
+// G of 5,000 names stopped at its fourth large write, longer than the
+// lease-break time: the DOS program that opened the list meanwhile gets it
+// from the kernel and appends. The step heeds the break: it lets the lease
+// go, waits for that program as at its start, and writes the rest after its
+// entry, never over it.
+TEST_F(LeaseBroken, AStepHeldPastTheLeaseBreakTimeOverwritesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to set the lease-break time";
+  const LeaseBreakTime short_break(2);
+  if (!short_break.set()) GTEST_SKIP() << "no lease-break time to set here";
+  std::string group, old_list;
+  for (int i = 0; i < 5000; ++i) group += "Member " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 100; ++i) old_list += e2e::Entry("USER " + std::to_string(i), "OLD.ZIP", "NO");
+  dir.Write("QMRLGRP.5", group);
+  dir.Write("QMRL.LST", old_list);
+  dir.Write("HERE.ZIP", "zip");
+  PtyProgram p(files::StopAt(Options(), "write-to:QMRL.LST:4"));
+  ASSERT_TRUE(AtMenu(p));
+  const files::Script g = files::GroupFlagScript('5', "here.zip", "y");
+  ASSERT_TRUE(files::RunStepsUntilEnd(p, g));
+  ASSERT_TRUE(files::Stopped(p));
+  const auto start = std::chrono::steady_clock::now();
+  {
+    Appender dos(dir / "QMRL.LST", {e2e::Entry("DOSUSER", "DOS.TXT", "NO")}, 0ms);  // waits for the lease
+    ASSERT_EQ(dos.Wait(), 0);
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 1900ms) << "the open waited the lease-break time";
+  p.Signal(SIGCONT);
+  ASSERT_TRUE(files::Finished(p, g, 20000ms));
+  p.Send(" q");
+  ASSERT_EQ(p.WaitExit(), 0);
+  const std::string list = dir.Read("QMRL.LST");
+  EXPECT_EQ(list.size(), (100 + 5000 + 1) * 71u);
+  EXPECT_EQ(list.substr(0, old_list.size()), old_list);
+  EXPECT_EQ(Occurrences(list, e2e::Entry("DOSUSER", "DOS.TXT", "NO")), 1);
+  int members = 0;
+  for (int i = 0; i < 5000; ++i) members += Occurrences(list, e2e::Entry("MEMBER " + std::to_string(i), "HERE.ZIP", "YES"));
+  EXPECT_EQ(members, 5000);
 }
 
 }  // namespace

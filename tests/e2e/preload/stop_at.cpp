@@ -4,7 +4,8 @@
 // comes from QMTEST_STOP: "rename-to:NAME" stops right after a rename whose
 // target is NAME, "unlink-of:NAME" right after NAME is deleted, "write-to:NAME"
 // right before the first write to a file named NAME (the program writes its
-// files only while it holds the board), with write or pwrite.
+// files only while it holds the board), with write or pwrite, and
+// "write-to:NAME:N" right before the N-th.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -23,6 +24,8 @@ namespace {
 struct StopPlan {
   std::string event;  // "rename-to" or "write-to"
   std::string arg;
+  int nth = 1;         // write-to: the write to stop before
+  int writes = 0;      // writes to the file so far
   bool stopped = false;
   StopPlan() {
     const char* plan = std::getenv("QMTEST_STOP");
@@ -31,6 +34,11 @@ struct StopPlan {
     size_t colon = text.find(':');
     event = text.substr(0, colon);
     if (colon != std::string::npos) arg = text.substr(colon + 1);
+    const size_t count = arg.find(':');
+    if (count != std::string::npos) {
+      nth = std::atoi(arg.c_str() + count + 1);
+      arg.resize(count);
+    }
   }
 };
 
@@ -62,7 +70,7 @@ void BeforeWrite(int fd) {
   ssize_t len = readlink(link, path, sizeof path - 1);
   if (len <= 0) return;
   path[len] = '\0';
-  if (Plan().arg != BaseName(path)) return;
+  if (Plan().arg != BaseName(path) || ++Plan().writes < Plan().nth) return;
   Plan().stopped = true;
   raise(SIGSTOP);
 }
