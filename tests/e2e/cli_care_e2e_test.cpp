@@ -2,6 +2,8 @@
 // closed, under a low descriptor limit, ended by a signal in the middle of a
 // long step, and reading while another command stands inside its change.
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -144,6 +146,41 @@ TEST_F(CliCare, ABoardThatCannotBeLockedIsNeverChangedSilently) {
       << checked.out;
   EXPECT_EQ(unlocked.out, "1 entry written for SYSOP.\nstatus 0\n") << unlocked.err;
   EXPECT_EQ(dir.Read("QMRL.LST"), kSysop + kSysop);
+}
+
+// The name of a program that holds the list is another user's choice: it is
+// shown in check and in the wait's notice with every byte that is not
+// printable ASCII escaped, so it can never drive the terminal or a log viewer.
+TEST_F(CliCare, AHoldersChosenNameReachesNoTerminalRaw) {
+  dir.Write("QMRL.LST", kSysop);
+  const char kName[] = "\x1b]0;pwn\x07\x1b[2J";  // a title, then a cleared screen
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const std::string list = (dir / "QMRL.LST").string();
+  const pid_t holder = fork();
+  if (holder == 0) {
+    prctl(PR_SET_NAME, kName);
+    const int fd = open(list.c_str(), O_RDONLY);
+    if (write(ready[1], "y", 1) != 1 || fd < 0) _exit(1);
+    sleep(2);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  const cli::Result checked = RunHere({"check"});
+  const cli::Result added = RunHere({"add", "sysop", "FILES/NEWS.TXT"});  // waits the two seconds out
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  for (const cli::Result* r : {&checked, &added}) {
+    const std::string all = r->out + r->err;
+    EXPECT_EQ(all.find('\x1b'), std::string::npos) << all;
+    EXPECT_EQ(all.find('\x07'), std::string::npos) << all;
+  }
+  EXPECT_NE(checked.out.find("(\\x1B]0;pwn\\x07\\x1B[2J, process "), std::string::npos) << checked.out;
+  EXPECT_NE(added.err.find("is open in another program (\\x1B]0;pwn\\x07\\x1B[2J, process "), std::string::npos)
+      << added.err;
+  EXPECT_EQ(added.status, 0);
 }
 
 }  // namespace
