@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -144,6 +145,36 @@ TEST_F(DosBoxBeside, OurChangeWaitsForTheDosProgram) {
     EXPECT_EQ(files::Contents(dir / "QMRL.BAK"), c.bak);
     EXPECT_EQ(files::Contents(dir / "QMRLGRP.1"), c.group);
   }
+}
+
+// A DOS program that appends entries one after another, opening the list by
+// name each time, while clears of another user replace the list again and
+// again: every entry it wrote is in the live list, once.
+TEST_F(DosBoxBeside, EveryEntryTheDosProgramAppendsDuringClearsIsKept) {
+  constexpr int kCount = 40;
+  dir.Write("QMRL.LST", "");
+  dosbox::Run dos;
+  dos.Start(dir.path(), dosbox::kDosApp, "QMRL.LST " + std::to_string(kCount));
+  int clears = 0;
+  while (!dir.Exists("DONE.FLG") && !dir.Exists("ERR.FLG") && dos.Running()) {
+    Ours({"add", "bob marley", "FILES/NEWS.TXT"});
+    Ours({"clear", "bob marley"});
+    ++clears;
+  }
+  EXPECT_EQ(dos.WaitExit(), 0) << dos.Report();
+  EXPECT_EQ(dos.ErrorLevel(), 0) << dos.Report();
+  Ours({"clear", "nobody"});
+  const std::string list = dir.Read("QMRL.LST");
+  int kept = 0;
+  for (int i = 0; i < kCount; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "DOSBOX %03d", i);
+    const std::string entry = E(name, "C:\\FILES\\DOS.TXT", "NO");
+    kept += list.find(entry) != std::string::npos && list.find(entry) == list.rfind(entry);
+  }
+  EXPECT_EQ(kept, kCount) << "beside " << clears << " clears";
+  EXPECT_EQ(list.size(), kCount * 71u);
+  std::printf("[ dosbox   ] %d entries appended under DOSBox beside %d clears: %d kept\n", kCount, clears, kept);
 }
 
 }  // namespace
