@@ -1,20 +1,21 @@
-// Conversions between the locale's text and the files' code page 437. Text
+// Conversions between the locale's text and the board's code page. Text
 // that is all printable ASCII, as nearly every name and file is, is copied
 // eight bytes at a time; only the rest goes a byte at a time through the
-// glyph table.
+// code page's glyph table.
 #include "cli/cli_text.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
-#include "platform/cp437.h"
 #include "platform/locale.h"
 #include "platform/text.h"
 
 namespace {
 
 bool utf8_locale = false;
+const CodePage* board_page = &kCodePages[0];  // code page 437 until DecideText
 
 bool Printable(uint8_t byte) { return byte >= 0x20 && byte < 0x7F; }
 
@@ -58,7 +59,7 @@ bool HoldsNeither(std::string_view text, char a, char b) {
 }
 
 char* PutGlyph(char* out, uint8_t byte) {
-  const Utf8Glyph& glyph = Cp437Utf8(byte);
+  const Utf8Glyph& glyph = board_page->utf8[byte];
   std::memcpy(out, glyph.bytes, sizeof glyph.bytes);  // all three: fewer branches, the room is there
   return out + glyph.size;
 }
@@ -106,22 +107,67 @@ std::string Made(std::string_view text, char* (*put)(char*, std::string_view)) {
 
 }  // namespace
 
-void DecideLocale() { utf8_locale = LocaleIsUtf8(); }
+void DecideText(const CodePage& page) {
+  utf8_locale = LocaleIsUtf8();
+  board_page = &page;
+}
 
-// ASCII is the same in UTF-8 and in code page 437, so text of ASCII alone
-// (nearly every name) needs no decoding.
+const CodePage& BoardPage() { return *board_page; }
+
+// ASCII is the same in UTF-8 and in every code page, so text of ASCII alone
+// (nearly every name) needs no decoding. Outside a UTF-8 locale nothing
+// else is taken: the same keys would store other bytes on the screen.
 std::optional<std::string> ArgumentText(std::string_view arg) {
-  if (!utf8_locale || std::all_of(arg.begin(), arg.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+  if (std::all_of(arg.begin(), arg.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
     return std::string(arg);
+  if (!utf8_locale) return std::nullopt;
   std::string out;
   for (size_t pos = 0; pos < arg.size();) {
     std::optional<char32_t> cp = DecodeUtf8(arg, pos);
     if (!cp) return std::nullopt;
-    std::optional<uint8_t> byte = *cp < 0x80 ? std::optional<uint8_t>(static_cast<uint8_t>(*cp)) : UnicodeToCp437(*cp);
+    std::optional<uint8_t> byte = *cp < 0x80 ? std::optional<uint8_t>(static_cast<uint8_t>(*cp)) : EncodeChar(*board_page, *cp);
     if (!byte) return std::nullopt;
     out += static_cast<char>(*byte);
   }
   return out;
+}
+
+namespace {
+
+// Whether a character may be shown as itself in a refusal: not a C1
+// control, nor one of the invisible marks that turn or hide text.
+bool Visible(char32_t cp) {
+  if (cp < 0xA0 || cp == 0xAD || cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB)) return false;
+  return !(cp >= 0x2000 && cp <= 0x200F) && !(cp >= 0x2028 && cp <= 0x202F) && !(cp >= 0x2060 && cp <= 0x206F);
+}
+
+std::string HexByte(uint8_t byte) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("0x") + kHex[byte >> 4] + kHex[byte & 15];
+}
+
+}  // namespace
+
+std::string ArgumentProblem(std::string_view arg) {
+  const std::string page = "code page " + std::to_string(board_page->number);
+  for (size_t pos = 0; pos < arg.size();) {
+    const size_t at = pos;
+    const auto byte = static_cast<uint8_t>(arg[at]);
+    if (byte < 0x80) {
+      ++pos;
+      continue;
+    }
+    if (!utf8_locale)
+      return "holds the byte " + HexByte(byte) + ", and this locale is not UTF-8, so it cannot be told which character that is (the screen would store it in " + page + "); run qmparcel in a UTF-8 locale, for instance LANG=C.UTF-8";
+    const std::optional<char32_t> cp = DecodeUtf8(arg, pos);
+    if (!cp) return "is not valid UTF-8 (the byte " + HexByte(byte) + ")";
+    if (EncodeChar(*board_page, *cp)) continue;
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*cp));
+    const std::string shown = Visible(*cp) ? std::string(arg.substr(at, pos - at)) + " (" + code + ")" : code;
+    return "holds " + shown + ", which " + page + " does not have";
+  }
+  return "holds a character " + page + " does not have";
 }
 
 // Copied whole, as nearly every name and file is printable ASCII; a text of

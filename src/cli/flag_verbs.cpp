@@ -1,5 +1,6 @@
 // The flag commands of the command line: list, add (one user or a group),
 // clear and delete-all. Where the screen would ask, they refuse instead.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,17 @@ int AddGroup(const ParsedArgs& args, char group, uint8_t answer) {
   return kDone;
 }
 
+// A name the index does not hold, in words; where the index holds it in
+// other capitals beyond ASCII (which are never folded), that spelling.
+std::string NotInIndex(const std::string& user) {
+  const std::string words = ShownText(user) + " is not in the board's user index";
+  const bool beyond_ascii = std::any_of(user.begin(), user.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+  const std::optional<std::string> spelled = beyond_ascii ? SpellingInIndex(CliBoard(), user, BoardPage()) : std::nullopt;
+  if (!spelled) return words;
+  return words + ", which spells it " + ShownText(*spelled) +
+         ": only ASCII letters are folded to capitals, as the board's software compares names, so give it so";
+}
+
 // add USER FILE: one entry, the user looked up in the board's index first.
 int AddUser(const ParsedArgs& args, uint8_t answer) {
   std::optional<std::string> user = ListArgument(args.words[0], kNameCapacity, false, "add refused:", "the user name");
@@ -72,7 +84,7 @@ int AddUser(const ParsedArgs& args, uint8_t answer) {
   if (!file) return kRefused;
   *user = FoldUpper(*user);
   if (int status = OpenBoard(); status != kDone) return status;
-  if (!UserExists(CliBoard(), *user)) return Refuse("add refused: " + ShownText(*user) + " is not in the board's user index");
+  if (!UserExists(CliBoard(), *user)) return Refuse("add refused: " + NotInIndex(*user));
   if (FileRefused(*file, args)) return kRefused;
   EndIfSignalled();
   if (AppendUserFlag(CliBoard(), *user, *file, answer) == AppendResult::ListFull)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/code_page.h"
 #include "platform/renderer.h"
 #include "platform/terminfo.h"
 
@@ -231,9 +231,9 @@ int Ansi(int pc) {
 // What the terminal should show for a model cell.
 MiniTerm::Shown Expected(const Cell& cell, int colors) {
   const int fg = AttrFg(cell.attr);
-  if (colors < 8) return {Cp437ToUnicode(cell.ch), -1, -1, fg >= 8};
-  if (colors >= 16) return {Cp437ToUnicode(cell.ch), Ansi(fg), Ansi(AttrBg(cell.attr)), false};
-  return {Cp437ToUnicode(cell.ch), Ansi(fg & 7), Ansi(AttrBg(cell.attr)), fg >= 8};
+  if (colors < 8) return {GlyphOf(CodePage437(), cell.ch), -1, -1, fg >= 8};
+  if (colors >= 16) return {GlyphOf(CodePage437(), cell.ch), Ansi(fg), Ansi(AttrBg(cell.attr)), false};
+  return {GlyphOf(CodePage437(), cell.ch), Ansi(fg & 7), Ansi(AttrBg(cell.attr)), fg >= 8};
 }
 
 // Whether two cells look the same: a blank shows its background only.
