@@ -227,6 +227,14 @@ std::string CheckHistory(Findings& findings) {
          (history.snapshots == 1 ? " snapshot of " : " snapshots of ") + size + " in all";
 }
 
+// The code page in force, as one line that is no finding: names the board's
+// files hold in another code page would show and be matched wrong.
+std::string CodePageLine() {
+  const std::string number = std::to_string(BoardPage().number);
+  if (CodePageVariable().empty()) return "code page: " + number + ", the default (QMPARCEL_CODEPAGE sets the board's)";
+  return "code page: " + number + " (QMPARCEL_CODEPAGE)";
+}
+
 }  // namespace
 
 int CheckCommand(const ParsedArgs&) {
@@ -240,5 +248,6 @@ int CheckCommand(const ParsedArgs&) {
   const std::string history = CheckHistory(findings);
   for (const std::string& finding : findings) Out(finding + "\n");
   if (!history.empty()) Out(history + "\n");
+  Out(CodePageLine() + "\n");
   return findings.empty() ? kDone : kRefused;
 }

@@ -72,8 +72,8 @@ std::string NotInIndex(const std::string& user) {
   const bool beyond_ascii = std::any_of(user.begin(), user.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
   const std::optional<std::string> spelled = beyond_ascii ? SpellingInIndex(CliBoard(), user, BoardPage()) : std::nullopt;
   if (!spelled) return words;
-  return words + ", which spells it " + ShownText(*spelled) +
-         ": only ASCII letters are folded to capitals, as the board's software compares names, so give it so";
+  return words + ", but " + ShownText(*spelled) +
+         " is: letters beyond ASCII match only in the capitals given, as the board's software matches them";
 }
 
 // add USER FILE: one entry, the user looked up in the board's index first.

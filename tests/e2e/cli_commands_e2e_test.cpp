@@ -339,7 +339,7 @@ TEST_F(CliCommands, InAUtf8LocaleArgumentsAreStoredAsCodePage437AndShownBack) {
   EXPECT_EQ(RunHere({"group", "list", "3"}).out, "\\x8Fsa \\x99berg\n");
   cli::Result euro = cli::Execute({"add", "sysop", "files/\u20AC.zip", "--force"}, utf8, here);
   EXPECT_EQ(euro.status, 1);
-  EXPECT_EQ(euro.err, "qmparcel: add refused: the file name holds a character that code page 437 does not have\n");
+  EXPECT_EQ(euro.err, "qmparcel: add refused: the file name holds \u20AC (U+20AC), which code page 437 does not have\n");
   EXPECT_FALSE(dir.Exists("QMRL.LST"));
 }
 

@@ -33,6 +33,9 @@ inline const std::string kDosHold = QM_DOSHOLD;
 #ifdef QM_DOSCOPY
 inline const std::string kDosCopy = QM_DOSCOPY;
 #endif
+#ifdef QM_DOSNAME
+inline const std::string kDosName = QM_DOSNAME;
+#endif
 
 // How long DOSBox gets to reach the DOS program: it starts in under a
 // second when idle, slower beside a full parallel test run.
