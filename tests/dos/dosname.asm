@@ -1,10 +1,11 @@
 ; DOSNAME
 ; A program of a Russian board, in code page 866: reads the first entry of
 ; QMRL.LST and compares its name with the bytes of the name it knows
-; (IVAN PETROV in Cyrillic capitals), makes the file NOVOSTI.TXT in
-; Cyrillic capitals, appends an entry of its own for OLEG (in Cyrillic)
-; that names that file, and creates DONE.FLG. A name that differs by one
-; byte, or any failure, leaves ERR.FLG and a nonzero errorlevel.
+; (IVAN PETROV in Cyrillic capitals), appends an entry of its own for OLEG
+; (in Cyrillic) that names the file C:\NOVOSTI.TXT (in Cyrillic capitals),
+; and creates DONE.FLG. A name that differs by one byte, or any failure,
+; leaves ERR.FLG and a nonzero errorlevel. (DOSBox 0.74 itself refuses to
+; make a file whose name has a byte above 0x7F, so the host makes that one.)
         org 100h
         jmp main
 %include "dosio.inc"
@@ -32,19 +33,6 @@ main:
         mov al, 7
         jne fail
 
-        mov ah, 3Ch                 ; the file to send, named in code page 866
-        xor cx, cx
-        mov dx, news_name
-        int 21h
-        on_error 8
-        mov bx, ax
-        mov ah, 40h
-        mov cx, 4
-        mov dx, news_text
-        int 21h
-        mov ah, 3Eh
-        int 21h
-
         mov bx, [list]              ; OLEG's entry at the list's end
         mov ax, 4202h
         xor cx, cx
@@ -67,8 +55,6 @@ main:
         int 21h
 
 list_name db 'QMRL.LST', 0
-news_name db 8Dh, 8Eh, 82h, 8Eh, 91h, 92h, 88h, '.TXT', 0
-news_text db 'news'
 ; The name as the board's programs store it: its length, then its bytes.
 ivan:     db 11, 88h, 82h, 80h, 8Dh, ' ', 8Fh, 85h, 92h, 90h, 8Eh, 82h
 IVAN_SIZE equ $ - ivan

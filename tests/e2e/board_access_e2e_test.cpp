@@ -158,7 +158,7 @@ TEST_F(BoardPlaces, AUserIndexNameCutTo79CharactersIsAFinding) {
   EXPECT_EQ(checked.out, "QMNODE.DAT's user-file directory and QMUSERS.PTR make " + std::to_string(index.size()) +
                              " characters, and every name is cut to 79 as DOS did: adding a flag for one user opens " +
                              index.substr(0, 79) + "; a user-file directory named through a drive letter (C:\\...) "
-                             "keeps it short\n");
+                             "keeps it short\n" + cli::kCodePageLine);
 }
 
 // Started elsewhere, the program's own files would be made there, where
@@ -184,7 +184,7 @@ TEST_F(BoardPlaces, CheckFromADirectoryThatIsNotQmPathsIsAFinding) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const cli::Result r = Run(c.args, c.qmpath, elsewhere.path().string(), -1);
-    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.out, c.out + cli::kCodePageLine);
     EXPECT_EQ(r.status, c.out.empty() ? 0 : 1);
   }
   EXPECT_FALSE(elsewhere.Exists("QMRL.LST"));
@@ -209,7 +209,7 @@ TEST_F(BoardPlaces, AUserIndexThatIsNoFileIsAFindingNotARuntimeError) {
     const cli::Result r = RunHere({"check"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, index.string() + " is " + c.kind + ", not a file: adding a flag for one user fails\n");
+    EXPECT_EQ(r.out, index.string() + " is " + c.kind + ", not a file: adding a flag for one user fails\n" + cli::kCodePageLine);
   }
 }
 

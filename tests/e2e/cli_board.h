@@ -17,6 +17,9 @@
 
 namespace cli {
 
+// The line with which check ends on a board in the default code page.
+inline const std::string kCodePageLine = "code page: 437, the default (QMPARCEL_CODEPAGE sets the board's)\n";
+
 // File name to bytes; none means the file must not be there.
 using Files = std::map<std::string, std::optional<std::string>>;
 

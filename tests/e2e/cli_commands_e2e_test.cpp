@@ -174,15 +174,17 @@ TEST_F(CliCommands, Groups) {
 
 TEST_F(CliCommands, Check) {
   const Case cases[] = {
-      {"a good board: nothing found", {"check"}, {{"QMRL.LST", kAlice}, {"QMRLGRP.1", "SYSOP\r\n"}}, "", "", 0, {}},
+      {"a good board: nothing found", {"check"}, {{"QMRL.LST", kAlice}, {"QMRLGRP.1", "SYSOP\r\n"}}, cli::kCodePageLine,
+       "", 0, {}},
       {"a partial entry and a stray scratch copy", {"check"}, {{"QMRL.LST", kAlice + "xy"}, {"QMRL.NEW", kAlice}},
        "QMRL.NEW beside QMRL.LST: the scratch copy of a clear that stopped; the next command removes it\n"
-       "QMRL.LST ends with a partial entry of 2 bytes: it is ignored, and the next entry added is written over it\n",
+       "QMRL.LST ends with a partial entry of 2 bytes: it is ignored, and the next entry added is written over it\n" +
+           cli::kCodePageLine,
        "", 1, {}},
       {"an interrupted clear is reported, not settled", {"check"},
        {{"QMRL.LST", nullopt}, {"QMRL.BAK", kAlice}, {"QMRL.NEW", kAlice}},
        "QMRL.LST is missing beside QMRL.BAK and QMRL.NEW: a clear stopped between its renames; the next command "
-       "puts QMRL.NEW in place as QMRL.LST\n",
+       "puts QMRL.NEW in place as QMRL.LST\n" + cli::kCodePageLine,
        "", 1, {}},
       {"group files: line ends, a Ctrl-Z hiding bytes, names not on the board", {"check"},
        {{"QMRLGRP.2", "SYSOP\nBOB MARLEY\rStranger\r\n\r\n\x1Amore"}},
@@ -190,7 +192,7 @@ TEST_F(CliCommands, Check) {
        "QMRLGRP.2: 1 line ends with a bare LF, not CR LF (the first is line 1)\n"
        "QMRLGRP.2: 1 line ends with a bare CR, not CR LF (the first is line 2)\n"
        "QMRLGRP.2 line 3: Stranger is not on the board\n"
-       "QMRLGRP.2 line 4 is blank: G flags it for an empty name\n",
+       "QMRLGRP.2 line 4 is blank: G flags it for an empty name\n" + cli::kCodePageLine,
        "", 1, {}},
   };
   for (const Case& c : cases) Check(c);
@@ -212,7 +214,7 @@ TEST_F(CliCommands, CheckFindsReadOnlyFilesAndLinksThatMakeCommandsFail) {
                    "on DOS); give it one (chmod u+w)\n"
                    "QMRL.LST" + read_only + "adding and clearing fail; give it one (chmod u+w)\n"
                    "QMRL.BAK" + read_only + "a clear fails, as it cannot replace the backup; give it one (chmod u+w)\n"
-                   "QMRLGRP.3 does not open (DOS error 5): it must be a plain file\n");
+                   "QMRLGRP.3 does not open (DOS error 5): it must be a plain file\n" + cli::kCodePageLine);
 }
 
 TEST_F(CliCommands, AGroupFileThatIsThereButDoesNotOpenIsAFileErrorNotAMissingGroup) {
@@ -260,7 +262,7 @@ TEST_F(CliCommands, BoardCheckRefusalsGiveStatus3AndOneLine) {
     }
     cli::Result checked = cli::Execute({"check"}, env, dir.path().string());
     EXPECT_EQ(checked.status, 1) << "check reports the refusal as a finding";
-    EXPECT_EQ(checked.out, refusal.err.substr(refusal.err.find("failed: ") + 8));
+    EXPECT_EQ(checked.out, refusal.err.substr(refusal.err.find("failed: ") + 8) + cli::kCodePageLine);
   }
   EXPECT_FALSE(dir.Exists("QMRL.LST"));
 }
@@ -277,7 +279,7 @@ TEST_F(CliCommands, AQmPathOnAnUnmappedDriveIsNamedInTheRefusalAndTheCheck) {
   EXPECT_EQ(checked.status, 1);
   EXPECT_EQ(checked.out,
             "QMPATH names drive C:, but QMPARCEL_DRIVE_C is not set: set it to the directory that holds that "
-            "drive's root\n");
+            "drive's root\n" + cli::kCodePageLine);
   EXPECT_FALSE(dir.Exists("QMRL.LST"));
 }
 
@@ -314,7 +316,7 @@ TEST_F(CliCommands, CheckNamesTheDriveVariableTheUserDirectoryNeeds) {
   EXPECT_EQ(unmapped.status, 1);
   EXPECT_EQ(unmapped.out,
             "QMNODE.DAT's user-file directory names drive C:, but QMPARCEL_DRIVE_C is not set: set it to the "
-            "directory that holds that drive's root\n");
+            "directory that holds that drive's root\n" + cli::kCodePageLine);
   auto env = Env();
   env["QMPARCEL_DRIVE_C"] = dir.path().string();
   cli::Result mapped = cli::Execute({"check"}, env, dir.path().string());
