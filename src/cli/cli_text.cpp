@@ -1,10 +1,11 @@
-// Conversions between the locale's text and the board's code page. Text
-// that is all printable ASCII, as nearly every name and file is, is copied
-// eight bytes at a time; only the rest goes a byte at a time through the
-// code page's glyph table.
+// Conversions between the locale's text and the board's code page. Text is
+// copied eight bytes at a time between the bytes that need more (a DOS
+// name's backslashes in JSON, a letter of the code page), which alone go
+// through the code page's glyph table or an escape.
 #include "cli/cli_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -64,37 +65,85 @@ char* PutGlyph(char* out, uint8_t byte) {
   return out + glyph.size;
 }
 
-// The shown form of text that holds something other than printable ASCII.
-char* PutShownByBytes(char* out, std::string_view text) {
-  for (char c : text) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (Printable(byte)) *out++ = c;
-    else if (IsControlByte(byte) || (!utf8_locale && byte <= 0x9F)) out = PutHexEscape(out, byte);
-    else if (utf8_locale) out = PutGlyph(out, byte);
-    else *out++ = c;
+// One byte as it is shown, whatever it is.
+char* PutShownByte(char* out, uint8_t byte) {
+  if (Printable(byte)) *out++ = static_cast<char>(byte);
+  else if (IsControlByte(byte) || (!utf8_locale && byte <= 0x9F)) out = PutHexEscape(out, byte);
+  else if (utf8_locale) out = PutGlyph(out, byte);
+  else *out++ = static_cast<char>(byte);
+  return out;
+}
+
+// One byte inside a JSON string, whatever it is.
+char* PutJsonByte(char* out, uint8_t byte) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  if (byte == '"' || byte == '\\') {
+    *out++ = '\\';
+    *out++ = static_cast<char>(byte);
+  } else if (Printable(byte)) {
+    *out++ = static_cast<char>(byte);
+  } else if (IsControlByte(byte)) {
+    std::memcpy(out, "\\u00", 4);
+    out[4] = kHex[byte >> 4];
+    out[5] = kHex[byte & 15];
+    out += 6;
+  } else {
+    out = PutGlyph(out, byte);
   }
   return out;
 }
 
-// A JSON string's inside for text that holds something other than plain ASCII.
-char* PutJsonByBytes(char* out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (char c : text) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (c == '"' || c == '\\') {
-      *out++ = '\\';
-      *out++ = c;
-    } else if (Printable(byte)) {
-      *out++ = c;
-    } else if (IsControlByte(byte)) {
-      std::memcpy(out, "\\u00", 4);
-      out[4] = kHex[byte >> 4];
-      out[5] = kHex[byte & 15];
-      out += 6;
-    } else {
-      out = PutGlyph(out, byte);
+// The first count bytes of word (the lowest first) with mask marking those
+// in need, each through put and the runs between as they are. A run is
+// stored as eight bytes, whose tail what follows writes over; only a run
+// of two bytes or more, or one before a byte in need, is stored so, which
+// keeps every store within kMostPerByte bytes for each byte still to come.
+template <typename Put>
+char* PutWord(char* out, uint64_t word, uint64_t mask, size_t count, Put put) {
+  size_t done = 0;
+  for (; mask != 0; mask &= mask - 1) {
+    const size_t at = static_cast<size_t>(std::countr_zero(mask)) / 8;
+    if (at > done) {
+      const uint64_t rest = word >> (8 * done);
+      std::memcpy(out, &rest, 8);
+      out += at - done;
+    }
+    out = put(out, static_cast<uint8_t>(word >> (8 * at)));
+    done = at + 1;
+  }
+  if (count - done == 1) {
+    *out++ = static_cast<char>(word >> (8 * done));
+  } else if (done < count) {
+    const uint64_t rest = word >> (8 * done);
+    std::memcpy(out, &rest, 8);
+    out += count - done;
+  }
+  return out;
+}
+
+// Text through put a byte at a time where need marks a byte of a word, the
+// rest eight bytes at a time, the last word overlapping the one before. A
+// mark may show on a byte above one truly in need (a borrow), never below
+// it nor on a word without one; put takes any byte as it should be, so a
+// mark too many costs only time.
+template <typename Need, typename Put>
+char* PutRuns(char* out, std::string_view text, Need need, Put put) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    if (text.size() >= 8) {
+      uint64_t word;
+      for (; end - p >= 8; p += 8) {
+        std::memcpy(&word, p, 8);
+        out = PutWord(out, word, need(word), 8, put);
+      }
+      if (p == end) return out;
+      const auto left = static_cast<size_t>(end - p), over = 8 - left;  // over: bytes already written
+      std::memcpy(&word, end - 8, 8);
+      return PutWord(out, word >> (8 * over), need(word) >> (8 * over), left, put);
     }
   }
+  for (; p < end; ++p) out = put(out, static_cast<uint8_t>(*p));
   return out;
 }
 
@@ -170,27 +219,22 @@ std::string ArgumentProblem(std::string_view arg) {
   return "holds a character " + page + " does not have";
 }
 
-// Copied whole, as nearly every name and file is printable ASCII; a text of
-// fewer than eight bytes goes the short way at once.
-char* PutShown(char* out, std::string_view text) {
-  if (text.size() >= 8 && CopiedWhole(out, text, NeedInText)) return out + text.size();
-  return PutShownByBytes(out, text);
-}
+char* PutShown(char* out, std::string_view text) { return PutRuns(out, text, NeedInText, PutShownByte); }
 
 std::string ShownText(std::string_view text) { return Made(text, PutShown); }
 
 // Control bytes are escaped, so only a comma or a quote needs the quotes.
 char* PutCsvField(char* out, std::string_view text) {
   if (text.size() >= 8 && CopiedWhole(out, text, NeedInCsv)) return out + text.size();
-  if (HoldsNeither(text, ',', '"')) return PutShownByBytes(out, text);
+  if (HoldsNeither(text, ',', '"')) return PutShown(out, text);
   *out++ = '"';
   size_t start = 0;
   for (size_t quote; (quote = text.find('"', start)) != std::string_view::npos; start = quote + 1) {
-    out = PutShownByBytes(out, text.substr(start, quote - start));
+    out = PutShown(out, text.substr(start, quote - start));
     *out++ = '"';
     *out++ = '"';
   }
-  out = PutShownByBytes(out, text.substr(start));
+  out = PutShown(out, text.substr(start));
   *out++ = '"';
   return out;
 }
@@ -199,8 +243,7 @@ std::string CsvField(std::string_view text) { return Made(text, PutCsvField); }
 
 char* PutJsonString(char* out, std::string_view text) {
   *out++ = '"';
-  if (text.size() >= 8 && CopiedWhole(out, text, NeedInJson)) out += text.size();
-  else out = PutJsonByBytes(out, text);
+  out = PutRuns(out, text, NeedInJson, PutJsonByte);
   *out++ = '"';
   return out;
 }

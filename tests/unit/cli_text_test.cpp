@@ -125,6 +125,29 @@ TEST(CliText, AByteThatNeedsMoreIsFoundWhereverItStands) {
   EXPECT_EQ(CsvField(printable), printable);
 }
 
+// Texts dense with bytes in need (a Cyrillic name, a DOS path's
+// backslashes, controls that take the most room) come out as each byte
+// would alone, within the writers' room (the sanitizer build sees a store
+// past it).
+TEST(CliText, TextsDenseWithBytesInNeedComeOutByteForByte) {
+  InLocale utf8("C.UTF-8", 866);
+  auto inside = [](const std::string& quoted) { return quoted.substr(1, quoted.size() - 2); };
+  const std::string kinds[] = {"\x01", "\x88", "\\", "a\x01", "\x01\x01\x01\x01\x01\x01\x01z", "C:\\F\\\x8D"};
+  for (const std::string& kind : kinds)
+    for (size_t length = 1; length <= 24; ++length) {
+      std::string text;
+      while (text.size() < length) text += kind;
+      text.resize(length);
+      std::string shown, json;
+      for (char c : text) {
+        shown += ShownText(std::string(1, c));
+        json += inside(JsonString(std::string(1, c)));
+      }
+      EXPECT_EQ(ShownText(text), shown) << length << " of " << kind;
+      EXPECT_EQ(JsonString(text), "\"" + json + "\"") << length << " of " << kind;
+    }
+}
+
 TEST(CliText, WhatTheListCannotHoldIsFound) {
   const struct {
     std::string text;
