@@ -165,7 +165,8 @@ std::string FloorGlyphs(int page) {
   std::string glyphs;
   char hex[8];
   for (int b = 0x80; b < 0x100; ++b) {
-    std::snprintf(hex, sizeof hex, "%s%X", b == 0x80 ? "" : ",", static_cast<unsigned>(CodePageNumbered(page)->glyphs[b]));
+    const auto glyph = static_cast<unsigned>(CodePageNumbered(page)->glyphs[b]);
+    std::snprintf(hex, sizeof hex, "%s%X", b == 0x80 ? "" : ",", glyph);
     glyphs += hex;
   }
   return glyphs;

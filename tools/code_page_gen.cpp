@@ -97,7 +97,8 @@ std::string PageSource(int number, const std::array<char32_t, 256>& cp437, std::
   // The control range's glyphs type those bytes where the page has no such
   // letter of its own (CP850's section sign is 0xF5, not 0x15).
   for (int b = 1; b < 0x20; ++b)
-    if (std::none_of(back.begin(), back.end(), [&](auto& p) { return p.first == kLow[b]; })) back.emplace_back(kLow[b], b);
+    if (std::none_of(back.begin(), back.end(), [&](auto& p) { return p.first == kLow[b]; }))
+      back.emplace_back(kLow[b], b);
   back.emplace_back(kHouse, 0x7F);
   if (number == 437)
     for (auto [alias, of] : kAliases437)
@@ -139,7 +140,8 @@ std::string PageSource(int number, const std::array<char32_t, 256>& cp437, std::
 
 int main(int argc, char** argv) {
   if (argc != 2) Fail("usage: code_page_gen OUTPUT.cpp");
-  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) Fail("the C.UTF-8 locale is missing, whose case mapping it needs");
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+    Fail("the C.UTF-8 locale is missing, whose case mapping it needs");
   std::array<char32_t, 256> cp437 = OwnCharacters(437);
   std::string typed, pages;
   for (int number : kNumbers) pages += PageSource(number, cp437, typed);

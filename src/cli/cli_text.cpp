@@ -174,7 +174,9 @@ std::optional<std::string> ArgumentText(std::string_view arg) {
   for (size_t pos = 0; pos < arg.size();) {
     std::optional<char32_t> cp = DecodeUtf8(arg, pos);
     if (!cp) return std::nullopt;
-    std::optional<uint8_t> byte = *cp < 0x80 ? std::optional<uint8_t>(static_cast<uint8_t>(*cp)) : EncodeChar(*board_page, *cp);
+    // A control character passes as its byte, for the caller's own rules.
+    const std::optional<uint8_t> byte =
+        *cp < 0x80 ? std::optional<uint8_t>(static_cast<uint8_t>(*cp)) : EncodeChar(*board_page, *cp);
     if (!byte) return std::nullopt;
     out += static_cast<char>(*byte);
   }
@@ -207,10 +209,12 @@ std::string ArgumentProblem(std::string_view arg) {
       continue;
     }
     if (!utf8_locale)
-      return "holds the byte " + HexByte(byte) + ", and this locale is not UTF-8, so it cannot be told which character that is (the screen would store it in " + page + "); run qmparcel in a UTF-8 locale, for instance LANG=C.UTF-8";
+      return "holds the byte " + HexByte(byte) +
+             ", and this locale is not UTF-8, so it cannot be told which character that is (the screen would "
+             "store it in " + page + "); run qmparcel in a UTF-8 locale, for instance LANG=C.UTF-8";
     const std::optional<char32_t> cp = DecodeUtf8(arg, pos);
     if (!cp) return "is not valid UTF-8 (the byte " + HexByte(byte) + ")";
-    if (EncodeChar(*board_page, *cp)) continue;
+    if (*cp < 0x80 || EncodeChar(*board_page, *cp)) continue;
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*cp));
     const std::string shown = Visible(*cp) ? std::string(arg.substr(at, pos - at)) + " (" + code + ")" : code;

@@ -69,8 +69,8 @@ int AddGroup(const ParsedArgs& args, char group, uint8_t answer) {
 // other capitals beyond ASCII (which are never folded), that spelling.
 std::string NotInIndex(const std::string& user) {
   const std::string words = ShownText(user) + " is not in the board's user index";
-  const bool beyond_ascii = std::any_of(user.begin(), user.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
-  const std::optional<std::string> spelled = beyond_ascii ? SpellingInIndex(CliBoard(), user, BoardPage()) : std::nullopt;
+  if (std::all_of(user.begin(), user.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; })) return words;
+  const std::optional<std::string> spelled = SpellingInIndex(CliBoard(), user, BoardPage());
   if (!spelled) return words;
   return words + ", but " + ShownText(*spelled) +
          " is: letters beyond ASCII match only in the capitals given, as the board's software matches them";

@@ -57,8 +57,9 @@ std::string KnownCodePages() {
 // The value shown with every byte that is not printable ASCII as \xNN, so
 // a hostile value cannot drive the terminal.
 std::string CodePageRefusal() {
-  return "qmparcel: QMPARCEL_CODEPAGE=" + PrintableAscii(CodePageVariable().substr(0, 40)) + " is not a code page qmparcel knows: set it to the board's DOS code page, " +
-         KnownCodePages() + " (437 when unset).\n";
+  return "qmparcel: QMPARCEL_CODEPAGE=" + PrintableAscii(CodePageVariable().substr(0, 40)) +
+         " is not a code page qmparcel knows: set it to the board's DOS code page, " + KnownCodePages() +
+         " (437 when unset).\n";
 }
 
 std::optional<uint8_t> EncodeChar(const CodePage& page, char32_t cp) {

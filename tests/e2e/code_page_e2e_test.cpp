@@ -214,7 +214,8 @@ TEST_F(CodePageBoard, NoLocaleMakesTheFacesStoreDifferentBytes) {
   }
   const cli::Result lacking = Run("866", {"add", "SYSOP", "FILES/\u00E9T\u00E9.TXT", "--force"});
   EXPECT_EQ(lacking.status, 1);
-  EXPECT_EQ(lacking.err, "qmparcel: add refused: the file name holds \u00E9 (U+00E9), which code page 866 does not have\n");
+  EXPECT_EQ(lacking.err,
+            "qmparcel: add refused: the file name holds \u00E9 (U+00E9), which code page 866 does not have\n");
   EXPECT_FALSE(dir.Exists("QMRL.LST"));
 
   PtyProgram p(Screen("866"));
@@ -339,8 +340,8 @@ TEST_F(CodePageBoard, ADosProgramReadsTheCommandLinesCyrillicEntry) {
   EXPECT_EQ(dos.ErrorLevel(), 0) << dos.Report();
   const std::string news = "C:\\\u041D\u041E\u0412\u041E\u0421\u0422\u0418.TXT";
   const cli::Result listed = cli::Execute({"list", "--format", "csv"}, env, dir.path().string());
-  EXPECT_EQ(listed.out, "number,user,file,delete\r\n1," + kBoards[0].shown + ",FILES/X.TXT,NO\r\n2,\u041E\u041B\u0415\u0413," +
-                            news + ",NO\r\n");
+  EXPECT_EQ(listed.out, "number,user,file,delete\r\n1," + kBoards[0].shown +
+                            ",FILES/X.TXT,NO\r\n2,\u041E\u041B\u0415\u0413," + news + ",NO\r\n");
   const cli::Result again = cli::Execute({"add", kBoards[0].typed, news}, env, dir.path().string());
   EXPECT_EQ(again.err, "") << "the file the DOS program's entry names is found";
   EXPECT_EQ(dir.Read("QMRL.LST").substr(2 * 71 + 31, 15), std::string("\x0E" "C:\\\x8D\x8E\x82\x8E\x91\x92\x88.TXT"));

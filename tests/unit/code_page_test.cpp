@@ -91,13 +91,15 @@ TEST(CodePage, TellingBytesAndCharacters) {
       {437, 0xE1, U'\u00DF'}, {866, 0x88, U'\u0418'}, {866, 0xA8, U'\u0438'}, {850, 0xC7, U'\u00C3'},
       {852, 0xA5, U'\u0105'}, {869, 0x80, U'\u00C7'}, {1125, 0xF2, U'\u0490'},
   };
-  for (auto [number, byte, glyph] : glyphs) EXPECT_EQ(GlyphOf(*CodePageNumbered(number), byte), glyph) << number << " " << int(byte);
+  for (auto [number, byte, glyph] : glyphs)
+    EXPECT_EQ(GlyphOf(*CodePageNumbered(number), byte), glyph) << number << " " << int(byte);
   EXPECT_FALSE(IsOwnByte(*CodePageNumbered(869), 0x80));
   EXPECT_EQ(EncodeChar(*CodePageNumbered(869), U'\u00C7'), std::nullopt);
   EXPECT_EQ(EncodeChar(CodePage437(), U'\u03B2'), 0xE1);        // Greek beta types the PC's beta
   EXPECT_EQ(EncodeChar(*CodePageNumbered(850), U'\u00A7'), 0xF5);  // the page's own section sign, not byte 0x15
   EXPECT_EQ(EncodeChar(CodePage437(), U'\u00A7'), 0x15);
-  for (char32_t cp : {U'\u20AC', U'\x1b', U'\x7f', U'\U0001F600'}) EXPECT_EQ(EncodeChar(CodePage437(), cp), std::nullopt);
+  for (char32_t cp : {U'\u20AC', U'\x1b', U'\x7f', U'\U0001F600'})
+    EXPECT_EQ(EncodeChar(CodePage437(), cp), std::nullopt);
   EXPECT_EQ(EncodeChar(*CodePageNumbered(866), U'\u00E9'), std::nullopt);
   EXPECT_EQ(UpperInPage(*CodePageNumbered(866), "\xA8\xA2\xA0\xAD ivan"), "\x88\x82\x80\x8D IVAN");
   EXPECT_EQ(Utf8Spelling(*CodePageNumbered(850), "C:\\R\x90SUM\x90.TXT"), "C:\\R\u00C9SUM\u00C9.TXT");
