@@ -140,8 +140,10 @@ std::string PageSource(int number, const std::array<char32_t, 256>& cp437, std::
 
 int main(int argc, char** argv) {
   if (argc != 2) Fail("usage: code_page_gen OUTPUT.cpp");
-  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
-    Fail("the C.UTF-8 locale is missing, whose case mapping it needs");
+  // The case mapping of any UTF-8 locale; C.UTF-8 is built into glibc 2.35 and later.
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr && std::setlocale(LC_CTYPE, "C.utf8") == nullptr &&
+      std::setlocale(LC_CTYPE, "en_US.UTF-8") == nullptr)
+    Fail("no UTF-8 locale (C.UTF-8) is installed, whose case mapping it needs");
   std::array<char32_t, 256> cp437 = OwnCharacters(437);
   std::string typed, pages;
   for (int number : kNumbers) pages += PageSource(number, cp437, typed);
