@@ -100,6 +100,12 @@ char* PutJsonByte(char* out, uint8_t byte) {
 // keeps every store within kMostPerByte bytes for each byte still to come.
 template <typename Put>
 char* PutWord(char* out, uint64_t word, uint64_t mask, size_t count, Put put) {
+  // A word mostly in need (a Cyrillic name) goes quicker byte by byte. The
+  // marks are one bit a byte: a multiply adds them up in the top byte.
+  if ((((mask >> 7) * Each(1)) >> 56) > 3) {
+    for (size_t i = 0; i < count; ++i) out = put(out, static_cast<uint8_t>(word >> (8 * i)));
+    return out;
+  }
   size_t done = 0;
   for (; mask != 0; mask &= mask - 1) {
     const size_t at = static_cast<size_t>(std::countr_zero(mask)) / 8;
