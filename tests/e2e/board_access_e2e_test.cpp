@@ -86,7 +86,7 @@ TEST_F(AnotherUsersBoard, IsRefusedWithTheReasonAndTheAdviceThatFitIt) {
                          "root, mode 0755): clearing, deleting, creating and purging groups fail, and adding where "
                          "there is no QMRL.LST yet; " + kAdvice + "\n"
                          "the history cannot be written (this user may not write in the board directory): changes "
-                         "are made without their record\n");
+                         "are made without their record\n" + cli::kCodePageLine);
 }
 
 // A board below a home directory of mode 0700 cannot even be reached: said
@@ -107,7 +107,7 @@ TEST_F(AnotherUsersBoard, BehindADirectoryItMayNotEnterNamesThatDirectory) {
   EXPECT_EQ(checked.status, 1);
   EXPECT_EQ(checked.out, qm.string() + "/QMNODE.DAT cannot be reached: you may not enter " + home.string() +
                              " (owner root, group root, mode 0700); it is opened for reading and writing, as on DOS; " +
-                             kAdvice + "\n");
+                             kAdvice + "\n" + cli::kCodePageLine);
 }
 
 // The README's way with a group: the board's files and directories (the
@@ -122,7 +122,7 @@ TEST_F(AnotherUsersBoard, SharedThroughAGroupWithItsWriteBitWorks) {
   }
   const cli::Result checked = Run({"check"}, board, board, e2e::kOtherUid);
   EXPECT_EQ(checked.status, 0) << checked.out;
-  EXPECT_EQ(checked.out, "");
+  EXPECT_EQ(checked.out, cli::kCodePageLine);
   const cli::Result added = Run({"add", "sysop", "FILES/NEWS.TXT"}, board, board, e2e::kOtherUid);
   EXPECT_EQ(added.status, 0) << added.err;
   EXPECT_EQ(dir.Read("QMRL.LST"), E("SYSOP", "FILES/NEWS.TXT", "NO"));
