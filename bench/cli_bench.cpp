@@ -7,11 +7,14 @@
 #include <sys/file.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench_support.h"
+#include "platform/code_page.h"
 #include "process_run.h"
 
 namespace {
@@ -24,15 +27,18 @@ constexpr const char* kUser = "ZACHARY LAST-CALLER";  // the index's last record
 // A board in a fresh directory: the node file, a user index of `records`
 // names (kUser the last), group 1 of kGroupNames names of which every
 // tenth is not on the board, the file to send, and a flag list of
-// `entries` entries in which every 97th file name holds code page 437
-// letters, a comma and quotes, so every way of showing a byte is taken.
+// `entries` entries, the files named as DOS names (C:\FILES\F1.ZIP), in
+// which every 97th file name holds code page 437 letters, a comma and
+// quotes, so every way of showing a byte is taken. A Cyrillic board's
+// list has names and directories in code page 866's letters, every byte
+// of the names above 0x7F.
 // The list's bytes are kept only for a short list: the other benchmarks
 // fork the bench process for each run, and a large one would slow them all.
 struct CliBoard {
   TestDir dir;
   std::string list;  // a list of up to kKeptEntries; empty for a longer one
   static constexpr int kKeptEntries = 1000;
-  explicit CliBoard(int entries, int records = kIndexRecords, int others = 0) {
+  explicit CliBoard(int entries, int records = kIndexRecords, int others = 0, bool cyrillic = false) {
     std::vector<std::string> names;
     for (int i = 0; i < records - 1; ++i) names.push_back(bench::CallerName(i));
     names.push_back(kUser);
@@ -46,8 +52,14 @@ struct CliBoard {
     const int fd = open((dir / "QMRL.LST").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bench::Check(fd >= 0, "create list");
     for (int i = 0; i < entries; ++i) {
-      const std::string file = i % 97 == 0 ? "C:\\DOS\\\x82T\xC9,\"Q\"" + std::to_string(i) : "/FILES/F" + std::to_string(i) + ".ZIP";
-      list += bench::RawEntry(FoldUpper(names[i % names.size()]), file, i % 3 == 0 ? "YES" : "NO");
+      const std::string number = std::to_string(i);
+      std::string file = i % 97 == 0 ? "C:\\DOS\\\x82T\xC9,\"Q\"" + number : "C:\\FILES\\F" + number + ".ZIP";
+      std::string name = FoldUpper(names[i % names.size()]);
+      if (cyrillic) {
+        for (char& c : name) c = c == ' ' ? c : static_cast<char>(0x80 + (c - 'A'));
+        file = "C:\\\x94\x80\x89\x8B\x9B\\F" + number + ".ZIP";
+      }
+      list += bench::RawEntry(name, file, i % 3 == 0 ? "YES" : "NO");
       if (list.size() < (1 << 20) && i + 1 < entries) continue;
       bench::Check(write(fd, list.data(), list.size()) == static_cast<ssize_t>(list.size()), "write list");
       if (entries > kKeptEntries) list.clear();
@@ -57,10 +69,13 @@ struct CliBoard {
     for (int i = 0; i < others; ++i) bench::WriteDurably((dir / ("other" + std::to_string(i) + ".dat")).string(), "");
   }
   std::string Path(const std::string& name) const { return (dir / name).string(); }
-  // The program with these arguments, run on this board.
-  bench::Run Program(std::vector<std::string> args) const {
-    args.insert(args.begin(), QM_BINARY);
-    return bench::Run{args, dir.path().string(), {{"QMPATH", dir.path().string()}, {"LANG", "C.UTF-8"}}};
+  // The program with these arguments, run on this board (in code page
+  // page); binary names another build of it.
+  bench::Run Program(std::vector<std::string> args, const std::string& page = "437",
+                     const std::string& binary = QM_BINARY) const {
+    args.insert(args.begin(), binary);
+    return bench::Run{args, dir.path().string(),
+                      {{"QMPATH", dir.path().string()}, {"LANG", "C.UTF-8"}, {"QMPARCEL_CODEPAGE", page}}};
   }
   // floor_cli with these arguments, in this board's directory.
   bench::Run Floor(std::vector<std::string> args) const {
@@ -72,6 +87,10 @@ struct CliBoard {
 CliBoard& ListBoard(int entries) {
   static CliBoard small(32767, 4), large(1000000, 4);
   return entries == 32767 ? small : large;
+}
+CliBoard& CyrillicListBoard() {
+  static CliBoard board(32767, 4, 0, true);
+  return board;
 }
 CliBoard& IndexBoard() {
   static CliBoard board(100);
@@ -139,6 +158,49 @@ void ListBench(benchmark::State& state) {
 
 BENCHMARK(ListBench)->Name("CliList")->ArgNames({"format", "entries"})
     ->ArgsProduct({{0, 1, 2}, {32767, 1000000}})->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The glyphs of a code page's upper half as floor_cli takes them: 128 code
+// points in hex, comma-separated.
+std::string FloorGlyphs(int page) {
+  std::string glyphs;
+  char hex[8];
+  for (int b = 0x80; b < 0x100; ++b) {
+    const auto glyph = static_cast<unsigned>(CodePageNumbered(page)->glyphs[b]);
+    std::snprintf(hex, sizeof hex, "%s%X", b == 0x80 ? "" : ",", glyph);
+    glyphs += hex;
+  }
+  return glyphs;
+}
+
+// list --format json of the Cyrillic list in code page 866, beside the
+// floor drawing the same glyphs.
+void CyrillicListBench(benchmark::State& state) {
+  const CliBoard& board = CyrillicListBoard();
+  const bench::Run mine = board.Program({"list", "--format", "json"}, "866");
+  const bench::Run floor = board.Floor({"list", "json", "QMRL.LST", FloorGlyphs(866)});
+  if (SameOutput(state, mine, floor, board)) TimeInTurns(state, mine, floor, 0);
+}
+BENCHMARK(CyrillicListBench)->Name("CliList866")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same listings by another build of the program (QM_BENCH_BEFORE_BINARY,
+// say the commit before code pages), in turns with the same floor, so that
+// what a change cost is measured in one run. That build knows only code
+// page 437: on the Cyrillic list its bytes are another code page's glyphs,
+// the same work.
+void BeforeListBench(benchmark::State& state) {
+  const char* before = std::getenv("QM_BENCH_BEFORE_BINARY");
+  if (before == nullptr || *before == '\0') {
+    state.SkipWithError("QM_BENCH_BEFORE_BINARY is not set");
+    return;
+  }
+  const bool cyrillic = state.range(1) == 0;
+  const CliBoard& board = cyrillic ? CyrillicListBoard() : ListBoard(static_cast<int>(state.range(1)));
+  const bench::Run mine = board.Program({"list", "--format", "json"}, "437", before);
+  const bench::Run floor = board.Floor({"list", "json", "QMRL.LST"});
+  if (cyrillic || SameOutput(state, mine, floor, board)) TimeInTurns(state, mine, floor, 0);
+}
+BENCHMARK(BeforeListBench)->Name("CliListBefore")->ArgNames({"format", "entries"})
+    ->ArgsProduct({{2}, {0, 32767, 1000000}})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- group check and check ----
 

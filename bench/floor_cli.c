@@ -4,7 +4,10 @@
    the benchmarks only; the benchmarks check that its output and files are
    the program's own, byte for byte (in a UTF-8 locale).
 
-     floor_cli list text|csv|json LIST   the listing of a flag list
+     floor_cli list text|csv|json LIST [GLYPHS]
+                                         the listing of a flag list; GLYPHS, the
+                                         128 code points (hex, comma-separated)
+                                         of another code page's bytes 0x80 up
      floor_cli check INDEX GROUP         group check: the index once into a hash set
      floor_cli create GROUP              group create: names from standard input,
                                          one fsync of the file and its directory
@@ -48,8 +51,9 @@ static void Put(const char *s, size_t n) {
   out_len += n;
 }
 
-/* The UTF-8 glyph of every code page 437 byte from 0x80 up. */
-static const uint16_t kHigh[128] = {
+/* The UTF-8 glyph of every code page 437 byte from 0x80 up (or of the
+   code page given). */
+static uint16_t kHigh[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
     0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
     0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
@@ -359,7 +363,13 @@ static int Lease(const char *path) {
 }
 
 int main(int argc, char **argv) {
-  if (argc == 4 && strcmp(argv[1], "list") == 0) return List(argv[2], argv[3]);
+  if ((argc == 4 || argc == 5) && strcmp(argv[1], "list") == 0) {
+    if (argc == 5) {
+      char *at = argv[4];
+      for (int i = 0; i < 128; ++i, ++at) kHigh[i] = (uint16_t)strtoul(at, &at, 16);
+    }
+    return List(argv[2], argv[3]);
+  }
   if (argc == 4 && strcmp(argv[1], "check") == 0) return Check(argv[2], argv[3]);
   if (argc == 3 && strcmp(argv[1], "create") == 0) return Create(argv[2]);
   if (argc == 5 && strcmp(argv[1], "add") == 0) return Add(argv[2], argv[3], argv[4]);

@@ -14,7 +14,7 @@
 
 #include "bench_support.h"
 #include "screen/flag_commands.h"
-#include "platform/cp437.h"
+#include "platform/code_page.h"
 #include "platform/renderer.h"
 #include "platform/terminfo.h"
 #include "pty_harness.h"
@@ -205,7 +205,7 @@ void RenderViewPages(benchmark::State& state) {
 void FloorRenderViewPages(benchmark::State& state) {
   const auto& frames = ViewFrames();
   std::string glyph[256];
-  for (int b = 0; b < 256; ++b) AppendUtf8(glyph[b], Cp437ToUnicode(static_cast<uint8_t>(b)));
+  for (int b = 0; b < 256; ++b) AppendUtf8(glyph[b], GlyphOf(CodePage437(), static_cast<uint8_t>(b)));
   CellGrid last;
   for (auto _ : state)
     for (const auto& f : frames) {

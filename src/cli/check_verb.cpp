@@ -235,6 +235,15 @@ std::string CheckHistory(Findings& findings) {
          (history.snapshots == 1 ? " snapshot of " : " snapshots of ") + size + " in all";
 }
 
+// The code page set for the board, as one line that is no finding (names
+// the board's files hold in another code page would show and be matched
+// wrong); nothing where none is set, so a board set up as it should be
+// gives no line at all.
+std::string CodePageLine() {
+  if (CodePageVariable().empty()) return {};
+  return "code page: " + std::to_string(BoardPage().number) + " (QMPARCEL_CODEPAGE)";
+}
+
 }  // namespace
 
 int CheckCommand(const ParsedArgs&) {
@@ -248,6 +257,7 @@ int CheckCommand(const ParsedArgs&) {
   const std::string history = CheckHistory(findings);
   for (const std::string& finding : findings) Out(finding + "\n");
   if (!history.empty()) Out(history + "\n");
+  if (const std::string page = CodePageLine(); !page.empty()) Out(page + "\n");
   return findings.empty() ? kDone : kRefused;
 }
 

@@ -105,7 +105,12 @@ int Dispatch(const std::vector<std::string>& args) {
 std::span<const CommandEntry* const> Commands() { return kCommands; }
 
 int RunCommandLine(int argc, char** argv) {
-  DecideLocale();
+  const CodePage* page = CodePageSetting();
+  if (page == nullptr) {
+    WriteStderr(CodePageRefusal());
+    return kUsage;
+  }
+  DecideText(*page);
   InstallNotedSignals();
   const int status = Dispatch(std::vector<std::string>(argv + 1, argv + argc));
   FlushOut();

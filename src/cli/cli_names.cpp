@@ -14,7 +14,7 @@ std::optional<std::string> ListArgument(std::string_view arg, size_t capacity, b
   // The refusal's words are made only now: group create takes thousands of names.
   const std::string start = std::string(refusal) + " " + std::string(what) + " ";
   if (!text) {
-    Refuse(start + "holds a character that code page 437 does not have");
+    Refuse(start + ArgumentProblem(arg));
     return std::nullopt;
   }
   std::string why = ProblemWords(problem, capacity);

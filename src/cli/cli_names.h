@@ -1,5 +1,5 @@
 // A name or a file to send given to the command line, as the flag list can
-// hold it: code page 437 text of at most the field's capacity, without
+// hold it: text in the board's code page of at most the field's capacity, without
 // control characters; anything else is refused in one line, never cut.
 #pragma once
 #include <cstddef>

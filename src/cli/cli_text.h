@@ -1,21 +1,31 @@
 // Text between the command line and the board's files: arguments and
-// standard input come in the user's locale, the files hold code page 437.
-// In a UTF-8 locale both ways convert, elsewhere the bytes pass as they are;
-// in every locale a control byte from a file is written as \xNN, so a file
-// can never send the terminal or a log viewer a control sequence.
+// standard input come in the user's locale, the files hold the board's code
+// page. In a UTF-8 locale both ways convert; elsewhere only ASCII is taken
+// in and stored bytes go out as they are; in every locale a control byte
+// from a file is written as \xNN, so a file can never send the terminal or
+// a log viewer a control sequence.
 #pragma once
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-// Decide once whether the locale is UTF-8 (the screen decides the same way).
-void DecideLocale();
+#include "platform/code_page.h"
 
-// An argument or input line as code page 437 text; none when it is not valid
-// UTF-8 in a UTF-8 locale or holds a character code page 437 lacks. Control
-// characters pass as their bytes, for the caller's own rules.
+// Decide once whether the locale is UTF-8 (the screen decides the same way),
+// and take the board's code page.
+void DecideText(const CodePage& page);
+const CodePage& BoardPage();
+
+// An argument or input line as the board's code page text; none when it is
+// not valid UTF-8 in a UTF-8 locale, holds a character the code page lacks,
+// or holds a byte above 0x7F in another locale (which cannot be read as
+// the same character the screen would store). Control characters pass as
+// their bytes, for the caller's own rules.
 std::optional<std::string> ArgumentText(std::string_view arg);
+// Why ArgumentText gave none, in words that follow the text's name:
+// "holds \u0436 (U+0436), which code page 850 does not have".
+std::string ArgumentProblem(std::string_view arg);
 
 // The writers below put text at out and return the end of what they wrote.
 // Room they need: kMostPerByte bytes for each stored byte, and two more.

@@ -1,6 +1,7 @@
 // The flag commands of the command line: list, add (one user or a group),
 // clear and delete-all. Where the screen would ask, they refuse instead.
 // Their entries (forms, options, help, example) follow the run functions.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,18 @@ int AddGroup(const ParsedArgs& args, char group, uint8_t answer) {
   return kDone;
 }
 
+// A name the index does not hold, in words; where the index holds it in
+// other capitals beyond ASCII (which are never folded), that spelling.
+std::string NotInIndex(const std::string& user) {
+  const std::string words = ShownText(user) + " is not in the board's user index";
+  if (std::all_of(user.begin(), user.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; })) return words;
+  std::optional<std::string> spelled;
+  CliEndUnlessDone(SpellingInIndex(CliBoard(), user, BoardPage(), spelled));
+  if (!spelled) return words;
+  return words + ", but " + ShownText(*spelled) +
+         " is: letters beyond ASCII match only in the capitals given, as the board's software matches them";
+}
+
 // add USER FILE: one entry, the user looked up in the board's index first.
 int AddUser(const ParsedArgs& args, uint8_t answer) {
   std::optional<std::string> user = ListArgument(args.words[0], kNameCapacity, false, "add refused:", "the user name");
@@ -76,7 +89,7 @@ int AddUser(const ParsedArgs& args, uint8_t answer) {
   if (int status = OpenBoard(); status != kDone) return status;
   bool found = false;
   CliEndUnlessDone(UserExists(CliBoard(), *user, found));
-  if (!found) return Refuse("add refused: " + ShownText(*user) + " is not in the board's user index");
+  if (!found) return Refuse("add refused: " + NotInIndex(*user));
   if (FileRefused(*file, args)) return kRefused;
   EndIfSignalled();
   AppendResult result = AppendResult::NothingToWrite;

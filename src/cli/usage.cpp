@@ -47,6 +47,9 @@ constexpr std::string_view kEnvironment =
     "                        (a Linux path, or a DOS path such as C:\\QM)\n"
     "  QMPARCEL_DRIVE_<L>    the Linux directory that is the root of DOS drive L:\n"
     "                        (QMPARCEL_DRIVE_C=/srv/dos/c), for the board's DOS names\n"
+    "  QMPARCEL_CODEPAGE     the DOS code page the board's files hold names in:\n"
+    "                        437 (the default), 737, 775, 850, 852, 855, 857, 860,\n"
+    "                        861, 862, 863, 865, 866, 869 or 1125\n"
     "  QMPARCEL_LOCK=off     work without the board lock, where it cannot be taken\n"
     "  QMPARCEL_HISTORY=off  record no change in the board's .qmparcel/history\n";
 

@@ -55,15 +55,16 @@ void LineFeed() {
   else ScrollWindow();
 }
 
-// One byte at the cursor: the four DOS console controls, or a glyph.
-void PutByte(uint8_t b) {
+// One byte at the cursor: the four DOS console controls, or a glyph (of
+// the board's text, or of the program's own).
+void PutByte(uint8_t b, bool board) {
   switch (b) {
     case 7: con.device->Bell(); return;
     case 8: if (con.col > 1) --con.col; return;
     case 10: LineFeed(); return;
     case 13: con.col = 1; return;
     default:
-      WindowCell(con.col, con.row) = Cell{b, Attr()};
+      WindowCell(con.col, con.row) = Cell{b, Attr(), board};
       if (++con.col > con.window.width()) {  // the last column moves on at once
         con.col = 1;
         LineFeed();
@@ -75,10 +76,10 @@ bool IsConsoleControl(char c) { return c == 7 || c == 8 || c == 10 || c == 13; }
 
 // Text a row's run at a time: the glyphs up to the next control or the
 // window's right edge go into the row's cells in one pass.
-void PutText(std::string_view text) {
+void PutText(std::string_view text, bool board = false) {
   while (!text.empty()) {
     if (IsConsoleControl(text[0])) {
-      PutByte(static_cast<uint8_t>(text[0]));
+      PutByte(static_cast<uint8_t>(text[0]), board);
       text.remove_prefix(1);
       continue;
     }
@@ -87,7 +88,7 @@ void PutText(std::string_view text) {
         std::find_if(text.begin(), text.begin() + std::min(room, text.size()), IsConsoleControl) - text.begin());
     Cell* cells = &WindowCell(con.col, con.row);
     const uint8_t attr = Attr();
-    for (size_t i = 0; i < run; ++i) cells[i] = Cell{static_cast<uint8_t>(text[i]), attr};
+    for (size_t i = 0; i < run; ++i) cells[i] = Cell{static_cast<uint8_t>(text[i]), attr, board};
     con.col += static_cast<int>(run);
     if (con.col > con.window.width()) {  // the last column moves on at once
       con.col = 1;
@@ -192,6 +193,16 @@ void WriteLine(std::string_view text) {
 
 void WriteNumber(int64_t n) { Write(std::to_string(n)); }
 
+void WriteBoardText(std::string_view text) {
+  CheckBreak();
+  PutText(text, true);
+}
+
+void WriteBoardLine(std::string_view text) {
+  WriteBoardText(text);
+  PutText("\r\n");
+}
+
 void FlushConsole() {
   con.device->Present(con.grid, con.window.left + con.col - 2, con.window.top + con.row - 2);
 }
@@ -217,7 +228,7 @@ std::string ReadLine(int capacity) {
     if (key.ch == 0) continue;  // keys without a character do nothing here
     LineEdit edit = EditLine(con.editor, key.ch);
     for (int i = 0; i < edit.erase; ++i) EraseEcho();
-    Write(edit.echo);
+    WriteBoardText(edit.echo);  // typed for the board's files, in its code page
     if (edit.done) break;
   }
   WriteLine();

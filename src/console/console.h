@@ -23,6 +23,11 @@ void SetBackground(PcColour colour);  // Black to LightGrey; a bright one gives 
 void Write(std::string_view text);
 void WriteLine(std::string_view text = {});
 void WriteNumber(int64_t n);
+// Text of the board's files, or typed for them: shown through the board's
+// code page, where the program's own texts are in code page 437. The same
+// four controls as Write.
+void WriteBoardText(std::string_view text);
+void WriteBoardLine(std::string_view text);
 // Put everything written so far on the device.
 void FlushConsole();
 

@@ -1,6 +1,6 @@
 // What the flag list can hold, decided in one place for both faces: a
 // user's name of at most 30 characters and a file to send of at most 35,
-// code page 437 text without control characters; and a name as the list
+// text in the board's code page without control characters; and a name as the list
 // stores it, cut and folded to upper case.
 #pragma once
 #include <cstddef>
@@ -11,7 +11,7 @@
 
 enum class TextProblem { None, Empty, TooLong, Control };
 
-// The first reason the list cannot hold text (code page 437 bytes) in a
+// The first reason the list cannot hold text (bytes of the board's code page) in a
 // field of that capacity; an empty text is a problem only where it is not
 // allowed.
 TextProblem CheckListText(std::string_view text, size_t capacity, bool empty_allowed);

@@ -32,6 +32,15 @@ bool NameMatches(const char* record, std::string_view name) {
   return true;
 }
 
+// True when the record's name equals name with every letter as its capital in page.
+bool SameInCapitals(const char* record, std::string_view name, const CodePage& page) {
+  const size_t len = std::min<size_t>(static_cast<uint8_t>(record[0]), kNameCapacity);
+  if (len != name.size()) return false;
+  for (size_t i = 0; i < len; ++i)
+    if (page.upper[static_cast<uint8_t>(record[1 + i])] != page.upper[static_cast<uint8_t>(name[i])]) return false;
+  return true;
+}
+
 // Read count whole records into the block; a short read is error 100.
 Outcome ReadBlock(dos::File& index, size_t count) {
   const size_t want = count * kRecordBytes;
@@ -95,6 +104,16 @@ Outcome ScanIndex(Board& board, Take take) {
 Outcome UserExists(Board& board, std::string_view name, bool& found) {
   found = false;
   return ScanIndex(board, [&](size_t records, int64_t) { return found = BlockHolds(records, name); });
+}
+
+Outcome SpellingInIndex(Board& board, std::string_view name, const CodePage& page, std::optional<std::string>& found) {
+  found.reset();
+  return ScanIndex(board, [&](size_t records, int64_t) {
+    for (size_t i = 0; i < records && !found; ++i)
+      if (const char* record = block + i * kRecordBytes; SameInCapitals(record, name, page))
+        found = std::string(record + 1, std::min<size_t>(static_cast<uint8_t>(record[0]), kNameCapacity));
+    return found.has_value();
+  });
 }
 
 Outcome ReadUserNames(Board& board, UserNames& names) {

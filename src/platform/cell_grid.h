@@ -1,6 +1,7 @@
-// The 80 by 25 text screen as cells: one code page 437 byte and one PC
-// attribute (background * 16 + foreground) each. The console writes it; the
-// renderer compares it with what the terminal shows.
+// The 80 by 25 text screen as cells: one byte, one PC attribute (background
+// * 16 + foreground) and whose text the byte is each: the board's, shown
+// through the board's code page, or the program's own, in code page 437.
+// The console writes it; the renderer compares it with what the terminal shows.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -13,6 +14,7 @@ constexpr int kScreenRows = 25;
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = 0x07;  // light grey on black
+  bool board = false;   // a byte of the board's files or typed for them
   bool operator==(const Cell&) const = default;
 };
 

@@ -2,7 +2,8 @@
 // separate, a drive letter maps through QMPARCEL_DRIVE_<letter>, and every
 // component is found in its directory whatever its letter case on disk:
 // the name as spelled first, in one look, its directory listed only when
-// that misses.
+// that misses; a component with bytes of the board's code page also as
+// those characters in UTF-8, as some emulators name DOS files on the host.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/dos_file.h"
 #include "platform/dos_internal.h"
 #include "platform/text.h"
@@ -114,6 +116,25 @@ std::optional<std::string> FindOtherSpelling(const std::string& dir, std::string
   return best;
 }
 
+// A component with bytes above 0x7F that is missing as its bytes: the same
+// characters spelled in UTF-8 through the board's code page, in any letter
+// case; none when that is missing too, or the component is ASCII.
+std::optional<std::string> FindUtf8Spelling(const std::string& dir, std::string_view component) {
+  if (std::all_of(component.begin(), component.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+    return std::nullopt;
+  const CodePage* page = CodePageSetting();
+  const std::string utf8 = Utf8Spelling(page ? *page : CodePage437(), component);
+  struct stat st;
+  if (lstat(Join(dir, utf8).c_str(), &st) == 0) return utf8;
+  return FindOtherSpelling(dir, utf8);
+}
+
+// The component in its other letter case, or else in UTF-8.
+std::optional<std::string> FindOtherName(const std::string& dir, std::string_view component) {
+  if (std::optional<std::string> found = FindOtherSpelling(dir, component)) return found;
+  return FindUtf8Spelling(dir, component);
+}
+
 // The entry of dir spelled as given, or else its other spelling; none when
 // there is neither. denied tells that dir may not be searched by this user,
 // so nothing in it is found.
@@ -122,7 +143,7 @@ std::optional<std::string> FindEntry(const std::string& dir, const std::string& 
   if (lstat(Join(dir, component).c_str(), &st) == 0) return component;
   denied = errno == EACCES;
   if (denied) return std::nullopt;
-  return FindOtherSpelling(dir, component);
+  return FindOtherName(dir, component);
 }
 
 bool IsDirectory(const std::string& path) {
@@ -185,7 +206,7 @@ int Resolve(std::string_view name, std::string& host_path, std::string& blocked,
   const std::string_view last = parts.back();
   const std::string dir = Spelled(path, std::vector<std::string_view>(parts.begin(), parts.end() - 1));
   if (err == ENOENT && last != "." && last != ".." && (dir.empty() || IsDirectory(dir))) {
-    host_path = Join(dir, FindOtherSpelling(dir, last).value_or(std::string(last)));
+    host_path = Join(dir, FindOtherName(dir, last).value_or(std::string(last)));
     return kOk;
   }
   for (size_t i = 0; i < parts.size(); ++i)

@@ -1,5 +1,5 @@
 // Turns the bytes a terminal sends into PC keys: escape sequences through the
-// table, Alt as Esc plus a key, UTF-8 characters into code page 437, pastes
+// table, Alt as Esc plus a key, UTF-8 characters into the board's code page, pastes
 // marked as such, mouse reports swallowed, and the lone Esc told apart from a
 // sequence by how long the next byte takes.
 #include "platform/key_decoder.h"
@@ -9,7 +9,6 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/cp437.h"
 #include "platform/text.h"
 
 namespace {
@@ -64,8 +63,8 @@ int64_t EscTimeoutFromEnv(const char* escdelay) {
 }
 
 // Keep the table sorted for lookup, one entry per byte string, the first given winning.
-KeyDecoder::KeyDecoder(std::vector<KeySequence> table, int64_t esc_timeout_ms)
-    : table_(std::move(table)), esc_timeout_ms_(esc_timeout_ms) {
+KeyDecoder::KeyDecoder(std::vector<KeySequence> table, int64_t esc_timeout_ms, const CodePage& page)
+    : table_(std::move(table)), esc_timeout_ms_(esc_timeout_ms), page_(&page) {
   // A sequence must start with Esc and have more after it: the decoder reads
   // everything else as typed keys.
   std::erase_if(table_, [](const KeySequence& s) { return s.bytes.size() < 2 || s.bytes[0] != '\x1b'; });
@@ -315,10 +314,10 @@ bool KeyDecoder::Utf8Byte(uint8_t b, std::vector<PcKey>& out) {
   if (pending_.size() < Utf8SequenceLength(static_cast<uint8_t>(pending_[0]))) return true;
   // A glyph of the control range types that byte, as Alt and the keypad did
   // on the PC (it is an ordinary key even where the byte is Ctrl-\ or
-  // Ctrl-L); a character code page 437 lacks is ignored. Pasted text keeps
+  // Ctrl-L); a character the code page lacks is ignored. Pasted text keeps
   // no control characters, whatever their glyph.
   size_t at = 0;
-  std::optional<uint8_t> ch = UnicodeToCp437(DecodeUtf8(pending_, at).value_or(0));
+  std::optional<uint8_t> ch = EncodeChar(*page_, DecodeUtf8(pending_, at).value_or(0));
   if (ch && !drop_char_ && !pasting_) out.push_back(CharKey(*ch));
   if (ch && !drop_char_ && pasting_ && *ch >= 0x20) out.push_back(PastedKey(*ch));
   Idle();

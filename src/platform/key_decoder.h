@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/pc_key.h"
 
 // One escape sequence and the key it stands for.
@@ -31,7 +32,9 @@ int64_t EscTimeoutFromEnv(const char* escdelay);
 class KeyDecoder {
  public:
   static constexpr int64_t kDefaultEscTimeoutMs = 100;
-  explicit KeyDecoder(std::vector<KeySequence> table, int64_t esc_timeout_ms = kDefaultEscTimeoutMs);
+  // Typed characters become bytes of page, the board's code page.
+  explicit KeyDecoder(std::vector<KeySequence> table, int64_t esc_timeout_ms = kDefaultEscTimeoutMs,
+                      const CodePage& page = CodePage437());
   // Feed bytes that arrived at time now_ms; decoded keys are appended to out.
   void Feed(const uint8_t* bytes, size_t size, int64_t now_ms, std::vector<PcKey>& out);
   // Let time pass: a pending Esc or partial sequence whose time is up is
@@ -47,6 +50,7 @@ class KeyDecoder {
   // Forget any partial input, a paste in progress included.
   void Reset();
   int64_t EscTimeoutMs() const { return esc_timeout_ms_; }
+  const CodePage& Page() const { return *page_; }
 
  private:
   enum class State : uint8_t { kIdle, kSequence, kSkipCsi, kUtf8, kMouse, kPasteEnd };
@@ -72,6 +76,7 @@ class KeyDecoder {
 
   std::vector<KeySequence> table_;  // sorted by bytes, all starting with Esc
   int64_t esc_timeout_ms_;
+  const CodePage* page_;
   std::string pending_;             // bytes of an unfinished sequence or UTF-8 character
   int64_t pending_since_ = 0;       // when the last pending byte arrived
   State state_ = State::kIdle;

@@ -1,4 +1,4 @@
-// A key as the PC keyboard delivered it: a code page 437 character, or for a
+// A key as the PC keyboard delivered it: a character of the board's code page, or for a
 // key without a character (function, cursor and Alt keys) character 0 and the
 // BIOS scan code. Its kind tells a typed key from a pasted character and from
 // the two keys the terminal layer itself acts on.

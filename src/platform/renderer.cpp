@@ -10,7 +10,6 @@
 #include <string_view>
 #include <tuple>
 
-#include "platform/cp437.h"
 
 namespace {
 
@@ -29,15 +28,12 @@ bool IsBlank(uint8_t ch) { return ch == ' ' || ch == 0; }
 // The first column from c on whose cell is unknown or whose bytes differ from
 // what is shown, four cells at a time while they are all the same; cols when none.
 int FirstUnequal(const Cell* want, const Cell* have, const bool* known, int c, int cols) {
-  static_assert(sizeof(Cell) == 2 && sizeof(bool) == 1);
+  static_assert(sizeof(Cell) == 3 && sizeof(bool) == 1);
   constexpr uint32_t kAllKnown = 0x01010101u;
   for (; c + 4 <= cols; c += 4) {
-    uint64_t a, b;
     uint32_t k;
-    std::memcpy(&a, want + c, sizeof a);
-    std::memcpy(&b, have + c, sizeof b);
     std::memcpy(&k, known + c, sizeof k);
-    if (a != b || k != kAllKnown) break;
+    if (k != kAllKnown || std::memcmp(want + c, have + c, 4 * sizeof(Cell)) != 0) break;
   }
   while (c < cols && known[c] && want[c] == have[c]) ++c;
   return c;
@@ -88,7 +84,7 @@ char AsciiFor(char letter) {
 // then the bytes that repeat it", and only for an ASCII character: tmux (and
 // others) repeat nothing else, and under a TERM that claims xterm there a
 // repeated box rule would collapse to one glyph.
-Renderer::Renderer(TermCaps caps) : caps_(std::move(caps)) {
+Renderer::Renderer(TermCaps caps, const CodePage& board) : caps_(std::move(caps)) {
   for (std::string* cap : {&caps_.clear, &caps_.sgr0, &caps_.bold, &caps_.cnorm, &caps_.smacs,
                            &caps_.rmacs, &caps_.cr, &caps_.cuf1, &caps_.home, &caps_.smkx, &caps_.rmkx,
                            &caps_.enacs, &caps_.el, &caps_.ed, &caps_.cub1, &caps_.cud1, &caps_.cuu1})
@@ -105,7 +101,10 @@ Renderer::Renderer(TermCaps caps) : caps_(std::move(caps)) {
   const std::string_view probe = rep_.Get(0, 5);
   if (probe.size() < 2 || probe[0] != 'A' || probe.find('A', 1) != std::string::npos) rep_ = CapCache();
   can_erase_ = caps_.bce || caps_.colors < 8;
-  for (int b = 0; b < 256; ++b) glyphs_[b] = MakeGlyph(static_cast<uint8_t>(b));
+  for (int b = 0; b < 256; ++b) {
+    glyphs_[0][b] = MakeGlyph(CodePage437(), static_cast<uint8_t>(b));
+    glyphs_[1][b] = MakeGlyph(board, static_cast<uint8_t>(b));
+  }
 }
 
 // Take a new terminal size; nothing on it is known any more.
@@ -246,7 +245,7 @@ int Renderer::DrawRun(const CellGrid& grid, int col, int row, int cols, std::str
   int n = 1;
   while (col + n < cols && Changed(grid, col + n, row) && LooksSame(grid.at(col + n, row), cell)) ++n;
   MoveTo(col, row, out);
-  const Glyph& g = glyphs_[cell.ch];
+  const Glyph& g = GlyphOf(cell);
   if (n > 1 && IsBlank(cell.ch) && can_erase_ && ech_.Has()) {
     // The cursor stays put, so the next change costs a move of about cuf's length.
     const int cost = Len(ech_.Get(n)) + std::min(Len(cuf_.Get(n)), Len(cup_.Get(row, col)));
@@ -288,7 +287,7 @@ void Renderer::DrawText(const CellGrid& grid, int from, int to, int row, std::st
   size_t len = 0;
   for (int c = from; c < to; ++c) {
     const Cell& cell = grid.at(c, row);
-    const Glyph& g = glyphs_[cell.ch];
+    const Glyph& g = GlyphOf(cell);
     if (!LooksRightInForce(cell) || g.acs != acs_on_) {
       out.append(buf, len);
       len = 0;
@@ -317,7 +316,7 @@ bool Renderer::LooksRightInForce(const Cell& cell) const {
 void Renderer::DrawCell(const Cell& cell, int col, int row, std::string& out) {
   if (IsBlank(cell.ch)) SetBackground(cell.attr, out);
   else SetAttr(cell.attr, out);
-  const Glyph& g = glyphs_[cell.ch];
+  const Glyph& g = GlyphOf(cell);
   SetAcs(g.acs, out);
   out.append(g.bytes, g.len);
   Remember(cell, col, row, 1);
@@ -340,9 +339,29 @@ void Renderer::Advance(int col, int row) {
   if (cur_col_ >= term_cols_) cur_col_ = cur_row_ = -1;
 }
 
-// How a byte is drawn: its Unicode glyph in a UTF-8 locale, otherwise ASCII,
-// the alternate character set for lines, or '?'. Never a control byte.
-Renderer::Glyph Renderer::MakeGlyph(uint8_t byte) const {
+// How a byte of a code page is drawn: its Unicode glyph in a UTF-8 locale,
+// otherwise as the code page 437 byte of the same glyph would be, or '?'
+// for a glyph code page 437 lacks. Never a control byte.
+Renderer::Glyph Renderer::MakeGlyph(const CodePage& page, uint8_t byte) const {
+  if (caps_.utf8) {
+    Glyph g;
+    const Utf8Glyph& utf8 = page.utf8[byte];
+    std::copy_n(utf8.bytes, utf8.size, g.bytes);
+    g.len = utf8.size;
+    return g;
+  }
+  if (&page == &CodePage437()) return MakeCp437Glyph(byte);
+  const std::optional<uint8_t> same = EncodeChar(CodePage437(), page.glyphs[byte]);
+  if (same) return MakeCp437Glyph(*same);
+  Glyph g;
+  g.bytes[0] = '?';
+  g.len = 1;
+  return g;
+}
+
+// A code page 437 byte outside a UTF-8 locale: ASCII, the alternate
+// character set for lines, an ASCII stand-in, or '?'.
+Renderer::Glyph Renderer::MakeCp437Glyph(uint8_t byte) const {
   Glyph g;
   auto one = [&g](char ch, bool acs) {
     g.bytes[0] = ch;
@@ -350,12 +369,6 @@ Renderer::Glyph Renderer::MakeGlyph(uint8_t byte) const {
     g.acs = acs;
     return g;
   };
-  if (caps_.utf8) {
-    const Utf8Glyph& utf8 = Cp437Utf8(byte);
-    std::copy_n(utf8.bytes, utf8.size, g.bytes);
-    g.len = utf8.size;
-    return g;
-  }
   if (byte >= 0x20 && byte < 0x7F) return one(static_cast<char>(byte), false);
   if (byte == 0x00 || byte == 0xFF) return one(' ', false);
   const char letter = AcsLetter(byte);
@@ -438,8 +451,8 @@ int Renderer::RewriteLength(int from, int to, int row, int limit) const {
   int len = 0;
   for (int c = from; c < to; ++c) {
     const Cell& cell = shown_.at(c, row);
-    const Glyph& g = glyphs_[cell.ch];
-    if (!known_[row][c] || g.acs != acs_on_ || !LooksSame(cell, Cell{cell.ch, attr})) return kFar;
+    const Glyph& g = GlyphOf(cell);
+    if (!known_[row][c] || g.acs != acs_on_ || !LooksSame(cell, Cell{cell.ch, attr, cell.board})) return kFar;
     len += g.len;
     if (len >= limit) return kFar;
   }
@@ -452,7 +465,7 @@ void Renderer::EmitAlong(const Plan& plan, int from, int to, int row, std::strin
   switch (plan.step) {
     case Step::Rewrite:
       for (int c = from; c < to; ++c) {
-        const Glyph& g = glyphs_[shown_.at(c, row).ch];
+        const Glyph& g = GlyphOf(shown_.at(c, row));
         out.append(g.bytes, g.len);
       }
       break;

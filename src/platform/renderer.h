@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/cell_grid.h"
+#include "platform/code_page.h"
 #include "platform/renderer_caps.h"
 
 // The terminal's capability strings the renderer uses (from terminfo).
@@ -25,7 +26,9 @@ struct TermCaps {
 
 class Renderer {
  public:
-  explicit Renderer(TermCaps caps);
+  // The board's cells are drawn through the code page board, the others
+  // through code page 437.
+  explicit Renderer(TermCaps caps, const CodePage& board = CodePage437());
   // The terminal is size cols x rows; everything it shows is unknown.
   void Resize(int cols, int rows);
   // Bytes sent once at start: keypad transmit mode and, where the entry has
@@ -55,14 +58,16 @@ class Renderer {
     int len = 1 << 20;
   };
 
-  Glyph MakeGlyph(uint8_t byte) const;
+  Glyph MakeGlyph(const CodePage& page, uint8_t byte) const;
+  Glyph MakeCp437Glyph(uint8_t byte) const;
+  const Glyph& GlyphOf(const Cell& cell) const { return glyphs_[cell.board][cell.ch]; }
   // Whether two cells look alike on this terminal: a blank shows only its
   // background, and without colours only bold (the bright half) shows.
   bool LooksSame(const Cell& a, const Cell& b) const {
     if (a == b) return true;
     const bool blank_a = a.ch == ' ' || a.ch == 0, blank_b = b.ch == ' ' || b.ch == 0;
     if (blank_a && blank_b) return caps_.colors < 8 || AttrBg(a.attr) == AttrBg(b.attr);
-    if (a.ch != b.ch || caps_.colors >= 8) return false;
+    if (a.ch != b.ch || a.board != b.board || caps_.colors >= 8) return false;
     return (AttrFg(a.attr) >= 8) == (AttrFg(b.attr) >= 8);
   }
   // Whether a cell of the grid differs from what the terminal shows.
@@ -94,7 +99,7 @@ class Renderer {
   void MarkAll(bool known);
 
   TermCaps caps_;
-  Glyph glyphs_[256];
+  Glyph glyphs_[2][256];  // the program's own text, then the board's
   CapCache cup_, setaf_, setab_, cuf_, cub_, cud_, cuu_, hpa_, vpa_, ech_, rep_;
   bool can_erase_ = false;  // an erase shows the background the model wants
   CellGrid shown_{};

@@ -93,10 +93,10 @@ int64_t NowMs() {
 
 class Terminal : public ConsoleDevice {
  public:
-  Terminal(int fd, const termios& saved, TermCaps caps)
+  Terminal(int fd, const termios& saved, TermCaps caps, const CodePage& board)
       : fd_(fd), saved_(saved), bel_(caps.bel.empty() ? "\a" : caps.bel), handler_leave_(HandlerLeave(caps)),
-        paste_(PasteModeOf(caps)), renderer_(std::move(caps)),
-        decoder_({}, EscTimeoutFromEnv(std::getenv("ESCDELAY"))) {}
+        paste_(PasteModeOf(caps)), renderer_(std::move(caps), board),
+        decoder_({}, EscTimeoutFromEnv(std::getenv("ESCDELAY")), board) {}
   ~Terminal() override {
     RunExitCleanup();
     SetExitCleanup(nullptr);
@@ -316,7 +316,7 @@ bool Terminal::ReadKeys() {
 // the first frame, and no key is read before it.
 void Terminal::Decode(const uint8_t* bytes, size_t size, int64_t now, std::vector<PcKey>& out) {
   if (!have_key_table_) {
-    decoder_ = KeyDecoder(BuildKeyTable(CurrentTerminfoKeys(), TermType()), decoder_.EscTimeoutMs());
+    decoder_ = KeyDecoder(BuildKeyTable(CurrentTerminfoKeys(), TermType()), decoder_.EscTimeoutMs(), decoder_.Page());
     have_key_table_ = true;
   }
   decoder_.StillInTime(now);
@@ -378,7 +378,7 @@ constexpr const char* kNoTerminal =
 }  // namespace
 
 // The console on the controlling terminal, or null with the reason why not.
-std::unique_ptr<ConsoleDevice> OpenTerminal() {
+std::unique_ptr<ConsoleDevice> OpenTerminal(const CodePage& board) {
   std::string& refusal = g_refusal;
   const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
   termios saved{};
@@ -394,7 +394,7 @@ std::unique_ptr<ConsoleDevice> OpenTerminal() {
     return nullptr;
   }
   caps.utf8 = LocaleIsUtf8();
-  auto terminal = std::make_unique<Terminal>(fd, saved, std::move(caps));
+  auto terminal = std::make_unique<Terminal>(fd, saved, std::move(caps), board);
   terminal->Start();
   return terminal;
 }

@@ -15,7 +15,7 @@ bool AbandonMissingFile(std::string_view file_name) {
   if (check.opens) return false;
   NoteFailure(board, check.code, check.failure);
   SetForeground(PcColour::LightRed);
-  Write(BoundedText<kFileCapacity>(file_name).view());
+  WriteBoardText(BoundedText<kFileCapacity>(file_name).view());
   Write(" can't be found.\a");
   WriteLine();
   Write("Do you wish to proceed anyway? (y/N) ");

@@ -49,7 +49,7 @@ void ListGroup() {
     WriteLine();
     for (const std::string& line : lines) {
       Write(std::string(22, ' '));
-      WriteLine(line);
+      WriteBoardLine(line);
     }
   }
   PressAnyKey();

@@ -30,10 +30,11 @@ void WriteHeading(int64_t count) {
   SetForeground(PcColour::White);
 }
 
-// One row of the table, made in place.
+// One row of the table, made in place. Written whole as the board's text:
+// its number and blanks are ASCII, the same in every code page.
 void WriteRow(int64_t number, const FlagEntry& entry) {
   char row[FlagRowRoom(1)];
-  WriteLine(std::string_view(row, static_cast<size_t>(PutFlagRow(row, number, entry, PutStored) - row)));
+  WriteBoardLine(std::string_view(row, static_cast<size_t>(PutFlagRow(row, number, entry, PutStored) - row)));
 }
 
 }  // namespace

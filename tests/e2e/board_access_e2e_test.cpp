@@ -122,7 +122,7 @@ TEST_F(AnotherUsersBoard, SharedThroughAGroupWithItsWriteBitWorks) {
   }
   const cli::Result checked = Run({"check"}, board, board, e2e::kOtherUid);
   EXPECT_EQ(checked.status, 0) << checked.out;
-  EXPECT_EQ(checked.out, "");
+  EXPECT_EQ(checked.out,  "");
   const cli::Result added = Run({"add", "sysop", "FILES/NEWS.TXT"}, board, board, e2e::kOtherUid);
   EXPECT_EQ(added.status, 0) << added.err;
   EXPECT_EQ(dir.Read("QMRL.LST"), E("SYSOP", "FILES/NEWS.TXT", "NO"));

@@ -174,7 +174,8 @@ TEST_F(CliCommands, Groups) {
 
 TEST_F(CliCommands, Check) {
   const Case cases[] = {
-      {"a good board: nothing found", {"check"}, {{"QMRL.LST", kAlice}, {"QMRLGRP.1", "SYSOP\r\n"}}, "", "", 0, {}},
+      {"a good board: nothing found", {"check"}, {{"QMRL.LST", kAlice}, {"QMRLGRP.1", "SYSOP\r\n"}}, "",
+       "", 0, {}},
       {"a partial entry and a stray scratch copy", {"check"}, {{"QMRL.LST", kAlice + "xy"}, {"QMRL.NEW", kAlice}},
        "QMRL.NEW beside QMRL.LST: the scratch copy of a clear that stopped; the next command removes it\n"
        "QMRL.LST ends with a partial entry of 2 bytes: it is ignored, and the next entry added is written over it\n",
@@ -339,7 +340,7 @@ TEST_F(CliCommands, InAUtf8LocaleArgumentsAreStoredAsCodePage437AndShownBack) {
   EXPECT_EQ(RunHere({"group", "list", "3"}).out, "\\x8Fsa \\x99berg\n");
   cli::Result euro = cli::Execute({"add", "sysop", "files/\u20AC.zip", "--force"}, utf8, here);
   EXPECT_EQ(euro.status, 1);
-  EXPECT_EQ(euro.err, "qmparcel: add refused: the file name holds a character that code page 437 does not have\n");
+  EXPECT_EQ(euro.err, "qmparcel: add refused: the file name holds \u20AC (U+20AC), which code page 437 does not have\n");
   EXPECT_FALSE(dir.Exists("QMRL.LST"));
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli_board.h"
-#include "platform/cp437.h"
+#include "platform/code_page.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ TEST_F(CliFormats, CsvInAUtf8LocaleGivesBackTheGlyphsTheScreenShows) {
   EXPECT_EQ(Python(kCsvToHex, ListIn("C.UTF-8", "csv"), "utf-8"),
             CsvExpected([](std::string_view s) {
               std::string out;  // the glyph of each byte but the controls
-              for (char c : s) out += (c >= 0 && c < 0x20) || c == 0x7F ? Escaped({&c, 1}, false) : Cp437ToUtf8({&c, 1});
+              for (char c : s) out += (c >= 0 && c < 0x20) || c == 0x7F ? Escaped({&c, 1}, false) : ToUtf8(CodePage437(), {&c, 1});
               return out;
             }));
 }

@@ -36,6 +36,9 @@ inline const std::string kDosCopy = QM_DOSCOPY;
 #ifdef QM_DOSAPP
 inline const std::string kDosApp = QM_DOSAPP;
 #endif
+#ifdef QM_DOSNAME
+inline const std::string kDosName = QM_DOSNAME;
+#endif
 
 // How long DOSBox gets to reach the DOS program: it starts in under a
 // second when idle, slower beside a full parallel test run.

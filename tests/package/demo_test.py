@@ -175,7 +175,8 @@ def main():
         expect(len(os.path.join(board, "USERS", "QMUSERS.PTR")) > 100 and
                got == [(b"ALICE COOPER", b"FILES\\NEWS.TXT", b"NO")],
                f"A finds the user on a board {len(board)} characters deep: {got}", failures)
-        expect(executables(demo_dir) == ["qmparcel"],
+        # The program, and the small tool that writes its code page tables at build time.
+        expect(executables(demo_dir) == ["qm_code_page_gen", "qmparcel"],
                f"only the program is built: {executables(demo_dir)}", failures)
         with open(os.path.join(demo_dir, "CMakeCache.txt")) as cache:
             expect("QM_TESTS:BOOL=OFF" in cache.read(), "configured without the tests", failures)

@@ -344,6 +344,28 @@ TEST(KeyDecoderUtf8, TypedCharactersGiveCodePage437Bytes) {
   }
 }
 
+// On a board in another code page the same keys give that page's bytes;
+// what it lacks is ignored, the control range's glyphs still type theirs.
+TEST(KeyDecoderUtf8, TypedCharactersGiveTheBoardsCodePageBytes) {
+  const struct {
+    int page;
+    std::string bytes;
+    Keys keys;
+  } cases[] = {
+      {866, "\xd0\x98\xd0\xb2", {CharKey(0x88), CharKey(0xA2)}},  // Ив
+      {866, "\xc3\xa9" "a", {CharKey('a')}},                       // é: not in code page 866
+      {866, "\xe2\x98\xba", {CharKey(1)}},                         // ☺
+      {850, "\xc3\x83", {CharKey(0xC7)}},                           // Ã
+      {850, "\xc2\xa7", {CharKey(0xF5)}},                           // §: the page's own, not byte 21
+      {852, "\xc5\x81", {CharKey(0x9D)}},                           // Ł
+      {869, "\xc3\x87" "a", {CharKey('a')}},                       // Ç shows at 0x80 but is not the page's
+  };
+  for (const auto& c : cases) {
+    KeyDecoder d({}, KeyDecoder::kDefaultEscTimeoutMs, *CodePageNumbered(c.page));
+    EXPECT_EQ(Feed(d, c.bytes), c.keys) << c.page << " " << testing::PrintToString(c.bytes);
+  }
+}
+
 // Keys of pasted text, for the tables below.
 Keys Pasted(std::string_view text) {
   Keys keys;

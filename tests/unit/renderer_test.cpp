@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/code_page.h"
 #include "platform/renderer.h"
 #include "platform/terminfo.h"
 
@@ -231,9 +231,9 @@ int Ansi(int pc) {
 // What the terminal should show for a model cell.
 MiniTerm::Shown Expected(const Cell& cell, int colors) {
   const int fg = AttrFg(cell.attr);
-  if (colors < 8) return {Cp437ToUnicode(cell.ch), -1, -1, fg >= 8};
-  if (colors >= 16) return {Cp437ToUnicode(cell.ch), Ansi(fg), Ansi(AttrBg(cell.attr)), false};
-  return {Cp437ToUnicode(cell.ch), Ansi(fg & 7), Ansi(AttrBg(cell.attr)), fg >= 8};
+  if (colors < 8) return {GlyphOf(CodePage437(), cell.ch), -1, -1, fg >= 8};
+  if (colors >= 16) return {GlyphOf(CodePage437(), cell.ch), Ansi(fg), Ansi(AttrBg(cell.attr)), false};
+  return {GlyphOf(CodePage437(), cell.ch), Ansi(fg & 7), Ansi(AttrBg(cell.attr)), fg >= 8};
 }
 
 // Whether two cells look the same: a blank shows its background only.
@@ -384,6 +384,28 @@ TEST(Renderer, NonUtf8LocaleFallsBackToLineDrawingSet) {
   caps.smacs = caps.rmacs = caps.acsc = "";
   Renderer plain = ClearedRenderer(caps);
   EXPECT_EQ(plain.Update(g, 5, 0), "+-A?|");
+}
+
+// The board's cells go through the board's code page, the program's own
+// through code page 437, in one frame; outside UTF-8 a board byte is drawn
+// as the code page 437 byte of the same glyph would be (a line still from
+// the alternate set), else '?'. A cell that changes only its code page is
+// drawn again.
+TEST(Renderer, BoardCellsAreDrawnThroughTheBoardsCodePage) {
+  const CodePage& cp866 = *CodePageNumbered(866);
+  CellGrid g;
+  Put(g, 0, 0, "\x88\xCD");
+  for (int c = 2; c < 4; ++c) g.at(c, 0) = Cell{static_cast<uint8_t>(c == 2 ? 0x88 : 0xCD), 0x07, true};
+  Renderer utf8(Xterm256(), cp866);
+  utf8.Clear();
+  EXPECT_EQ(utf8.Update(g, 4, 0), "\u00EA\u2550\u0418\u2550");
+  g.at(0, 0).board = true;
+  EXPECT_EQ(utf8.Update(g, 4, 0), "\r\u0418\x1b[3C");
+  TermCaps caps = Xterm256();
+  caps.utf8 = false;
+  Renderer plain(caps, cp866);
+  plain.Clear();
+  EXPECT_EQ(plain.Update(g, 4, 0), "?\x1b(0q\x1b(B?\x1b(0q");
 }
 
 // No byte of the model, whatever a file held, reaches the terminal as a
