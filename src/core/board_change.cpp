@@ -7,6 +7,8 @@
 // to the live file, and cuts the old one back to what it was.
 #include "core/board_change.h"
 
+#include <cerrno>
+
 #include "core/board_format.h"
 #include "core/flag_list.h"
 #include "core/late_appends.h"
@@ -27,6 +29,10 @@ int32_t RecordSize(std::string_view name) { return name == "QMRL.LST" ? kEntryBy
 // A file to be removed is only read (one that may not be written may still
 // be removed, as on DOS); the others are read and written.
 dos::Access AccessFor(Opening how) { return how == Opening::Remove ? dos::Access::ReadOnly : dos::Access::ReadWrite; }
+
+// A file system that gives a file no second name (FAT, some network and
+// FUSE ones) says so in one of these.
+bool NoLinksHere(int err) { return err == EPERM || err == EOPNOTSUPP || err == EXDEV || err == EMLINK || err == ENOSYS; }
 
 // Stand after the file's last whole record.
 Outcome SeekToEnd(dos::File& file) {
@@ -121,7 +127,9 @@ Outcome BoardChange::PutInPlace(std::string_view scratch, Backup backup) {
   scratch_ = std::string(scratch);
   if (backup == Backup::Keep) {
     dos::DeleteOwn(kBackupName);  // a missing backup is normal; one that stays makes the link refuse
-    if (Outcome o = Checked(dos::LinkOwn(name_, kBackupName), Site{Subsystem::Flags, 0x32}); !o.ok()) return o;
+    int code = dos::LinkOwn(name_, kBackupName);
+    if (code != dos::kOk && NoLinksHere(dos::LastFailure().err)) code = CopyToBackup();
+    if (Outcome o = Checked(code, Site{Subsystem::Flags, 0x32}); !o.ok()) return o;
   }
   if (Outcome o = Checked(dos::PutInPlace(scratch, name_), Site{Subsystem::Flags, 0x33}); !o.ok()) return o;
   scratch_.clear();
@@ -129,12 +137,30 @@ Outcome BoardChange::PutInPlace(std::string_view scratch, Backup backup) {
   return Outcome{};
 }
 
+// Where there was no file, none may have come meanwhile (a DOS program's
+// own new list): the copy takes the name only if it is still free.
+// Where the old file can have no second name, the backup is a copy of it,
+// made afresh and on disk before the new file takes the name: 0 or the DOS
+// error number.
+int BoardChange::CopyToBackup() {
+  dos::File backup;
+  int code = dos::CreateOwn(backup, kBackupName, 1);
+  std::string bytes;
+  if (code == dos::kOk) code = private_dir::ReadOpen(file_.fd, bytes);
+  if (code == dos::kOk) code = dos::WriteBytes(backup, bytes.data(), bytes.size());
+  if (code == dos::kOk) code = dos::CopyOwnerAndMode(file_, backup);
+  const int closed = backup.fd >= 0 ? dos::Close(backup) : dos::kOk;
+  if (code == dos::kOk) code = closed;
+  if (code != dos::kOk) dos::DeleteOwn(kBackupName);
+  return code;
+}
+
 Outcome BoardChange::PutInPlaceFrom(int dir, const std::string& name) {
   std::string target = file_.host_path;
   if (target.empty() && dos::ResolveName(name_, target) != dos::kOk) target = name_;
-  if (Outcome o = Checked(private_dir::MoveOver(dir, name, private_dir::CurrentDir(), target), Site{Subsystem::Host, 0x34});
-      !o.ok())
-    return o;
+  const int code = file_.fd >= 0 ? private_dir::MoveOver(dir, name, private_dir::CurrentDir(), target)
+                                 : private_dir::MoveNew(dir, name, private_dir::CurrentDir(), target);
+  if (Outcome o = Checked(code, Site{Subsystem::Host, 0x34}); !o.ok()) return o;
   replaced_ = true;
   return Checked(private_dir::SyncDir(private_dir::CurrentDir()), Site{Subsystem::Host, 0x35});
 }

@@ -104,6 +104,7 @@ class BoardChange {
 
  private:
   Outcome OpenOnce(Opening how, int& code, bool& again);
+  int CopyToBackup();
   Outcome CarryLateAppends();
   void RollBack();
   Board* board_;

@@ -351,6 +351,16 @@ int MoveOver(int from_dir, const std::string& from_name, int to_dir, const std::
   return renameat(from_dir, from_name.c_str(), to_dir, to_name.c_str()) == 0 ? 0 : errno;
 }
 
+// renameat2's RENAME_NOREPLACE; where a file system lacks it, a link and an
+// unlink, which refuse an existing target too.
+int MoveNew(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name) {
+  constexpr unsigned kNoReplace = 1;
+  if (syscall(SYS_renameat2, from_dir, from_name.c_str(), to_dir, to_name.c_str(), kNoReplace) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (linkat(from_dir, from_name.c_str(), to_dir, to_name.c_str(), 0) != 0) return errno;
+  return unlinkat(from_dir, from_name.c_str(), 0) == 0 ? 0 : errno;
+}
+
 }  // namespace raw
 }  // namespace
 
@@ -525,6 +535,11 @@ int CopyAs(int from_dir, const std::string& from_name, int to_dir, const std::st
 int MoveOver(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name) {
   if (const int code = Fault("rename", from_name); code != 0) return code;
   return Result(raw::MoveOver(from_dir, from_name, to_dir, to_name), "rename", from_name);
+}
+
+int MoveNew(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name) {
+  if (const int code = Fault("rename", from_name); code != 0) return code;
+  return Result(raw::MoveNew(from_dir, from_name, to_dir, to_name), "rename", from_name);
 }
 
 }  // namespace private_dir

@@ -114,5 +114,8 @@ int TakeLooksOf(int dir, const std::string& name, int from);
 // Put from_dir/from_name in the place of to_dir/to_name in one step, an
 // existing target replaced, so that the name is never missing meanwhile.
 int MoveOver(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name);
+// The same where nothing may be at to_name: 5 (access denied) when something
+// is there (another program made the file meanwhile), nothing replaced.
+int MoveNew(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name);
 
 }  // namespace private_dir
