@@ -34,9 +34,11 @@ int Resolve(std::string_view name, std::string& host_path, std::string& blocked,
             std::optional<struct stat>* seen = nullptr);
 // The operator's words for such a directory.
 std::string BlockedWords(const std::string& blocked);
-// This process made an entry at host_path (a create, a rename onto it):
-// a listing's answer that its directory held no such name no longer stands.
+// This process made an entry at host_path (a create, a rename onto it), or
+// took one away (a delete, a rename from it): a listing of its directory
+// kept for the present step is told.
 void NoteEntryMade(const std::string& host_path);
+void NoteEntryGone(const std::string& host_path);
 // True when the mode carries no write permission bit: the DOS read-only attribute.
 bool IsReadOnlyMode(unsigned mode);
 

@@ -114,6 +114,35 @@ TEST_F(DosFileTest, AMissAListingAnsweredStandsForTheStepOnly) {
   EXPECT_EQ(host, "gone.txt") << "listed for afresh after the step";
 }
 
+// A step lists a directory once, at its first miss, under whatever spelling
+// of the directory's path: later misses there are answered from that
+// listing, which keeps what this process renames and deletes.
+TEST_F(DosFileTest, AStepListsADirectoryOnceAndKeepsItsOwnChanges) {
+  dir_.Write("Keep.Txt", "kept");
+  std::string host;
+  dos::BeginLookupStep();
+  ASSERT_EQ(dos::ResolveName("NEW.TXT", host), 0);  // the listing
+  dir_.Write("other.txt", "another program's");
+  const std::string absolute = dir_.path().string() + "/OTHER.TXT";
+  for (const std::string& name : {std::string("OTHER.TXT"), absolute}) {
+    ASSERT_EQ(dos::ResolveName(name, host), 0);
+    EXPECT_EQ(host, name) << "answered from the step's listing";
+  }
+  ASSERT_EQ(dos::ResolveName("KEEP.TXT", host), 0);
+  EXPECT_EQ(host, "Keep.Txt");
+  ASSERT_EQ(dos::Rename("KEEP.TXT", "MOVED.TXT"), 0);
+  ASSERT_EQ(dos::ResolveName("keep.txt", host), 0);
+  EXPECT_EQ(host, "keep.txt") << "renamed away";
+  ASSERT_EQ(dos::ResolveName("moved.txt", host), 0);
+  EXPECT_EQ(host, "MOVED.TXT") << "renamed onto";
+  ASSERT_EQ(dos::Delete("moved.txt"), 0);
+  ASSERT_EQ(dos::ResolveName("Moved.Txt", host), 0);
+  EXPECT_EQ(host, "Moved.Txt") << "deleted";
+  dos::EndLookupStep();
+  ASSERT_EQ(dos::ResolveName("OTHER.TXT", host), 0);
+  EXPECT_EQ(host, "other.txt");
+}
+
 TEST_F(DosFileTest, ReadOnlyAttributeHoldsEvenForRoot) {
   dir_.Write("RO.DAT", "keep");
   dir_.Write("OTHER.DAT", "other");
