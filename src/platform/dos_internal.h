@@ -1,6 +1,6 @@
 // Shared pieces of the DOS file layer's own sources: the failure record,
-// errno to DOS number, the test seam and directory syncing. Not for callers
-// outside src/platform/.
+// errno to DOS number, the test seam, directory syncing and the search for
+// a name's other spellings. Not for callers outside src/platform/.
 #pragma once
 #include <sys/stat.h>
 
@@ -34,6 +34,11 @@ int Resolve(std::string_view name, std::string& host_path, std::string& blocked,
             std::optional<struct stat>* seen = nullptr);
 // The operator's words for such a directory.
 std::string BlockedWords(const std::string& blocked);
+// The first entry of dir in byte order whose name differs from component
+// only in letter case (component is known to be missing as spelled); none
+// when there is none. dir_status is dir's stat when the caller took one.
+std::optional<std::string> FindOtherSpelling(const std::string& dir, std::string_view component,
+                                             const struct stat* dir_status = nullptr);
 // This process made an entry at host_path (a create, a rename onto it), or
 // took one away (a delete, a rename from it): a listing of its directory
 // kept for the present step is told.

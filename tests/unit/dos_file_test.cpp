@@ -143,6 +143,28 @@ TEST_F(DosFileTest, AStepListsADirectoryOnceAndKeepsItsOwnChanges) {
   EXPECT_EQ(host, "other.txt");
 }
 
+// In a directory large beside the name's spellings, each spelling is looked
+// up instead of the directory listed: the same answers, the first spelling
+// in byte order winning, and a step keeping what it found and changed.
+TEST_F(DosFileTest, ALargeDirectoryIsSearchedSpellingBySpelling) {
+  for (int i = 0; i < 300; ++i) dir_.Write("filler" + std::to_string(i), "");
+  dir_.Write("aB1", "first");
+  dir_.Write("Ab1", "second");
+  std::string host;
+  ASSERT_EQ(dos::ResolveName("ab1", host), 0);
+  EXPECT_EQ(host, "Ab1");
+  dos::BeginLookupStep();
+  ASSERT_EQ(dos::ResolveName("cd2", host), 0);
+  EXPECT_EQ(host, "cd2");
+  ASSERT_EQ(dos::Rename("AB1", "CD2"), 0);
+  EXPECT_EQ(dir_.Read("CD2"), "second");
+  ASSERT_EQ(dos::ResolveName("cd2", host), 0);
+  EXPECT_EQ(host, "CD2");
+  ASSERT_EQ(dos::ResolveName("ab1", host), 0);
+  EXPECT_EQ(host, "aB1");
+  dos::EndLookupStep();
+}
+
 TEST_F(DosFileTest, ReadOnlyAttributeHoldsEvenForRoot) {
   dir_.Write("RO.DAT", "keep");
   dir_.Write("OTHER.DAT", "other");
