@@ -1,8 +1,8 @@
 // DOS names to host paths: a name is cut to 79 characters, "\" and "/" both
 // separate, a drive letter maps through QMPARCEL_DRIVE_<letter>, and every
 // component is found in its directory whatever its letter case on disk:
-// the name as spelled first, in one look, its directory listed only when
-// that misses.
+// the name as spelled first, in one look, its other spellings searched for
+// (dos_spelling.cpp) only when that misses.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -83,7 +83,9 @@ std::optional<std::string> FindEntry(const std::string& dir, const std::string& 
 }
 
 // True when path is a directory; st gets its status.
-bool IsDirectory(const std::string& path, struct stat& st) { return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode); }
+bool IsDirectory(const std::string& path, struct stat& st) {
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 bool IsDirectory(const std::string& path) {
   struct stat st;
   return IsDirectory(path, st);
