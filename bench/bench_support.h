@@ -111,4 +111,32 @@ class InDir {
   std::filesystem::path old_;
 };
 
+// A board whose journal holds 10,000 changes, every tenth with its snapshot
+// (the last hundred of them kept) and every 97th naming a file with code
+// page 437 letters and a control byte, escaped as the journal escapes them.
+struct JournalBoard {
+  static constexpr int kLines = 10000;
+  TestDir dir;
+  JournalBoard() {
+    board::WriteBoard(dir.path());
+    std::string journal;
+    for (int n = 1; n <= kLines; ++n) {
+      const bool kept = n % 10 == 0;
+      const std::string file = n % 97 == 0 ? "C:\\DOS\\x82T\\xC9\\x07" : "FILES\\NEWS";
+      journal += "2026-12-23T10:15:02Z\t" + std::to_string(n) + "\tsysop\t" + (n % 2 ? "screen" : "cli") +
+                 (kept ? "\tD\tQMRL.LST\tdeleted, 400 entries; snapshot stored\n"
+                       : "\tA\tQMRL.LST\tadded 1 entry: ALICE COOPER, " + file + std::to_string(n) + ".ZIP, delete NO\n");
+      const std::string digits = std::to_string(n);
+      if (kept && n > kLines - 1000)
+        dir.Write(".qmparcel/history/" + std::string(6 - digits.size(), '0') + digits + ".LST", "x");
+    }
+    dir.Write(".qmparcel/history/journal", journal);
+  }
+};
+
+inline JournalBoard& Journal() {
+  static JournalBoard board;
+  return board;
+}
+
 }  // namespace bench

@@ -2,7 +2,8 @@
 // run, beside floor_cli doing the least the same work needs in the same run:
 // list and group list in three formats, group check and check against a
 // hash set of the index, group create against one write and one sync, add
-// in a directory of 5,000 other files, and the waits for the board lock and
+// and clear in a directory of 5,000 other files, add --group of 5,000 names,
+// history over a 10,000-line journal, and the waits for the board lock and
 // for a file another program holds, in CPU time and wake-ups.
 #include <sys/file.h>
 
@@ -283,6 +284,92 @@ void AddFewFilesBench(benchmark::State& state) {
 
 BENCHMARK(AddBench)->Name("CliAdd")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(AddFewFilesBench)->Name("CliAddFewFiles")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- add --group ----
+
+// The list back to its 100 entries after each add --group.
+void AddGroupReset() {
+  bench::Check(truncate(IndexBoard().Path("QMRL.LST").c_str(), static_cast<off_t>(IndexBoard().list.size())) == 0,
+               "truncate");
+}
+
+// Group 5 is group 1's 5,000 names, there only while this runs (check would read it).
+void AddGroupBench(benchmark::State& state) {
+  const CliBoard& board = IndexBoard();
+  bench::WriteDurably(board.Path("QMRLGRP.5"), board::ReadBytes(board.Path("QMRLGRP.1")));
+  const bench::Run mine = board.Program({"add", "--group", "5", "SEND.ZIP"});
+  const bench::Run floor = board.Floor({"group", "QMRLGRP.5", "SEND.ZIP"});
+  std::string lists[2];
+  for (int i = 0; i < 2; ++i) {
+    AddGroupReset();
+    bench::RunToEnd(i == 0 ? mine : floor);
+    lists[i] = board::ReadBytes(board.Path("QMRL.LST"));
+  }
+  if (lists[0] != lists[1] || lists[0].size() != board.list.size() + 71 * kGroupNames)
+    state.SkipWithError("the floor's list is not the program's");
+  else
+    TimeInTurns(state, mine, floor, 0, AddGroupReset);
+  AddGroupReset();
+  std::remove(board.Path("QMRLGRP.5").c_str());
+}
+
+BENCHMARK(AddGroupBench)->Name("CliAddGroup")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- clear ----
+
+// The list back to its 100 entries after each clear, the backup of the last
+// one left, as a board has it.
+void ClearReset(const CliBoard& board) { bench::WriteDurably(board.Path("QMRL.LST"), board.list); }
+void ClearResetCrowded() { ClearReset(CrowdedBoard()); }
+void ClearResetPlain() { ClearReset(PlainBoard()); }
+
+// The clear of kUser's 25 of the 100 entries, its history off or on, beside
+// the rotation done by hand; the list afterwards must be the same.
+void ClearBench(benchmark::State& state, const CliBoard& board, void (*reset)(), bool history) {
+  bench::Run mine = board.Program({"clear", kUser});
+  if (!history) mine.env["QMPARCEL_HISTORY"] = "off";
+  const bench::Run floor = board.Floor({"clear", kUser});
+  std::string lists[2];
+  for (int i = 0; i < 2; ++i) {
+    reset();
+    bench::RunToEnd(i == 0 ? mine : floor);
+    lists[i] = board::ReadBytes(board.Path("QMRL.LST"));
+  }
+  if (lists[0] != lists[1] || lists[0].size() != board.list.size() / 4 * 3)
+    state.SkipWithError("the floor's list is not the program's");
+  else
+    TimeInTurns(state, mine, floor, 0, reset);
+  reset();
+  std::remove(board.Path("QMRL.BAK").c_str());
+}
+
+void ClearCrowdedBench(benchmark::State& state) { ClearBench(state, CrowdedBoard(), ClearResetCrowded, false); }
+void ClearPlainBench(benchmark::State& state) { ClearBench(state, PlainBoard(), ClearResetPlain, false); }
+void ClearCrowdedHistoryBench(benchmark::State& state) { ClearBench(state, CrowdedBoard(), ClearResetCrowded, true); }
+
+BENCHMARK(ClearCrowdedBench)->Name("CliClear")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ClearPlainBench)->Name("CliClearFewFiles")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ClearCrowdedHistoryBench)->Name("CliClearWithHistory")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- history ----
+
+void HistoryBench(benchmark::State& state) {
+  const std::string dir = bench::Journal().dir.path().string();
+  const bench::Run mine{{QM_BINARY, "history"}, dir, {{"QMPATH", dir}, {"LANG", "C.UTF-8"}}};
+  const bench::Run floor{{QM_FLOOR_CLI, "history", ".qmparcel/history"}, dir, {{"LANG", "C.UTF-8"}}};
+  bench::Run kept_mine = mine, kept_floor = floor;
+  kept_mine.out = dir + "/mine.out";
+  kept_floor.out = dir + "/floor.out";
+  bench::RunToEnd(kept_mine);
+  bench::RunToEnd(kept_floor);
+  const std::string shown = board::ReadBytes(kept_mine.out);
+  if (shown.empty() || shown != board::ReadBytes(kept_floor.out))
+    state.SkipWithError("the floor's output is not the program's");
+  else
+    TimeInTurns(state, mine, floor, 0);
+}
+
+BENCHMARK(HistoryBench)->Name("CliHistory")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- the waits ----
 

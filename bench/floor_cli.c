@@ -13,6 +13,15 @@
                                          one fsync of the file and its directory
      floor_cli add INDEX USER FILE       add: the user looked up, the file opened,
                                          the directory locked, one entry appended
+     floor_cli group GROUP FILE          add --group: the group read, the directory
+                                         locked, its entries appended in large
+                                         writes, one fsync of the list and its directory
+     floor_cli clear USER                clear: the directory locked, the list read,
+                                         the kept entries written to QMRL.NEW, the
+                                         old backup deleted, the two renames, each
+                                         step synced as the program syncs it
+     floor_cli history DIR               history: the journal read whole, the
+                                         snapshots listed, each change written
      floor_cli lock DIR                  a blocking flock of the directory
      floor_cli lease FILE                a write lease on the file, waiting in
                                          read(2) on inotify for its closes */
@@ -22,6 +31,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -346,6 +356,191 @@ static int Add(const char *index_path, const char *user, const char *send) {
   return 0;
 }
 
+/* The entry of a flag list: name, file and delete answer, each length-prefixed. */
+static void FillEntry(uint8_t *entry, const char *name, size_t n, const char *send, const char *answer) {
+  memset(entry, 0, kEntry);
+  entry[0] = (uint8_t)n;
+  for (size_t i = 0; i < n; ++i) entry[1 + i] = (uint8_t)Fold(name[i]);
+  entry[31] = (uint8_t)strlen(send);
+  memcpy(entry + 32, send, entry[31]);
+  entry[67] = (uint8_t)strlen(answer);
+  memcpy(entry + 68, answer, entry[67]);
+}
+
+static void WriteOut(int fd, const char *bytes, size_t n) {
+  for (size_t at = 0; at < n;) {
+    ssize_t w = write(fd, bytes + at, n - at);
+    if (w <= 0) Die("write");
+    at += (size_t)w;
+  }
+}
+
+static int Group(const char *group_path, const char *send) {
+  size_t size;
+  char *group = ReadAll(group_path, &size);
+  int file = open(send, O_RDWR);
+  if (file < 0) Die("file");
+  close(file);
+  int dir = open(".", O_RDONLY | O_DIRECTORY);
+  if (dir < 0 || flock(dir, LOCK_EX) != 0) Die("lock");
+  int list = open("QMRL.LST", O_WRONLY | O_CREAT, 0666);
+  struct stat st;
+  if (list < 0 || fstat(list, &st) != 0 || lseek(list, st.st_size / kEntry * kEntry, SEEK_SET) < 0) Die("list");
+  static uint8_t block[kEntry * 512];
+  size_t have = 0;
+  long written = 0;
+  for (size_t at = 0; at < size && group[at] != 26;) {
+    size_t end = at;
+    while (end < size && group[end] != '\r' && group[end] != '\n' && group[end] != 26) ++end;
+    FillEntry(block + have, group + at, end - at < 30 ? end - at : 30, send, "NO");
+    have += kEntry;
+    ++written;
+    if (have == sizeof block) {
+      WriteOut(list, (const char *)block, have);
+      have = 0;
+    }
+    at = end;
+    if (at < size && group[at] == '\r') ++at;
+    if (at < size && group[at] == '\n') ++at;
+  }
+  WriteOut(list, (const char *)block, have);
+  if (fsync(list) != 0 || fsync(dir) != 0) Die("fsync");
+  close(list);
+  close(dir);
+  printf("%ld entries written for group %c.\n", written, group_path[strlen(group_path) - 1]);
+  return 0;
+}
+
+static int Clear(const char *user) {
+  int dir = open(".", O_RDONLY | O_DIRECTORY);
+  if (dir < 0 || flock(dir, LOCK_EX) != 0) Die("lock");
+  size_t size, kept = 0, n = strlen(user);
+  uint8_t *list = (uint8_t *)ReadAll("QMRL.LST", &size);
+  int scratch = open("QMRL.NEW", O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (scratch < 0) Die("create");
+  for (size_t at = 0; at + kEntry <= size; at += kEntry) {
+    size_t len = Len(list + at, 30), i = 0;
+    while (len == n && i < n && Fold((char)list[at + 1 + i]) == Fold(user[i])) ++i;
+    if (len == n && i == n) continue;
+    memmove(list + kept, list + at, kEntry);
+    kept += kEntry;
+  }
+  WriteOut(scratch, (const char *)list, kept);
+  if (fsync(scratch) != 0 || fsync(dir) != 0) Die("fsync");
+  close(scratch);
+  if (unlink("QMRL.BAK") == 0 && fsync(dir) != 0) Die("fsync");
+  if (rename("QMRL.LST", "QMRL.BAK") != 0 || fsync(dir) != 0) Die("rename");
+  if (rename("QMRL.NEW", "QMRL.LST") != 0 || fsync(dir) != 0) Die("rename");
+  close(dir);
+  printf("%zu entries removed for %s; the list before is QMRL.BAK.\n", (size / kEntry * kEntry - kept) / kEntry, user);
+  return 0;
+}
+
+/* ---- history ---- */
+
+enum { kMostSnapshots = 4096 };
+static long kept_lst[kMostSnapshots], kept_grp[kMostSnapshots];
+static size_t kept_lst_n, kept_grp_n;
+
+static int Has(const long *numbers, size_t n, long number) {
+  for (size_t i = 0; i < n; ++i)
+    if (numbers[i] == number) return 1;
+  return 0;
+}
+
+/* The snapshots kept: NNNNNN.LST and NNNNNN.GRP. */
+static void ListSnapshots(const char *dir_path) {
+  DIR *dir = opendir(dir_path);
+  if (dir == NULL) Die("opendir");
+  for (struct dirent *e; (e = readdir(dir)) != NULL;) {
+    const char *dot = strchr(e->d_name, '.');
+    if (dot == NULL || dot - e->d_name < 6 || strlen(dot) != 4) continue;
+    long number = strtol(e->d_name, NULL, 10);
+    if (strcmp(dot, ".LST") == 0 && kept_lst_n < kMostSnapshots) kept_lst[kept_lst_n++] = number;
+    if (strcmp(dot, ".GRP") == 0 && kept_grp_n < kMostSnapshots) kept_grp[kept_grp_n++] = number;
+  }
+  closedir(dir);
+}
+
+static int HexValue(char c) {
+  return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+/* A journal field shown: its \xNN of a byte that is not printable read back,
+   then every byte shown as the listing shows it. */
+static void PutField(const char *s, size_t n) {
+  size_t start = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (s[i] != '\\' || i + 3 >= n || s[i + 1] != 'x' || HexValue(s[i + 2]) < 0 || HexValue(s[i + 3]) < 0) continue;
+    uint8_t b = (uint8_t)(HexValue(s[i + 2]) * 16 + HexValue(s[i + 3]));
+    if (b >= 0x20 && b < 0x7F) continue;
+    PutShown((const uint8_t *)s + start, i - start);
+    PutShown(&b, 1);
+    start = i + 4;
+    i += 3;
+  }
+  PutShown((const uint8_t *)s + start, n - start);
+}
+
+static int EndsWith(const char *s, size_t n, const char *tail, size_t *cut) {
+  size_t t = strlen(tail);
+  if (n < t || memcmp(s + n - t, tail, t) != 0) return 0;
+  *cut = n - t;
+  return 1;
+}
+
+static void HistoryLine(const char *line, size_t n) {
+  const char *field[7];
+  size_t len[7], count = 0, start = 0;
+  for (size_t i = 0; i <= n && count < 8; ++i)
+    if (i == n || line[i] == '\t') {
+      if (count < 7) {
+        field[count] = line + start;
+        len[count] = i - start;
+      }
+      ++count;
+      start = i + 1;
+    }
+  if (count != 7 || len[0] != 20) return;
+  long number = strtol(field[1], NULL, 10);
+  size_t cut = len[6];
+  const char *state = "";
+  if (EndsWith(field[6], len[6], "; snapshot stored", &cut)) {
+    const int lst = len[5] == 8 && memcmp(field[5], "QMRL.LST", 8) == 0;
+    state = Has(lst ? kept_lst : kept_grp, lst ? kept_lst_n : kept_grp_n, number) ? "  (snapshot kept)" : "  (snapshot missing)";
+  } else if (EndsWith(field[6], len[6], "; snapshot pruned", &cut)) {
+    state = "  (snapshot pruned)";
+  } else if (EndsWith(field[6], len[6], "; no file before", &cut)) {
+    state = "  (no file before)";
+  }
+  len[6] = cut;
+  PutNumber(number);
+  const int order[6] = {0, 2, 3, 4, 5, 6};
+  for (int i = 0; i < 6; ++i) {
+    Put("  ", 2);
+    PutField(field[order[i]], len[order[i]]);
+  }
+  Put(state, strlen(state));
+  out[out_len++] = '\n';
+  if (out_len >= kOutSize) Flush();
+}
+
+static int History(const char *dir_path) {
+  char path[4096];
+  snprintf(path, sizeof path, "%s/journal", dir_path);
+  size_t size;
+  char *journal = ReadAll(path, &size);
+  ListSnapshots(dir_path);
+  for (size_t at = 0; at < size;) {
+    const char *nl = memchr(journal + at, '\n', size - at);
+    if (nl == NULL) break;
+    HistoryLine(journal + at, (size_t)(nl - journal) - at);
+    at = (size_t)(nl - journal) + 1;
+  }
+  Flush();
+  return 0;
+}
+
 static int Lock(const char *path) {
   int dir = open(path, O_RDONLY | O_DIRECTORY);
   if (dir < 0 || flock(dir, LOCK_EX) != 0) Die("lock");
@@ -373,9 +568,12 @@ int main(int argc, char **argv) {
   if (argc == 4 && strcmp(argv[1], "check") == 0) return Check(argv[2], argv[3]);
   if (argc == 3 && strcmp(argv[1], "create") == 0) return Create(argv[2]);
   if (argc == 5 && strcmp(argv[1], "add") == 0) return Add(argv[2], argv[3], argv[4]);
+  if (argc == 4 && strcmp(argv[1], "group") == 0) return Group(argv[2], argv[3]);
+  if (argc == 3 && strcmp(argv[1], "clear") == 0) return Clear(argv[2]);
+  if (argc == 3 && strcmp(argv[1], "history") == 0) return History(argv[2]);
   if (argc == 3 && strcmp(argv[1], "lock") == 0) return Lock(argv[2]);
   if (argc == 3 && strcmp(argv[1], "lease") == 0) return Lease(argv[2]);
   fprintf(stderr, "usage: floor_cli list text|csv|json LIST | check INDEX GROUP | create GROUP | "
-                  "add INDEX USER FILE | lock DIR | lease FILE\n");
+                  "add INDEX USER FILE | group GROUP FILE | clear USER | history DIR | lock DIR | lease FILE\n");
   return 2;
 }

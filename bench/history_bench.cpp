@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kListEntries = 32767;
-constexpr int kJournalLines = 10000;
 
 // A board with a 32,767-entry list (every other entry ALICE COOPER's), its
 // user index and a file to send.
@@ -79,34 +78,10 @@ BENCHMARK_CAPTURE(Delete, off, false)->Name("HistoryOff_DeleteAllFlags")->Unit(b
 
 // ---- history over 10,000 lines ----
 
-// A board whose journal holds 10,000 changes, every tenth with its snapshot.
-struct JournalBoard {
-  TestDir dir;
-  JournalBoard() {
-    board::WriteBoard(dir.path());
-    std::string journal;
-    for (int n = 1; n <= kJournalLines; ++n) {
-      const bool kept = n % 10 == 0;
-      journal += "2026-12-23T10:15:02Z\t" + std::to_string(n) + "\tsysop\t" + (n % 2 ? "screen" : "cli") +
-                 (kept ? "\tD\tQMRL.LST\tdeleted, 400 entries; snapshot stored\n"
-                       : "\tA\tQMRL.LST\tadded 1 entry: ALICE COOPER, FILES\\NEWS" + std::to_string(n) + ".ZIP, delete NO\n");
-      const std::string digits = std::to_string(n);
-      if (kept && n > kJournalLines - 1000)
-        dir.Write(".qmparcel/history/" + std::string(6 - digits.size(), '0') + digits + ".LST", "x");
-    }
-    dir.Write(".qmparcel/history/journal", journal);
-  }
-};
-
-JournalBoard& Journal() {
-  static JournalBoard board;
-  return board;
-}
-
 // The command in this process, its output thrown away.
 void HistoryInProcessBench(benchmark::State& state) {
-  bench::InDir in(Journal().dir.path());
-  setenv("QMPATH", Journal().dir.path().c_str(), 1);
+  bench::InDir in(bench::Journal().dir.path());
+  setenv("QMPATH", bench::Journal().dir.path().c_str(), 1);
   const int out = dup(1), null = open("/dev/null", O_WRONLY);
   for (auto _ : state) {
     dup2(null, 1);
@@ -121,9 +96,9 @@ void HistoryInProcessBench(benchmark::State& state) {
 
 // The real binary, from its start to its end, its output read through a pipe.
 void HistoryBinaryBench(benchmark::State& state) {
-  const std::map<std::string, std::string> env{{"QMPATH", Journal().dir.path().string()}, {"LC_ALL", "C"}};
+  const std::map<std::string, std::string> env{{"QMPATH", bench::Journal().dir.path().string()}, {"LC_ALL", "C"}};
   for (auto _ : state) {
-    const cli::Result r = cli::Execute({"history"}, env, Journal().dir.path().string());
+    const cli::Result r = cli::Execute({"history"}, env, bench::Journal().dir.path().string());
     if (r.status != 0 || r.out.empty()) state.SkipWithError("history did not list the journal");
   }
 }

@@ -117,10 +117,10 @@ void StartupRuns(benchmark::State& state, const std::string& program) {
   state.counters["rss_kb"] = static_cast<double>(rss);
 }
 
-// Time to the menu of one run of program.
-double SecondsToMenu(const std::string& program, benchmark::State& state) {
+// Time to the menu of one run.
+double SecondsToMenu(const PtyOptions& options, benchmark::State& state) {
   const auto start = Clock::now();
-  PtyProgram p(Options(program));
+  PtyProgram p(options);
   if (!AtMenu(p)) state.SkipWithError("the menu never came up");
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -128,7 +128,7 @@ double SecondsToMenu(const std::string& program, benchmark::State& state) {
 // The program (mine) and another one started in turn, so that both see the
 // same load: the program's time as the benchmark's own, the other's mean in
 // milliseconds as the counter other_ms.
-void StartupInTurns(benchmark::State& state, const std::string& mine, const std::string& other) {
+void StartupInTurns(benchmark::State& state, const PtyOptions& mine, const PtyOptions& other) {
   double other_total = 0;
   for (auto _ : state) {
     state.SetIterationTime(SecondsToMenu(mine, state));
@@ -137,11 +137,28 @@ void StartupInTurns(benchmark::State& state, const std::string& mine, const std:
   state.counters["other_ms"] = 1e3 * other_total / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
 
+// The program's own bytes from its start to the menu, in a file, for the
+// floor that writes them (which must then bring up the same prompt).
+std::string StartupBytesFile(benchmark::State& state) {
+  static const std::string path = [] {
+    PtyProgram p(Options(QM_BINARY));
+    return AtMenu(p) ? DumpFile("startup.bin", p.Received()) : std::string();
+  }();
+  if (path.empty()) state.SkipWithError("the menu never came up");
+  return path;
+}
+
+// A build of the program in turn with floor_startup linked the same way.
+void StartupInTurnsWithBytes(benchmark::State& state, const std::string& program, const char* floor) {
+  const std::string bytes = StartupBytesFile(state);
+  if (!bytes.empty()) StartupInTurns(state, Options(program), Options(floor, {bytes}));
+}
+
 void StartupToMenu(benchmark::State& state) { StartupRuns(state, QM_BINARY); }
 void FloorStartupToMenu(benchmark::State& state) { StartupRuns(state, QM_FLOOR_MENU); }
 #ifdef QM_PEER_FPC
 void PeerStartupToMenu(benchmark::State& state) { StartupRuns(state, QM_PEER_FPC); }
-void StartupInTurnsWithPeer(benchmark::State& state) { StartupInTurns(state, QM_BINARY, QM_PEER_FPC); }
+void StartupInTurnsWithPeer(benchmark::State& state) { StartupInTurns(state, Options(QM_BINARY), Options(QM_PEER_FPC)); }
 
 // The package's build, on the shared C library and libtinfo, when
 // scripts/bench has built it and names it in QM_BENCH_SHARED_BINARY.
@@ -149,11 +166,29 @@ const bool shared_registered = [] {
   const char* shared = std::getenv("QM_BENCH_SHARED_BINARY");
   if (shared == nullptr || *shared == '\0') return false;
   benchmark::RegisterBenchmark("SharedStartupInTurnsWithPeer", [program = std::string(shared)](benchmark::State& state) {
-    StartupInTurns(state, program, QM_PEER_FPC);
+    StartupInTurns(state, Options(program), Options(QM_PEER_FPC));
   })->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
   return true;
 }();
 #endif
+// Each build beside the C program that writes its bytes on the same C library.
+void StartupInTurnsWithFloor(benchmark::State& state) { StartupInTurnsWithBytes(state, QM_BINARY, QM_FLOOR_STARTUP); }
+#ifdef QM_PEER_FPC
+// The static floor beside the Free Pascal program: how close a C program on
+// this C library comes to one that has none.
+void FloorStartupInTurnsWithPeer(benchmark::State& state) {
+  const std::string bytes = StartupBytesFile(state);
+  if (!bytes.empty()) StartupInTurns(state, Options(QM_FLOOR_STARTUP, {bytes}), Options(QM_PEER_FPC));
+}
+#endif
+const bool shared_floor_registered = [] {
+  const char* shared = std::getenv("QM_BENCH_SHARED_BINARY");
+  if (shared == nullptr || *shared == '\0') return false;
+  benchmark::RegisterBenchmark("SharedStartupInTurnsWithFloor", [program = std::string(shared)](benchmark::State& state) {
+    StartupInTurnsWithBytes(state, program, QM_FLOOR_STARTUP_SHARED);
+  })->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+  return true;
+}();
 
 // UTF-8 text split into its characters.
 std::vector<std::string> Glyphs(const std::string& text) {
@@ -346,6 +381,10 @@ BENCHMARK(FloorStartupToMenu)->Name("Floor_StartupToMenu")->UseManualTime()->Uni
 #ifdef QM_PEER_FPC
 BENCHMARK(PeerStartupToMenu)->Name("Peer_StartupToMenu")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(StartupInTurnsWithPeer)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+#endif
+BENCHMARK(StartupInTurnsWithFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+#ifdef QM_PEER_FPC
+BENCHMARK(FloorStartupInTurnsWithPeer)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 #endif
 BENCHMARK(StartupBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorStartupBytes)->Name("Floor_StartupBytes")->Iterations(1)->Unit(benchmark::kMillisecond);

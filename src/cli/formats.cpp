@@ -3,6 +3,7 @@
 // CR LF as RFC 4180 says; text and JSON lines end in LF.
 #include "cli/formats.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -114,48 +115,71 @@ std::string_view SnapshotWord(SnapshotState state) {
   return "none";
 }
 
-// The history's rows are few and short beside a flag list's: each is made as
-// a string and written whole.
+// The longest a row of the history can be written: every byte of its line
+// at its longest shown form (read back, a field only gets shorter), and
+// every piece around them.
+size_t HistoryRoom(const HistoryItem& item) { return item.text.size() * kMostPerByte + 160; }
+
+// Each of a change's six fields in their order, with its key: the time and
+// the face as they stand, the others read back into scratch (each field is
+// written before the next is read back).
+template <typename Each>
+char* PutFields(char* out, std::string& scratch, const JournalFields& f, Each each) {
+  out = each(out, "time", f.time);
+  out = each(out, "user", Unescaped(f.user, scratch));
+  out = each(out, "face", f.face);
+  out = each(out, "command", Unescaped(f.command, scratch));
+  out = each(out, "file", Unescaped(f.file, scratch));
+  return each(out, "change", Unescaped(f.change, scratch));
+}
+
+char* PutWord(char* out, std::string_view word) { return std::copy(word.begin(), word.end(), out); }
 
 // "12  2026-12-23T10:15:02Z  sysop  screen  D  QMRL.LST  deleted, 400 entries  (snapshot kept)"
-std::string HistoryText(const HistoryEntry& entry) {
-  const JournalLine& line = entry.line;
-  std::string out = std::to_string(line.number);
-  for (const std::string* field : {&line.time, &line.user, &line.face, &line.command, &line.file, &line.change})
-    out += "  " + ShownText(*field);
-  if (entry.snapshot == SnapshotState::NoFileBefore) out += "  (no file before)";
-  else if (entry.snapshot != SnapshotState::None) out += "  (snapshot " + std::string(SnapshotWord(entry.snapshot)) + ")";
-  return out + '\n';
+char* PutHistoryText(char* out, std::string& scratch, const HistoryItem& item, const JournalFields& line) {
+  out = PutFields(PutNumber(out, line.number), scratch, line,
+                  [](char* at, std::string_view, std::string_view field) { return PutShown(Put(at, "  "), field); });
+  if (item.snapshot == SnapshotState::NoFileBefore) return Put(out, "  (no file before)");
+  if (item.snapshot == SnapshotState::None) return out;
+  return Put(PutWord(Put(out, "  (snapshot "), SnapshotWord(item.snapshot)), ")");
 }
 
-std::string HistoryCsv(const HistoryEntry& entry) {
-  const JournalLine& line = entry.line;
-  std::string out = std::to_string(line.number);
-  for (const std::string* field : {&line.time, &line.user, &line.face, &line.command, &line.file, &line.change})
-    out += ',' + CsvField(*field);
-  return out + ',' + std::string(SnapshotWord(entry.snapshot)) + "\r\n";
+char* PutHistoryCsv(char* out, std::string& scratch, const HistoryItem& item, const JournalFields& line) {
+  out = PutFields(PutNumber(out, line.number), scratch, line,
+                  [](char* at, std::string_view, std::string_view field) { return PutCsvField(Put(at, ","), field); });
+  return Put(PutWord(Put(out, ","), SnapshotWord(item.snapshot)), "\r\n");
 }
 
-std::string HistoryJson(Listing& listing, const HistoryEntry& entry) {
-  const JournalLine& line = entry.line;
-  std::string out = listing.any_row ? ",\n" : "[\n";
-  listing.any_row = true;
-  out += "{\"number\":" + std::to_string(line.number);
-  const std::pair<const char*, const std::string*> fields[] = {{"time", &line.time},       {"user", &line.user},
-                                                               {"face", &line.face},       {"command", &line.command},
-                                                               {"file", &line.file},       {"change", &line.change}};
-  for (const auto& [key, value] : fields) out += ",\"" + std::string(key) + "\":" + JsonString(*value);
-  return out + ",\"snapshot\":\"" + std::string(SnapshotWord(entry.snapshot)) + "\"}";
+char* PutHistoryJson(char* out, std::string& scratch, const HistoryItem& item, const JournalFields& line) {
+  out = PutFields(PutNumber(Put(out, "{\"number\":"), line.number), scratch, line,
+                  [](char* at, std::string_view key, std::string_view field) {
+                    return PutJsonString(Put(PutWord(Put(at, ",\""), key), "\":"), field);
+                  });
+  return Put(PutWord(Put(out, ",\"snapshot\":\""), SnapshotWord(item.snapshot)), "\"}");
+}
+
+char* PutHistoryRow(char* out, Listing& listing, const HistoryItem& item) {
+  const std::optional<JournalFields> line = SplitJournalLine(item.text);
+  if (!line) return out;  // never: the listing holds only the lines that split
+  switch (listing.format) {
+    case Format::Text: *(out = PutHistoryText(out, listing.scratch, item, *line))++ = '\n'; break;
+    case Format::Csv: out = PutHistoryCsv(out, listing.scratch, item, *line); break;
+    case Format::Json: out = PutHistoryJson(PutJsonSeparator(listing, out), listing.scratch, item, *line); break;
+  }
+  return out;
 }
 
 }  // namespace
 
-void HistoryRow(Listing& listing, const HistoryEntry& entry) {
-  switch (listing.format) {
-    case Format::Text: Out(HistoryText(entry)); break;
-    case Format::Csv: Out(HistoryCsv(entry)); break;
-    case Format::Json: Out(HistoryJson(listing, entry)); break;
-  }
+// Each row is written in place, as a flag list's; one longer than a piece
+// of the output (a journal edited by hand can hold such a line) is made on
+// its own first.
+void HistoryRow(Listing& listing, const HistoryItem& item) {
+  const size_t room = HistoryRoom(item);
+  if (room <= kMostOutRoom) return OutAdvance(PutHistoryRow(OutRoom(room), listing, item));
+  std::string row(room, '\0');
+  row.resize(static_cast<size_t>(PutHistoryRow(row.data(), listing, item) - row.data()));
+  Out(row);
 }
 
 void EndListing(Listing& listing) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/flag_list.h"
@@ -17,6 +18,7 @@ std::optional<Format> FormatNamed(std::string_view name);
 struct Listing {
   Format format;
   bool any_row = false;
+  std::string scratch = {};  // an escaped field of the history read back, kept from row to row
 };
 
 // The flag list: text rows as the screen's V shows them; CSV and JSON with
@@ -31,6 +33,6 @@ void NameRow(Listing& listing, int64_t number, std::string_view name);
 // the end; CSV and JSON with number, time, user, face, command, file,
 // change and snapshot.
 void BeginHistory(Listing& listing);
-void HistoryRow(Listing& listing, const HistoryEntry& entry);
+void HistoryRow(Listing& listing, const HistoryItem& item);
 // Close the listing (the JSON array's end).
 void EndListing(Listing& listing);

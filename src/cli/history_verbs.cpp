@@ -107,11 +107,11 @@ int HistoryCommand(const ParsedArgs& args) {
   const HistoryListing listing = ReadHistory(CliBoard());
   if (!listing.why.empty()) return Refuse("history refused: " + listing.why);
   TellBadLines(listing.bad_lines);
-  const size_t count = listing.entries.size();
+  const size_t count = listing.items.size();
   const size_t from = limit && static_cast<size_t>(*limit) < count ? count - static_cast<size_t>(*limit) : 0;
   Listing rows{*format};
   BeginHistory(rows);
-  for (size_t i = from; i < count; ++i) HistoryRow(rows, listing.entries[i]);
+  for (size_t i = from; i < count; ++i) HistoryRow(rows, listing.items[i]);
   EndListing(rows);
   return kDone;
 }

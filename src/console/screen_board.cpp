@@ -22,7 +22,9 @@ void Wait(void*, const WaitNotice& notice) {
   } else if (notice.kind == WaitKind::AnotherCopy) {
     ShowNoticeRow(" Another Copy of QMPARCEL is Working on This Board. Please Wait. . .");
   } else {
-    ShowNoticeRow(" " + std::string(notice.file) + " Is Open in Another Program. Please Wait. . .");
+    std::string row(1, ' ');  // not " " + ...: GCC 12 warns falsely of an overlap there at -O3
+    row += notice.file;
+    ShowNoticeRow(row + " Is Open in Another Program. Please Wait. . .");
   }
 }
 

@@ -252,12 +252,10 @@ bool ChangeRecord::OpenJournal() {
   return true;
 }
 
-int ChangeRecord::ReadAll(JournalText& journal) {
-  std::string bytes;
+int ChangeRecord::ReadAll(BlockMemory& journal, size_t& size) {
+  size = 0;
   if (!Open()) return dos::kFileNotFound;
-  if (const int code = private_dir::ReadOpen(journal_.fd, bytes); code != 0) return code;
-  SplitJournal(std::move(bytes), journal);
-  return 0;
+  return private_dir::ReadWholeOpen(journal_.fd, journal, size);
 }
 
 void ChangeRecord::Added(ChangeKind kind, std::string_view file, std::string_view change) {

@@ -62,9 +62,9 @@ class ChangeRecord {
   // Open the history for this step (made when it is not there yet); false,
   // told once, when it cannot be had or is off.
   bool Open();
-  // The whole journal, read through the step's own descriptor, and the
-  // snapshots as listed for the step.
-  int ReadAll(JournalText& journal);
+  // The whole journal's bytes, read through the step's own descriptor, and
+  // the snapshots as listed for the step.
+  int ReadAll(BlockMemory& journal, size_t& size);
   const std::vector<Snapshot>& Snapshots() const { return snapshots_; }
 
  private:

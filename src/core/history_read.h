@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/board.h"
 #include "core/history_store.h"
 #include "core/journal_line.h"
+#include "platform/block_memory.h"
 
 enum class SnapshotState {
   None,          // the change only added: nothing to take back with restore
@@ -25,17 +27,27 @@ struct HistoryEntry {
   SnapshotState snapshot = SnapshotState::None;
 };
 
+// A change as the listing holds it: its line where it stands in the
+// journal's bytes, taken apart again (SplitJournalLine) as it is written out.
+struct HistoryItem {
+  std::string_view text;  // the journal line, without its line feed
+  int64_t number = 0;
+  SnapshotState snapshot = SnapshotState::None;
+};
+
 struct HistoryListing {
-  std::vector<HistoryEntry> entries;  // oldest first
-  std::vector<int64_t> bad_lines;     // journal lines that are no change (cut, edited by hand)
-  std::string why;                    // why the history could not be read; empty when it could
+  BlockMemory journal;             // the bytes the items point into
+  std::vector<HistoryItem> items;  // oldest first
+  std::vector<int64_t> bad_lines;  // journal lines that are no change (cut, edited by hand)
+  std::string why;                 // why the history could not be read; empty when it could
 };
 // Every change the journal holds. A change that a run left half recorded
 // is settled first, under the lock.
 HistoryListing ReadHistory(Board& board);
-// The listing of a journal already read, beside the snapshots there are.
-HistoryListing ListingOf(JournalText&& journal, const std::vector<Snapshot>& snapshots);
-// The change of that number; none when the journal has none.
+// The listing of journal bytes already read (their memory handed over),
+// beside the snapshots there are.
+HistoryListing ListingOf(BlockMemory&& journal, size_t size, const std::vector<Snapshot>& snapshots);
+// The change of that number, as a line of its own; none when the journal has none.
 std::optional<HistoryEntry> FindChange(const HistoryListing& listing, int64_t number);
 
 // What check tells of the history, changing nothing.

@@ -4,7 +4,6 @@
 #include "core/journal_line.h"
 
 #include <charconv>
-#include <vector>
 
 #include "platform/text.h"
 
@@ -32,32 +31,40 @@ int HexDigit(char c) {
   return -1;
 }
 
-// The field's bytes, each \xNN of a byte that is not printable ASCII read back.
-std::string Unescape(std::string_view text) {
-  if (text.find('\\') == std::string_view::npos) return std::string(text);  // most fields: nothing escaped
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && HexDigit(text[i + 2]) >= 0 &&
-        HexDigit(text[i + 3]) >= 0) {
-      const auto byte = static_cast<uint8_t>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
-      if (byte < 0x20 || byte > 0x7E) {
-        bytes += static_cast<char>(byte);
-        i += 3;
-        continue;
-      }
+// The field's bytes put in bytes, each \xNN of a byte that is not printable
+// ASCII read back; what lies between backslashes is copied as it is.
+void UnescapeInto(std::string_view text, std::string& bytes) {
+  bytes.clear();
+  for (size_t start = 0;;) {
+    const size_t slash = text.find('\\', start);
+    bytes.append(text.substr(start, slash - start));
+    if (slash == std::string_view::npos) return;
+    const bool escape = slash + 3 < text.size() && text[slash + 1] == 'x' && HexDigit(text[slash + 2]) >= 0 &&
+                        HexDigit(text[slash + 3]) >= 0;
+    const auto byte = escape ? static_cast<uint8_t>(HexDigit(text[slash + 2]) * 16 + HexDigit(text[slash + 3])) : 0;
+    if (escape && (byte < 0x20 || byte > 0x7E)) {
+      bytes += static_cast<char>(byte);
+      start = slash + 4;
+    } else {
+      bytes += '\\';
+      start = slash + 1;
     }
-    bytes += text[i];
   }
-  return bytes;
 }
 
-std::vector<std::string_view> SplitTabs(std::string_view text) {
-  std::vector<std::string_view> fields;
-  for (size_t start = 0;;) {
+std::string Unescape(std::string_view text) {
+  std::string bytes;
+  return std::string(Unescaped(text, bytes));
+}
+
+// The line's seven tab-separated fields; false when it has another number of them.
+bool SplitTabs(std::string_view text, std::string_view (&fields)[kFields]) {
+  size_t count = 0;
+  for (size_t start = 0;; ++count) {
     const size_t tab = text.find('\t', start);
-    fields.push_back(text.substr(start, tab == std::string_view::npos ? tab : tab - start));
-    if (tab == std::string_view::npos) return fields;
+    if (count == kFields) return false;
+    fields[count] = text.substr(start, tab == std::string_view::npos ? tab : tab - start);
+    if (tab == std::string_view::npos) return count + 1 == kFields;
     start = tab + 1;
   }
 }
@@ -73,14 +80,14 @@ bool LooksLikeTime(std::string_view t) {
 }
 
 // The change's words and its mark, the mark taken off the end.
-void SplitMark(std::string_view words, JournalLine& line) {
+void SplitMark(std::string_view words, JournalFields& line) {
   for (SnapshotMark mark : {SnapshotMark::Stored, SnapshotMark::Pruned, SnapshotMark::NoFileBefore})
     if (words.ends_with(MarkText(mark))) {
       line.mark = mark;
       words.remove_suffix(MarkText(mark).size());
       break;
     }
-  line.change = Unescape(words);
+  line.change = words;
 }
 
 }  // namespace
@@ -93,21 +100,38 @@ std::string FormatJournalLine(const JournalLine& line) {
 }
 
 // A journal saved with CR LF by an editor reads as it was written.
-std::optional<JournalLine> ParseJournalLine(std::string_view text) {
+std::optional<JournalFields> SplitJournalLine(std::string_view text) {
   if (text.ends_with('\r')) text.remove_suffix(1);
-  const std::vector<std::string_view> f = SplitTabs(text);
-  if (f.size() != kFields || !LooksLikeTime(f[0]) || (f[3] != "screen" && f[3] != "cli")) return std::nullopt;
-  JournalLine line;
+  std::string_view f[kFields];
+  if (!SplitTabs(text, f) || !LooksLikeTime(f[0]) || (f[3] != "screen" && f[3] != "cli")) return std::nullopt;
+  JournalFields line;
   const auto [end, error] = std::from_chars(f[1].data(), f[1].data() + f[1].size(), line.number);
   if (error != std::errc{} || end != f[1].data() + f[1].size() || line.number <= 0 || line.number > kMaxChangeNumber)
     return std::nullopt;
-  line.time = std::string(f[0]);
-  line.user = Unescape(f[2]);
-  line.face = std::string(f[3]);
-  line.command = Unescape(f[4]);
-  line.file = Unescape(f[5]);
+  line.time = f[0];
+  line.user = f[2];
+  line.face = f[3];
+  line.command = f[4];
+  line.file = f[5];
   SplitMark(f[6], line);
   return line;
+}
+
+std::string_view Unescaped(std::string_view field, std::string& scratch) {
+  if (field.find('\\') == std::string_view::npos) return field;  // most fields: nothing escaped
+  UnescapeInto(field, scratch);
+  return scratch;
+}
+
+JournalLine LineOf(const JournalFields& f) {
+  return JournalLine{std::string(f.time), f.number,         Unescape(f.user),   std::string(f.face),
+                     Unescape(f.command), Unescape(f.file), Unescape(f.change), f.mark};
+}
+
+std::optional<JournalLine> ParseJournalLine(std::string_view text) {
+  const std::optional<JournalFields> fields = SplitJournalLine(text);
+  if (!fields) return std::nullopt;
+  return LineOf(*fields);
 }
 
 size_t StoredWordAt(std::string_view text) {

@@ -28,11 +28,28 @@ struct JournalLine {
   SnapshotMark mark = SnapshotMark::None;
 };
 
+// A journal line's fields where they stand in the journal's text, still
+// escaped: for reading many lines without a copy of each field. They are
+// valid while that text is.
+struct JournalFields {
+  std::string_view time, user, face, command, file;
+  int64_t number = 0;
+  std::string_view change;  // without the mark
+  SnapshotMark mark = SnapshotMark::None;
+};
+
 // The line as the journal holds it, its LF at the end.
 std::string FormatJournalLine(const JournalLine& line);
 // A journal line (without its LF) taken apart, the bytes as they were; none
 // when it is no journal line (cut short, or edited by hand).
 std::optional<JournalLine> ParseJournalLine(std::string_view text);
+// The same, its fields left where they are.
+std::optional<JournalFields> SplitJournalLine(std::string_view text);
+// A field's bytes, each \xNN of a byte that is not printable read back: the
+// field itself when it has nothing escaped, else its bytes put in scratch.
+std::string_view Unescaped(std::string_view field, std::string& scratch);
+// The fields as a line of their own.
+JournalLine LineOf(const JournalFields& fields);
 // Where the word "stored" of a Stored mark begins in a formatted line; npos
 // when the line has none. Pruning writes kPrunedWord there.
 size_t StoredWordAt(std::string_view text);

@@ -86,20 +86,21 @@ RestorePlan PlanWith(const Board& board, const HistoryListing& listing, int64_t 
 // The plan under the lock, from the journal as the step's own record reads
 // it; a restore must itself be recorded, or it could not be taken back.
 RestorePlan PlanInStep(Board& board, ChangeRecord& record, int64_t number) {
-  JournalText journal;
+  BlockMemory journal;
+  size_t size = 0;
   RestorePlan plan;
   if (board.history_off) {
     plan.check = RestoreCheck::HistoryOff;
     return plan;
   }
-  const int code = record.ReadAll(journal);
+  const int code = record.ReadAll(journal, size);
   const int trouble = record.dir() >= 0 ? private_dir::WriteTrouble(record.dir()) : 0;
   if (code != 0 || trouble != 0) {
     plan.check = RestoreCheck::Unrecordable;
     plan.why = std::string(kHistoryPlace) + ": " + std::strerror(trouble != 0 ? trouble : dos::LastFailure().err);
     return plan;
   }
-  return PlanWith(board, ListingOf(std::move(journal), record.Snapshots()), number, record.dir(), false);
+  return PlanWith(board, ListingOf(std::move(journal), size, record.Snapshots()), number, record.dir(), false);
 }
 
 // "put back as before change 12: 400 entries, 398 entries before".

@@ -82,6 +82,7 @@ int DeleteEntry(std::string_view name, bool own) {
     return Fail(kAccessDenied, "delete", name, 0, internal::NotRegularWords(st.st_mode));
   if (internal::IsReadOnlyMode(st.st_mode)) return Fail(kAccessDenied, "delete", name, 0, "the file is read-only");
   if (unlink(path.c_str()) != 0) return FailErrno(errno, "delete", name);
+  internal::NoteEntryGone(path);
   if (int err = internal::SyncParentDir(path); err != 0) return FailErrno(err, "delete", name);
   return kOk;
 }
@@ -147,6 +148,7 @@ int Rename(std::string_view from, std::string_view to) {
   struct stat st;
   if (lstat(source.c_str(), &st) != 0) return failed(FailErrno(errno, "rename", from));
   if (int err = MoveNoReplace(source, target); err != 0) return failed(FailErrno(err, "rename", from));
+  internal::NoteEntryGone(source);
   internal::NoteEntryMade(target);
   int err = internal::SyncParentDir(target);
   if (err == 0 && internal::ParentDir(source) != internal::ParentDir(target))

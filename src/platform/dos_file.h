@@ -51,9 +51,10 @@ int ResolveName(std::string_view name, std::string& host_path);
 // components; a name on an unmapped drive as given.
 std::string HostPathOf(std::string_view name);
 // One step of the board's work (the board lock held): from Begin to End, a
-// name that a listing of its directory found in no letter case is taken as
-// missing without listing the directory again, unless this process makes
-// it meanwhile. Outside a step every miss is listed for afresh.
+// directory is listed at most once, at the first name missed there as
+// spelled; that listing, with what this process makes, renames and deletes
+// there meanwhile, answers every later miss in it. Outside a step every
+// miss is listed for afresh.
 void BeginLookupStep();
 void EndLookupStep();
 

@@ -1,6 +1,6 @@
 // Shared pieces of the DOS file layer's own sources: the failure record,
-// errno to DOS number, the test seam and directory syncing. Not for callers
-// outside src/platform/.
+// errno to DOS number, the test seam, directory syncing and the search for
+// a name's other spellings. Not for callers outside src/platform/.
 #pragma once
 #include <sys/stat.h>
 
@@ -34,9 +34,16 @@ int Resolve(std::string_view name, std::string& host_path, std::string& blocked,
             std::optional<struct stat>* seen = nullptr);
 // The operator's words for such a directory.
 std::string BlockedWords(const std::string& blocked);
-// This process made an entry at host_path (a create, a rename onto it):
-// a listing's answer that its directory held no such name no longer stands.
+// The first entry of dir in byte order whose name differs from component
+// only in letter case (component is known to be missing as spelled); none
+// when there is none. dir_status is dir's stat when the caller took one.
+std::optional<std::string> FindOtherSpelling(const std::string& dir, std::string_view component,
+                                             const struct stat* dir_status = nullptr);
+// This process made an entry at host_path (a create, a rename onto it), or
+// took one away (a delete, a rename from it): a listing of its directory
+// kept for the present step is told.
 void NoteEntryMade(const std::string& host_path);
+void NoteEntryGone(const std::string& host_path);
 // True when the mode carries no write permission bit: the DOS read-only attribute.
 bool IsReadOnlyMode(unsigned mode);
 

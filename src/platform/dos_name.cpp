@@ -1,10 +1,10 @@
 // DOS names to host paths: a name is cut to 79 characters, "\" and "/" both
 // separate, a drive letter maps through QMPARCEL_DRIVE_<letter>, and every
 // component is found in its directory whatever its letter case on disk:
-// the name as spelled first, in one look, its directory listed only when
-// that misses; a component with bytes of the board's code page also as
-// those characters in UTF-8, as some emulators name DOS files on the host.
-#include <dirent.h>
+// the name as spelled first, in one look, its other spellings searched for
+// (dos_spelling.cpp) only when that misses; a component with bytes of the
+// board's code page also as those characters in UTF-8, as some emulators
+// name DOS files on the host.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -74,65 +74,25 @@ std::string Join(const std::string& dir, std::string_view component) {
   return dir + (dir.back() == '/' ? "" : "/") + std::string(component);
 }
 
-// Misses that a listing has answered during the present step: directory
-// and component as looked up. Empty, and nothing is kept, outside a step.
-struct Miss {
-  std::string dir, component;
-};
-std::vector<Miss> misses;
-bool in_step = false;
-
-// One spelling of a directory for the misses: "." for the current one, no
-// slash at the end.
-std::string DirKey(std::string_view dir) {
-  while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
-  return dir.empty() ? "." : std::string(dir);
-}
-
-bool KnownMissing(const std::string& dir, std::string_view component) {
-  const std::string key = DirKey(dir);
-  return std::any_of(misses.begin(), misses.end(),
-                     [&](const Miss& m) { return m.component == component && m.dir == key; });
-}
-
-bool HasLetter(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return FoldUpper(c) >= 'A' && FoldUpper(c) <= 'Z'; });
-}
-
-// The first entry of dir in byte order that differs from component only in
-// letter case (the exact spelling is known to be missing); none when there
-// is none. A name without letters has no other spelling to list for.
-std::optional<std::string> FindOtherSpelling(const std::string& dir, std::string_view component) {
-  if (!HasLetter(component) || KnownMissing(dir, component)) return std::nullopt;
-  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
-  if (listing == nullptr) return std::nullopt;
-  std::optional<std::string> best;
-  while (const dirent* entry = readdir(listing)) {
-    std::string_view candidate(entry->d_name);
-    if (SameIgnoringCase(candidate, component) && (!best || candidate < *best)) best = std::string(candidate);
-  }
-  closedir(listing);
-  if (!best && in_step) misses.push_back(Miss{DirKey(dir), std::string(component)});
-  return best;
-}
-
 // A component with bytes above 0x7F that is missing as its bytes: the same
 // characters spelled in UTF-8 through the board's code page, in any letter
 // case; none when that is missing too, or the component is ASCII.
-std::optional<std::string> FindUtf8Spelling(const std::string& dir, std::string_view component) {
+std::optional<std::string> FindUtf8Spelling(const std::string& dir, std::string_view component,
+                                            const struct stat* dir_status) {
   if (std::all_of(component.begin(), component.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
     return std::nullopt;
   const CodePage* page = CodePageSetting();
   const std::string utf8 = Utf8Spelling(page ? *page : CodePage437(), component);
   struct stat st;
   if (lstat(Join(dir, utf8).c_str(), &st) == 0) return utf8;
-  return FindOtherSpelling(dir, utf8);
+  return internal::FindOtherSpelling(dir, utf8, dir_status);
 }
 
 // The component in its other letter case, or else in UTF-8.
-std::optional<std::string> FindOtherName(const std::string& dir, std::string_view component) {
-  if (std::optional<std::string> found = FindOtherSpelling(dir, component)) return found;
-  return FindUtf8Spelling(dir, component);
+std::optional<std::string> FindOtherName(const std::string& dir, std::string_view component,
+                                         const struct stat* dir_status = nullptr) {
+  if (std::optional<std::string> found = internal::FindOtherSpelling(dir, component, dir_status)) return found;
+  return FindUtf8Spelling(dir, component, dir_status);
 }
 
 // The entry of dir spelled as given, or else its other spelling; none when
@@ -146,9 +106,13 @@ std::optional<std::string> FindEntry(const std::string& dir, const std::string& 
   return FindOtherName(dir, component);
 }
 
+// True when path is a directory; st gets its status.
+bool IsDirectory(const std::string& path, struct stat& st) {
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 bool IsDirectory(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return IsDirectory(path, st);
 }
 
 // One more component of a name onto path (the last may be missing): 0, or
@@ -205,22 +169,16 @@ int Resolve(std::string_view name, std::string& host_path, std::string& blocked,
   const int err = errno;
   const std::string_view last = parts.back();
   const std::string dir = Spelled(path, std::vector<std::string_view>(parts.begin(), parts.end() - 1));
-  if (err == ENOENT && last != "." && last != ".." && (dir.empty() || IsDirectory(dir))) {
-    host_path = Join(dir, FindOtherName(dir, last).value_or(std::string(last)));
+  struct stat dir_st;
+  if (err == ENOENT && last != "." && last != ".." && (dir.empty() || IsDirectory(dir, dir_st))) {
+    const std::optional<std::string> other = FindOtherName(dir, last, dir.empty() ? nullptr : &dir_st);
+    host_path = Join(dir, other.value_or(std::string(last)));
     return kOk;
   }
   for (size_t i = 0; i < parts.size(); ++i)
     if (int code = Step(path, std::string(parts[i]), i + 1 == parts.size(), blocked); code != kOk) return code;
   host_path = std::move(path);
   return kOk;
-}
-
-// An entry made under this spelling: no miss of another spelling of it stands.
-void NoteEntryMade(const std::string& host_path) {
-  const size_t slash = host_path.find_last_of('/');
-  const std::string dir = DirKey(slash == std::string::npos ? "" : host_path.substr(0, slash == 0 ? 1 : slash));
-  const std::string_view component = std::string_view(host_path).substr(slash + 1);
-  std::erase_if(misses, [&](const Miss& m) { return m.dir == dir && SameIgnoringCase(m.component, component); });
 }
 
 std::string BlockedWords(const std::string& blocked) {
@@ -232,16 +190,6 @@ std::string BlockedWords(const std::string& blocked) {
 int ResolveName(std::string_view name, std::string& host_path) {
   std::string blocked;
   return internal::Resolve(name, host_path, blocked);
-}
-
-void BeginLookupStep() {
-  in_step = true;
-  misses.clear();
-}
-
-void EndLookupStep() {
-  in_step = false;
-  misses.clear();
 }
 
 // Where a name does not resolve, the same name with the drive mapped and

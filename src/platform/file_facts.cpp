@@ -22,7 +22,8 @@ namespace {
 // would need its shared modules. "#id" when the file does not name it.
 std::string NameOf(const char* database, unsigned id) {
   std::FILE* file = std::fopen(database, "re");
-  std::string name = "#" + std::to_string(id);
+  std::string name(1, '#');
+  name += std::to_string(id);  // not "#" + ...: GCC 12 warns falsely of an overlap there at -O3
   if (file == nullptr) return name;
   char* line = nullptr;
   size_t capacity = 0;

@@ -225,6 +225,30 @@ int Read(int dir, const std::string& name, int64_t offset, size_t most, std::str
   return err;
 }
 
+int ReadWholeOpen(int fd, BlockMemory& bytes, size_t& size) {
+  size = 0;
+  struct stat st;
+  int err = fstat(fd, &st) == 0 ? 0 : errno;
+  if (err == 0) bytes = BlockMemory(static_cast<size_t>(st.st_size));
+  while (err == 0 && size < bytes.size()) {
+    const ssize_t n = pread(fd, static_cast<char*>(bytes.data()) + size, bytes.size() - size, static_cast<off_t>(size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    if (n <= 0) break;
+    size += static_cast<size_t>(n);
+  }
+  return err;
+}
+
+int ReadWhole(int dir, const std::string& name, BlockMemory& bytes, size_t& size) {
+  size = 0;
+  const int fd = OpenRegular(dir, name, O_RDONLY);
+  if (fd < 0) return errno;
+  const int err = ReadWholeOpen(fd, bytes, size);
+  close(fd);
+  return err;
+}
+
 int64_t SizeOf(int fd) {
   struct stat st;
   return fd >= 0 && fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
@@ -424,6 +448,18 @@ int Read(int dir, const std::string& name, int64_t offset, size_t most, std::str
 }
 
 int64_t SizeOf(int fd) { return raw::SizeOf(fd); }
+
+int ReadWhole(int dir, const std::string& name, BlockMemory& bytes, size_t& size) {
+  size = 0;
+  if (const int code = Fault("read", name); code != 0) return code;
+  return Result(raw::ReadWhole(dir, name, bytes, size), "read", name);
+}
+
+int ReadWholeOpen(int fd, BlockMemory& bytes, size_t& size) {
+  size = 0;
+  if (const int code = Fault("read", ""); code != 0) return code;
+  return Result(raw::ReadWholeOpen(fd, bytes, size), "read", "");
+}
 
 int ReadOpen(int fd, std::string& bytes) {
   if (const int code = Fault("read", ""); code != 0) return code;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/block_memory.h"
 #include "platform/dos_file.h"
 
 namespace private_dir {
@@ -57,6 +58,11 @@ dos::FileId IdOf(int dir, const std::string& name);
 // The regular file's bytes from offset (all of it when most is 0); 2 (file
 // not found) when it is not there. size is the file's whole size.
 int Read(int dir, const std::string& name, int64_t offset, size_t most, std::string& bytes, int64_t& size);
+// The whole regular file into memory made for it in one go (a large file's
+// pages are not faulted in one by one); size is how many bytes it holds.
+int ReadWhole(int dir, const std::string& name, BlockMemory& bytes, size_t& size);
+// The same of an open file, from its start (its position untouched).
+int ReadWholeOpen(int fd, BlockMemory& bytes, size_t& size);
 // The first head_most and the last tail_most bytes of a regular file, read
 // through one open (a short read of either is what the file holds); size
 // is the whole file's.

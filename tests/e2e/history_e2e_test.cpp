@@ -308,6 +308,46 @@ TEST_F(History, AJournalEditedOrCutByHandIsToldAndNumberingGoesOn) {
   EXPECT_EQ(dir.Read("QMRL.LST"), kAlice + kSysop + kSysop);
 }
 
+// The listing reads each field back from the journal's escapes and shows it
+// as its format wants: glyphs, controls as \xNN, CSV quoting, JSON escapes;
+// a line too long for one piece of the output is listed whole.
+TEST_F(History, TheListingShowsEachFieldAsItsFormatWants) {
+  const std::string pruned(900, 'x');
+  dir.Write(".qmparcel/history/journal",
+            "2026-12-23T10:15:02Z\t1\tsysop\tcli\tadd\tQMRL.LST\tadded CAF\\x82, \"Q\", a\\x07b\n"
+            "2026-12-23T10:15:03Z\t2\tb\\x09c\tscreen\tC\tQMRL.LST\tremoved 2 of BOB; snapshot stored\n"
+            "2026-12-23T10:15:04Z\t3\tsysop\tcli\tclear\tQMRL.LST\t" + pruned + "; snapshot pruned\n");
+  dir.Write(".qmparcel/history/000002.LST", "");
+  auto utf8 = Env();
+  utf8["LC_ALL"] = "C.UTF-8";
+  const struct {
+    const char* format;
+    std::string out;
+  } cases[] = {
+      {"text",
+       "1  2026-12-23T10:15:02Z  sysop  cli  add  QMRL.LST  added CAF\u00e9, \"Q\", a\\x07b\n"
+       "2  2026-12-23T10:15:03Z  b\\x09c  screen  C  QMRL.LST  removed 2 of BOB  (snapshot kept)\n"
+       "3  2026-12-23T10:15:04Z  sysop  cli  clear  QMRL.LST  " + pruned + "  (snapshot pruned)\n"},
+      {"csv",
+       "number,time,user,face,command,file,change,snapshot\r\n"
+       "1,2026-12-23T10:15:02Z,sysop,cli,add,QMRL.LST,\"added CAF\u00e9, \"\"Q\"\", a\\x07b\",none\r\n"
+       "2,2026-12-23T10:15:03Z,b\\x09c,screen,C,QMRL.LST,removed 2 of BOB,kept\r\n"
+       "3,2026-12-23T10:15:04Z,sysop,cli,clear,QMRL.LST," + pruned + ",pruned\r\n"},
+      {"json",
+       "[\n{\"number\":1,\"time\":\"2026-12-23T10:15:02Z\",\"user\":\"sysop\",\"face\":\"cli\",\"command\":\"add\","
+       "\"file\":\"QMRL.LST\",\"change\":\"added CAF\u00e9, \\\"Q\\\", a\\u0007b\",\"snapshot\":\"none\"},\n"
+       "{\"number\":2,\"time\":\"2026-12-23T10:15:03Z\",\"user\":\"b\\u0009c\",\"face\":\"screen\",\"command\":\"C\","
+       "\"file\":\"QMRL.LST\",\"change\":\"removed 2 of BOB\",\"snapshot\":\"kept\"},\n"
+       "{\"number\":3,\"time\":\"2026-12-23T10:15:04Z\",\"user\":\"sysop\",\"face\":\"cli\",\"command\":\"clear\","
+       "\"file\":\"QMRL.LST\",\"change\":\"" + pruned + "\",\"snapshot\":\"pruned\"}\n]\n"},
+  };
+  for (const auto& c : cases) {
+    const Result listed = cli::Execute({"history", "--format", c.format}, utf8, dir.path().string());
+    EXPECT_EQ(listed.status, 0) << c.format;
+    EXPECT_EQ(listed.out, c.out) << c.format;
+  }
+}
+
 // ---- The screen ----
 
 class ScreenHistory : public BoardSession {

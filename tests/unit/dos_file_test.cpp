@@ -114,6 +114,57 @@ TEST_F(DosFileTest, AMissAListingAnsweredStandsForTheStepOnly) {
   EXPECT_EQ(host, "gone.txt") << "listed for afresh after the step";
 }
 
+// A step lists a directory once, at its first miss, under whatever spelling
+// of the directory's path: later misses there are answered from that
+// listing, which keeps what this process renames and deletes.
+TEST_F(DosFileTest, AStepListsADirectoryOnceAndKeepsItsOwnChanges) {
+  dir_.Write("Keep.Txt", "kept");
+  std::string host;
+  dos::BeginLookupStep();
+  ASSERT_EQ(dos::ResolveName("NEW.TXT", host), 0);  // the listing
+  dir_.Write("other.txt", "another program's");
+  const std::string absolute = dir_.path().string() + "/OTHER.TXT";
+  for (const std::string& name : {std::string("OTHER.TXT"), absolute}) {
+    ASSERT_EQ(dos::ResolveName(name, host), 0);
+    EXPECT_EQ(host, name) << "answered from the step's listing";
+  }
+  ASSERT_EQ(dos::ResolveName("KEEP.TXT", host), 0);
+  EXPECT_EQ(host, "Keep.Txt");
+  ASSERT_EQ(dos::Rename("KEEP.TXT", "MOVED.TXT"), 0);
+  ASSERT_EQ(dos::ResolveName("keep.txt", host), 0);
+  EXPECT_EQ(host, "keep.txt") << "renamed away";
+  ASSERT_EQ(dos::ResolveName("moved.txt", host), 0);
+  EXPECT_EQ(host, "MOVED.TXT") << "renamed onto";
+  ASSERT_EQ(dos::Delete("moved.txt"), 0);
+  ASSERT_EQ(dos::ResolveName("Moved.Txt", host), 0);
+  EXPECT_EQ(host, "Moved.Txt") << "deleted";
+  dos::EndLookupStep();
+  ASSERT_EQ(dos::ResolveName("OTHER.TXT", host), 0);
+  EXPECT_EQ(host, "other.txt");
+}
+
+// In a directory large beside the name's spellings, each spelling is looked
+// up instead of the directory listed: the same answers, the first spelling
+// in byte order winning, and a step keeping what it found and changed.
+TEST_F(DosFileTest, ALargeDirectoryIsSearchedSpellingBySpelling) {
+  for (int i = 0; i < 300; ++i) dir_.Write("filler" + std::to_string(i), "");
+  dir_.Write("aB1", "first");
+  dir_.Write("Ab1", "second");
+  std::string host;
+  ASSERT_EQ(dos::ResolveName("ab1", host), 0);
+  EXPECT_EQ(host, "Ab1");
+  dos::BeginLookupStep();
+  ASSERT_EQ(dos::ResolveName("cd2", host), 0);
+  EXPECT_EQ(host, "cd2");
+  ASSERT_EQ(dos::Rename("AB1", "CD2"), 0);
+  EXPECT_EQ(dir_.Read("CD2"), "second");
+  ASSERT_EQ(dos::ResolveName("cd2", host), 0);
+  EXPECT_EQ(host, "CD2");
+  ASSERT_EQ(dos::ResolveName("ab1", host), 0);
+  EXPECT_EQ(host, "aB1");
+  dos::EndLookupStep();
+}
+
 TEST_F(DosFileTest, ReadOnlyAttributeHoldsEvenForRoot) {
   dir_.Write("RO.DAT", "keep");
   dir_.Write("OTHER.DAT", "other");

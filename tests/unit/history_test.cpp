@@ -2,6 +2,7 @@
 // change that a run left half recorded settled by what the file shows, and a
 // history that cannot be written told once per run.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "core/board_change.h"
 #include "core/history.h"
 #include "core/journal_line.h"
+#include "platform/identity.h"
 #include "test_board.h"
 
 namespace {
@@ -146,6 +148,14 @@ TEST_F(PendingHistory, AHistoryThatCannotBeWrittenIsToldOncePerRun) {
   EXPECT_EQ(test.heard.unrecorded[0], "could not write the history in .qmparcel/history: .qmparcel in the board "
                                       "directory is a regular file, not a directory; the change is made all the "
                                       "same, without its record");
+}
+
+// The journal's user is the passwd file's name for the real user (this test
+// program, unlike the static one, may ask the C library's name service).
+TEST(JournalUserTest, IsThePasswdNameOfTheRealUser) {
+  const passwd* entry = getpwuid(getuid());
+  if (entry == nullptr) GTEST_SKIP() << "the real user has no passwd entry here";
+  EXPECT_EQ(LoginName(), entry->pw_name);
 }
 
 }  // namespace
