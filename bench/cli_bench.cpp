@@ -293,11 +293,14 @@ void AddGroupReset() {
                "truncate");
 }
 
-// Group 5 is group 1's 5,000 names, there only while this runs (check would read it).
+// Group 5 is group 1's 5,000 names, there only while this runs (check would
+// read it); the history off or on (its line is synced too, which the floor
+// does not write).
 void AddGroupBench(benchmark::State& state) {
   const CliBoard& board = IndexBoard();
   bench::WriteDurably(board.Path("QMRLGRP.5"), board::ReadBytes(board.Path("QMRLGRP.1")));
-  const bench::Run mine = board.Program({"add", "--group", "5", "SEND.ZIP"});
+  bench::Run mine = board.Program({"add", "--group", "5", "SEND.ZIP"});
+  if (state.range(0) == 0) mine.env["QMPARCEL_HISTORY"] = "off";
   const bench::Run floor = board.Floor({"group", "QMRLGRP.5", "SEND.ZIP"});
   std::string lists[2];
   for (int i = 0; i < 2; ++i) {
@@ -313,7 +316,7 @@ void AddGroupBench(benchmark::State& state) {
   std::remove(board.Path("QMRLGRP.5").c_str());
 }
 
-BENCHMARK(AddGroupBench)->Name("CliAddGroup")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(AddGroupBench)->Name("CliAddGroup")->ArgName("history")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- clear ----
 

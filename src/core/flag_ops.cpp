@@ -20,14 +20,21 @@ std::string FlaggedFileText(const FlagEntry& entry) {
   return std::string(entry.FileToSend.view()) + ", delete " + std::string(entry.DeleteFlag.view());
 }
 
-// Write entries at the list's end a block at a time, stopping between two
-// blocks when the face asks; how many were written.
-Outcome AppendBlocks(Board& board, BoardChange& change, const std::vector<FlagEntry>& entries, GroupAppend& done) {
-  for (size_t at = 0; at < entries.size(); at += kBlockEntries) {
+// One entry per name, made and written at the list's end a block at a
+// time (one block of memory, filled again for each), stopping between two
+// blocks when the face asks; done counts what was written.
+Outcome AppendBlocks(Board& board, BoardChange& change, const std::vector<std::string>& names,
+                     std::string_view file_to_send, uint8_t delete_answer, GroupAppend& done) {
+  std::vector<FlagEntry> block;
+  block.reserve(std::min(kBlockEntries, names.size()));
+  for (size_t at = 0; at < names.size(); at += block.size()) {
     if ((done.stopped = StopAsked(board))) break;
-    const size_t count = std::min(kBlockEntries, entries.size() - at);
-    if (Outcome o = change.Append(entries.data() + at, count * sizeof(FlagEntry)); !o.ok()) return o;
-    done.written += static_cast<int64_t>(count);
+    block.clear();
+    for (size_t i = at; i < names.size() && block.size() < kBlockEntries; ++i)
+      block.push_back(
+          FillFlag(FoldUpper(std::string_view(names[i]).substr(0, kNameCapacity)), file_to_send, delete_answer));
+    if (Outcome o = change.Append(block.data(), block.size() * sizeof(FlagEntry)); !o.ok()) return o;
+    done.written += static_cast<int64_t>(block.size());
   }
   return Outcome{};
 }
@@ -131,14 +138,11 @@ Outcome AppendGroupFlags(Board& board, const std::vector<std::string>& names, st
   done.free = std::max<int64_t>(0, kMaxEntries - count);
   done.list_full = static_cast<int64_t>(names.size()) > done.free;
   if (done.list_full) return change.Commit();
-  std::vector<FlagEntry> entries;
-  entries.reserve(names.size());
-  for (const std::string& member : names)
-    entries.push_back(FillFlag(FoldUpper(std::string_view(member).substr(0, kNameCapacity)), file_to_send, delete_answer));
-  if (Outcome o = AppendBlocks(board, change, entries, done); !o.ok()) return o;
+  if (Outcome o = AppendBlocks(board, change, names, file_to_send, delete_answer, done); !o.ok()) return o;
   if (done.written == 0) return change.Commit();
   const std::string from = group != 0 ? " from QMRLGRP." + std::string(1, group) : "";
-  return change.Commit("added " + EntriesText(done.written) + from + ": " + FlaggedFileText(entries.front()));
+  return change.Commit("added " + EntriesText(done.written) + from + ": " +
+                       FlaggedFileText(FillFlag("", file_to_send, delete_answer)));
 }
 
 Outcome ClearUser(Board& board, std::string_view target, bool rotate_when_none, ClearOutcome& outcome) {
