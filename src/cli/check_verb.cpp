@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "cli/access_words.h"
@@ -15,6 +17,7 @@
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
+#include "cli/short_names.h"
 #include "core/flag_ops.h"
 #include "core/settle.h"
 #include "core/group_file.h"
@@ -101,6 +104,48 @@ void CheckList(Findings& findings) {
   if (backup && Probe("QMRL.BAK", dos::Access::ReadWrite, 71) == dos::kAccessDenied)
     findings.push_back(
         OpenFailureWords("QMRL.BAK", dos::kAccessDenied, "a clear fails, as it cannot replace the backup", ""));
+}
+
+// The files to send of the list's entries that cannot be found through the
+// drive mappings, as the sending software will not find them either: one
+// finding a file (with its entries), then how many there are.
+void CheckFilesToSend(Findings& findings) {
+  FlagEntries entries;
+  int code = 0;
+  CliEndUnlessDone(ReadAllFlags(CliBoard(), entries, code));
+  if (code != dos::kOk) return;  // a list that does not open is a finding of its own
+  std::vector<std::string> order;
+  std::map<std::string, std::pair<int64_t, size_t>> missing;  // file: entries, the first entry's number
+  for (size_t i = 0; i < entries.count; ++i) {
+    const std::string file(entries[i].FileToSend.view());
+    auto found = missing.find(file);
+    if (found != missing.end()) {
+      ++found->second.first;
+      continue;
+    }
+    int64_t size = 0;
+    const int looked = dos::FindFileSize(file, size);
+    if (looked != dos::kFileNotFound && looked != dos::kPathNotFound) continue;
+    missing.emplace(file, std::pair<int64_t, size_t>{1, i + 1});
+    order.push_back(file);
+  }
+  int64_t in_entries = 0;
+  for (const std::string& file : order) {
+    const auto [count, first] = missing[file];
+    in_entries += count;
+    std::string why = ShortNameAdvice(file);
+    const std::string variable = dos::UnmappedDriveVariable(file);
+    if (!variable.empty()) why = "it names drive " + std::string(1, variable.back()) + ":, but " + variable + " is not set";
+    findings.push_back("QMRL.LST: " + ShownText(file) + ", flagged in " +
+                       (count == 1 ? "entry " + std::to_string(first)
+                                   : GroupedNumber(count) + " entries (the first is entry " + std::to_string(first) + ")") +
+                       ", cannot be found" + (why.empty() ? "" : ": " + why));
+  }
+  if (order.empty()) return;
+  findings.push_back("QMRL.LST: " + GroupedNumber(static_cast<int64_t>(order.size())) +
+                     (order.size() == 1 ? " file to send cannot be found, in " : " files to send cannot be found, in ") +
+                     GroupedNumber(in_entries) + " of its " + GroupedNumber(static_cast<int64_t>(entries.count)) +
+                     " entries");
 }
 
 // A board directory that cannot be locked is never changed (unless the
@@ -242,6 +287,7 @@ int CheckCommand(const ParsedArgs&) {
   const bool names_checkable = CheckBoardFiles(findings);
   CheckWorkingDirectory(findings);
   CheckList(findings);
+  CheckFilesToSend(findings);
   CheckLease("QMRL.LST", findings);
   CheckBoardLock(findings);
   CheckGroups(names_checkable, findings);
@@ -251,11 +297,12 @@ int CheckCommand(const ParsedArgs&) {
   return findings.empty() ? kDone : kRefused;
 }
 
-constexpr std::string_view kCheckForms[] = {"check"};
+constexpr std::string_view kCheckForms[] = {"check [--wait SECONDS]"};
+constexpr OptionRule kCheckOptions[] = {kWaitOption};
 constexpr CommandEntry kCheckEntry = {
     .name = "check",
     .forms = kCheckForms,
-    .options = {},
+    .options = kCheckOptions,
     .min_words = 0,
     .max_words = 0,
     .run = CheckCommand,

@@ -67,6 +67,14 @@ std::optional<int64_t> CountOpen(bool list, const dos::File& file) {
   return CountTextLines(bytes);
 }
 
+// The changes to the file of plan's change made after it: putting the file
+// back as it was before that change takes every one of them back as well.
+void FindLater(const HistoryListing& listing, RestorePlan& plan) {
+  for (const HistoryEntry& entry : listing.entries)
+    if (entry.line.number > plan.change.line.number && entry.line.file == plan.change.line.file)
+      plan.later.push_back(entry);
+}
+
 RestorePlan PlanWith(const Board& board, const HistoryListing& listing, int64_t number, int dir, bool count_now) {
   RestorePlan plan;
   if (!listing.why.empty()) {
@@ -80,6 +88,7 @@ RestorePlan PlanWith(const Board& board, const HistoryListing& listing, int64_t 
   plan.list = plan.change.line.file == "QMRL.LST";
   plan.check = board.history_off ? RestoreCheck::HistoryOff : CheckOf(plan.change);
   if (plan.check == RestoreCheck::Ready) CountBoth(plan, dir, count_now);
+  if (plan.check == RestoreCheck::Ready) FindLater(listing, plan);
   return plan;
 }
 

@@ -1,7 +1,9 @@
 // The board's user-name index, QMUSERS.PTR: 31-byte records of one
 // length-prefixed name each, read from the first record on every call.
 #pragma once
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/board.h"
 #include "core/name_set.h"
@@ -16,3 +18,6 @@ Outcome UserExists(Board& board, std::string_view name, bool& found);
 // otherwise scan the index once per name.
 using UserNames = NameSet;
 Outcome ReadUserNames(Board& board, UserNames& names);
+// Every name of the index as it is stored (its case kept), in the index's
+// order, for showing them.
+Outcome ReadUserNameList(Board& board, std::vector<std::string>& names);
