@@ -106,17 +106,32 @@ void CheckList(Findings& findings) {
         OpenFailureWords("QMRL.BAK", dos::kAccessDenied, "a clear fails, as it cannot replace the backup", ""));
 }
 
+// Every whole entry of QMRL.LST as it is now, read without the lock: check
+// never waits for a step or settles what one left. False when it does not
+// open (a finding of its own) or is not there.
+bool ReadListAsItIs(std::vector<FlagEntry>& entries) {
+  dos::File list;
+  if (dos::OpenOwn(list, "QMRL.LST", dos::Access::ReadOnly, kEntryBytes) != dos::kOk) return false;
+  int64_t count = 0;
+  size_t got = 0;
+  Outcome o = FlagCount(list, count);
+  if (o.ok()) entries.resize(static_cast<size_t>(count));
+  if (o.ok() && count > 0) o = ReadFlags(list, entries.data(), entries.size(), got);
+  entries.resize(got);
+  CliEndUnlessDone(o);
+  CliEndUnlessDone(CloseFlagList(list));
+  return true;
+}
+
 // The files to send of the list's entries that cannot be found through the
 // drive mappings, as the sending software will not find them either: one
 // finding a file (with its entries), then how many there are.
 void CheckFilesToSend(Findings& findings) {
-  FlagEntries entries;
-  int code = 0;
-  CliEndUnlessDone(ReadAllFlags(CliBoard(), entries, code));
-  if (code != dos::kOk) return;  // a list that does not open is a finding of its own
+  std::vector<FlagEntry> entries;
+  if (!ReadListAsItIs(entries)) return;
   std::vector<std::string> order;
   std::map<std::string, std::pair<int64_t, size_t>> missing;  // file: entries, the first entry's number
-  for (size_t i = 0; i < entries.count; ++i) {
+  for (size_t i = 0; i < entries.size(); ++i) {
     const std::string file(entries[i].FileToSend.view());
     auto found = missing.find(file);
     if (found != missing.end()) {
@@ -138,13 +153,13 @@ void CheckFilesToSend(Findings& findings) {
     if (!variable.empty()) why = "it names drive " + std::string(1, variable.back()) + ":, but " + variable + " is not set";
     findings.push_back("QMRL.LST: " + ShownText(file) + ", flagged in " +
                        (count == 1 ? "entry " + std::to_string(first)
-                                   : GroupedNumber(count) + " entries (the first is entry " + std::to_string(first) + ")") +
+                                   : std::to_string(count) + " entries (the first is entry " + std::to_string(first) + ")") +
                        ", cannot be found" + (why.empty() ? "" : ": " + why));
   }
   if (order.empty()) return;
-  findings.push_back("QMRL.LST: " + GroupedNumber(static_cast<int64_t>(order.size())) +
+  findings.push_back("QMRL.LST: " + std::to_string(order.size()) +
                      (order.size() == 1 ? " file to send cannot be found, in " : " files to send cannot be found, in ") +
-                     GroupedNumber(in_entries) + " of its " + GroupedNumber(static_cast<int64_t>(entries.count)) +
+                     std::to_string(in_entries) + " of its " + std::to_string(entries.size()) +
                      " entries");
 }
 

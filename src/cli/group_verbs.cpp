@@ -21,7 +21,6 @@
 #include "platform/dos_file.h"
 #include "platform/operator_notes.h"
 #include "platform/std_input.h"
-#include "platform/text.h"
 
 namespace {
 
@@ -86,7 +85,7 @@ void TellNamesNotOnTheBoard(char group, const std::optional<size_t>& unknown) {
   const std::string check = "'qmparcel group check " + std::string(1, group) + "'";
   if (!unknown) Out("The names were not looked up: the board's user index cannot be read ('qmparcel check' says why).\n");
   else if (*unknown == 1) Out("1 of them is not on the board: " + check + " lists it.\n");
-  else if (*unknown > 1) Out(GroupedNumber(static_cast<int64_t>(*unknown)) + " of them are not on the board: " + check + " lists them.\n");
+  else if (*unknown > 1) Out(std::to_string(*unknown) + " of them are not on the board: " + check + " lists them.\n");
 }
 
 // The group number that is the command's first word; none, and the usage
@@ -167,8 +166,8 @@ int GroupCheckCommand(const ParsedArgs& args) {
     if (!found) ++missing;
   }
   const int64_t all = static_cast<int64_t>(lines.size());
-  Out(GroupedNumber(all) + (all == 1 ? " name: " : " names: ") + GroupedNumber(all - missing) + " found, " +
-      GroupedNumber(missing) + " missing.\n");
+  Out(std::to_string(all) + (all == 1 ? " name: " : " names: ") + std::to_string(all - missing) + " found, " +
+      std::to_string(missing) + " missing.\n");
   return missing == 0 ? kDone : kRefused;
 }
 

@@ -168,7 +168,7 @@ std::string TakenWith(const RestorePlan& plan) {
   if (count == 0) return {};
   const auto number = [&plan](size_t i) { return std::to_string(plan.later[i].line.number); };
   if (count > 5)
-    return ", taking back the " + GroupedNumber(static_cast<int64_t>(count)) + " later changes to it (the first " +
+    return ", taking back the " + std::to_string(count) + " later changes to it (the first " +
            number(0) + ", the last " + number(count - 1) + ") with it";
   std::string numbers = number(0);
   for (size_t i = 1; i < count; ++i) numbers += (i + 1 == count ? " and " : ", ") + number(i);
@@ -190,7 +190,7 @@ std::string LaterChanges(const RestorePlan& plan) {
   const std::string file = ShownText(plan.change.line.file);
   if (plan.later.empty()) return "No later change to " + file + " is taken back with it.\n";
   std::string text = "It takes back with it " + std::string(plan.later.size() == 1 ? "the later change" : "the " +
-                     GroupedNumber(static_cast<int64_t>(plan.later.size())) + " later changes") + " to " + file + ":\n";
+                     std::to_string(plan.later.size()) + " later changes") + " to " + file + ":\n";
   for (const HistoryEntry& entry : plan.later) {
     const JournalLine& line = entry.line;
     text += "  " + std::to_string(line.number) + "  " + LocalTime(line.time) + "  " + ShownText(line.user) + "  " +

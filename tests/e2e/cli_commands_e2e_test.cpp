@@ -78,7 +78,8 @@ TEST_F(CliCommands, Clear) {
   const Case cases[] = {
       {"every entry of the user goes, the old list is the backup", {"clear", "alice cooper"},
        {{"QMRL.LST", kAlice + kBob + kAlice}, {"QMRL.BAK", "old"}},
-       "2 entries removed for ALICE COOPER; the list before is QMRL.BAK.\n", "", 0,
+       "2 entries removed for ALICE COOPER; the list before is QMRL.BAK.\n"
+       "Change 1 takes this back: qmparcel restore 1\n", "", 0,
        {{"QMRL.LST", kBob}, {"QMRL.BAK", kAlice + kBob + kAlice}}},
       {"no entry of the user: nothing changes, the backup stays", {"clear", "Carol King"},
        {{"QMRL.LST", kAlice + kBob}, {"QMRL.BAK", "old"}, {"QMRL.NEW", nullopt}},
@@ -86,7 +87,8 @@ TEST_F(CliCommands, Clear) {
       {"no list: nothing is created", {"clear", "sysop"}, {{"QMRL.LST", nullopt}, {"QMRL.NEW", nullopt}},
        "No entries for SYSOP: nothing changed.\n", "", 0, {}},
       {"an empty name clears the entries of blank group lines", {"clear", ""},
-       {{"QMRL.LST", E("", "A.ZIP", "NO") + kBob}}, "1 entry removed for the empty name; the list before is QMRL.BAK.\n", "", 0,
+       {{"QMRL.LST", E("", "A.ZIP", "NO") + kBob}},
+       "1 entry removed for the empty name; the list before is QMRL.BAK.\nChange 2 takes this back: qmparcel restore 2\n", "", 0,
        {{"QMRL.LST", kBob}, {"QMRL.BAK", E("", "A.ZIP", "NO") + kBob}}},
   };
   for (const Case& c : cases) Check(c);
@@ -95,8 +97,10 @@ TEST_F(CliCommands, Clear) {
 TEST_F(CliCommands, DeleteAll) {
   const Case cases[] = {
       {"refused without --yes", {"delete-all"}, {{"QMRL.LST", kAlice}}, "",
-       "qmparcel: delete-all refused: it deletes the whole flag list, with no backup; --yes confirms it\n", 1, {}},
-      {"deleted with --yes", {"delete-all", "--yes"}, {{"QMRL.LST", kAlice}}, "Flag list deleted.\n", "", 0,
+       "qmparcel: delete-all refused: it deletes the whole flag list (the history keeps it, and 'qmparcel restore' "
+       "puts it back); --yes confirms it\n", 1, {}},
+      {"deleted with --yes, and how to take it back", {"delete-all", "--yes"}, {{"QMRL.LST", kAlice}},
+       "Flag list deleted.\nChange 1 takes this back: qmparcel restore 1\n", "", 0,
        {{"QMRL.LST", nullopt}}},
       {"no list: nothing to delete", {"delete-all", "--yes"}, {{"QMRL.LST", nullopt}},
        "No flag list: nothing to delete.\n", "", 0, {}},
@@ -145,7 +149,8 @@ TEST_F(CliCommands, Groups) {
        {{"QMRLGRP.3", nullopt}}, "QMRLGRP.3 created with 2 names.\n", "", 0,
        {{"QMRLGRP.3", "Alice Cooper\r\nbob marley\r\n"}}},
       {"create from standard input: blank lines skipped, CR LF taken", {"group", "create", "3"},
-       {{"QMRLGRP.3", nullopt}}, "QMRLGRP.3 created with 3 names.\n", "", 0,
+       {{"QMRLGRP.3", nullopt}},
+       "QMRLGRP.3 created with 3 names.\n3 of them are not on the board: 'qmparcel group check 3' lists them.\n", "", 0,
        {{"QMRLGRP.3", "one\r\n" + std::string(30, 'L') + "\r\nlast\r\n"}}, "one\r\n\n" + std::string(30, 'L') + "\nlast"},
       {"a name longer than a user's is refused, never cut, and no group made", {"group", "create", "3"},
        {{"QMRLGRP.3", nullopt}}, "", "qmparcel: group create refused: name 2 is longer than 30 characters, the most the flag list holds\n",
@@ -159,15 +164,16 @@ TEST_F(CliCommands, Groups) {
        "qmparcel: group create refused: QMRLGRP.2 already exists; purge it first\n", 1, {}},
       {"a name with a control character is refused", {"group", "create", "3", "ok", "tab\there"},
        {{"QMRLGRP.3", nullopt}}, "", "qmparcel: group create refused: name 2 holds a control character\n", 1, {}},
-      {"purge", {"group", "purge", "1"}, {{"QMRLGRP.1", group}}, "QMRLGRP.1 purged.\n", "", 0,
+      {"purge", {"group", "purge", "1"}, {{"QMRLGRP.1", group}},
+       "QMRLGRP.1 purged.\nChange 4 takes this back: qmparcel restore 4\n", "", 0,
        {{"QMRLGRP.1", nullopt}}},
       {"purge of a missing group", {"group", "purge", "4"}, {{"QMRLGRP.4", nullopt}},
        "", "qmparcel: group purge refused: QMRLGRP.4 not found\n", 1, {}},
       {"check: every name, found or not, as G would flag it", {"group", "check", "1"},
-       {{"QMRLGRP.1", "alice cooper\r\nNobody\r\n\r\n"}}, "found    alice cooper\nmissing  Nobody\nmissing  (blank line)\n",
-       "", 1, {}},
+       {{"QMRLGRP.1", "alice cooper\r\nNobody\r\n\r\n"}},
+       "found    alice cooper\nmissing  Nobody\nmissing  (blank line)\n3 names: 1 found, 2 missing.\n", "", 1, {}},
       {"check: all on the board", {"group", "check", "2"}, {{"QMRLGRP.2", "SYSOP\r\nCarol King\r\n"}},
-       "found    SYSOP\nfound    Carol King\n", "", 0, {}},
+       "found    SYSOP\nfound    Carol King\n2 names: 2 found, 0 missing.\n", "", 0, {}},
   };
   for (const Case& c : cases) Check(c);
 }

@@ -79,9 +79,10 @@ TEST_F(History, DeleteAllByMistakeComesBackWholeWithItsModeAndTheJournalSaysWho)
   EXPECT_TRUE(lines[0][0].size() == 20 && lines[0][0][10] == 'T' && lines[0][0].back() == 'Z') << lines[0][0];
 
   const Result asked = Run({"restore", "1"});
-  EXPECT_EQ(asked.status, 1);
-  EXPECT_NE(asked.err.find("put QMRL.LST back as it was before change 1"), std::string::npos) << asked.err;
-  EXPECT_NE(asked.err.find("3 entries, now no file; --yes confirms it"), std::string::npos) << asked.err;
+  EXPECT_EQ(asked.status, 0) << "a preview refuses nothing";
+  EXPECT_NE(asked.out.find("put QMRL.LST back as it was before change 1"), std::string::npos) << asked.out;
+  EXPECT_NE(asked.out.find("3 entries, now no file.\nNo later change to QMRL.LST is taken back with it.\n"),
+            std::string::npos) << asked.out;
   EXPECT_FALSE(dir.Exists("QMRL.LST")) << "without --yes nothing changes";
 
   const Result done = Run({"restore", "1", "--yes"});
@@ -152,12 +153,13 @@ TEST_F(History, RestoreRefusesWhatItCannotPutBack) {
     int status;
   } cases[] = {
       {{"restore", "9", "--yes"}, "qmparcel: restore refused: the history has no change 9 ('qmparcel history' lists them)\n", 1},
-      {{"restore", "1", "--yes"}, "qmparcel: restore refused: change 1 (add) replaced no file, so there is nothing to put back\n", 1},
+      {{"restore", "1", "--yes"}, "qmparcel: restore refused: change 1 (add) replaced no file, so there is nothing to put "
+                                  "back; qmparcel remove SYSOP FILES/NEWS.TXT takes out the entry it added\n", 1},
       {{"restore", "3", "--yes"},
        "qmparcel: restore refused: the snapshot of change 3, .qmparcel/history/000003.LST, is missing\n", 1},
       {{"restore", "2", "--yes"}, "", 0},
       {{"restore", "0"}, "qmparcel: NUMBER is the number of a change, as 'qmparcel history' shows it\n"
-                         "usage: qmparcel [-C DIR] restore NUMBER [--yes]\n", 2},
+                         "usage: qmparcel [-C DIR] restore NUMBER [--yes] [--wait SECONDS]\n", 2},
   };
   for (const auto& c : cases) {
     const Result r = Run(c.args);
