@@ -78,6 +78,7 @@ std::string ShortNameAdvice(std::string_view file) {
   std::string dir;
   std::vector<std::string> names;
   if (ListDirectory(dir_name, dir, names) != dos::kOk) dir = dos::HostPathOf(dir_name);
+  if (cut == std::string_view::npos) dir.clear();  // a bare name stands in the board's directory, as mv's does
   if (!dir.empty() && dir.back() != '/') dir += '/';
   const std::vector<std::string> found = LongNamesFor(last, names);
   const std::string from = found.size() == 1 ? found.front() : "LONG-NAME";
