@@ -75,7 +75,9 @@ std::optional<int> WaitLimitMs(std::string_view arg) {
   const size_t point = arg.find('.');
   const std::string_view whole = arg.substr(0, point);
   const std::string_view part = point == std::string_view::npos ? std::string_view{} : arg.substr(point + 1);
-  const auto digits = [](std::string_view text) { return text.find_first_not_of("0123456789") == std::string_view::npos; };
+  const auto digits = [](std::string_view text) {
+    return text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
   if (whole.empty() || whole.size() > 7 || !digits(whole) || part.size() > 3 || !digits(part) ||
       (point != std::string_view::npos && part.empty()))
     return std::nullopt;

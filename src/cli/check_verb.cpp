@@ -123,44 +123,63 @@ bool ReadListAsItIs(std::vector<FlagEntry>& entries) {
   return true;
 }
 
+// A file to send that cannot be found: how many entries flag it, the first.
+struct MissingFile {
+  std::string name;
+  int64_t entries = 0;
+  size_t first = 0;  // its first entry's number
+};
+
+// The files to send of the entries that cannot be found through the drive
+// mappings, each looked for once, in the order of their first entries.
+std::vector<MissingFile> MissingFiles(const std::vector<FlagEntry>& entries) {
+  std::vector<MissingFile> missing;
+  std::map<std::string, size_t> looked;  // file: its place in missing, or npos where it was found
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string file(entries[i].FileToSend.view());
+    auto [at, first_time] = looked.emplace(file, std::string::npos);
+    if (first_time) {
+      int64_t size = 0;
+      const int code = dos::FindFileSize(file, size);
+      if (code != dos::kFileNotFound && code != dos::kPathNotFound) continue;
+      at->second = missing.size();
+      missing.push_back(MissingFile{file, 0, i + 1});
+    }
+    if (at->second != std::string::npos) ++missing[at->second].entries;
+  }
+  return missing;
+}
+
+// "QMRL.LST: C:\QM\FILES\OLD.TXT, flagged in entry 3, cannot be found", with why
+// where a drive is not mapped or the name is a short one an emulator made.
+std::string MissingFileFinding(const MissingFile& file) {
+  const std::string variable = dos::UnmappedDriveVariable(file.name);
+  const std::string why = variable.empty() ? ShortNameAdvice(file.name)
+                                           : "it names drive " + std::string(1, variable.back()) + ":, but " +
+                                                 variable + " is not set";
+  const std::string where = file.entries == 1 ? "entry " + std::to_string(file.first)
+                                              : std::to_string(file.entries) + " entries (the first is entry " +
+                                                    std::to_string(file.first) + ")";
+  return "QMRL.LST: " + ShownText(file.name) + ", flagged in " + where + ", cannot be found" +
+         (why.empty() ? "" : ": " + why);
+}
+
 // The files to send of the list's entries that cannot be found through the
 // drive mappings, as the sending software will not find them either: one
-// finding a file (with its entries), then how many there are.
+// finding a file, then how many there are.
 void CheckFilesToSend(Findings& findings) {
   std::vector<FlagEntry> entries;
   if (!ReadListAsItIs(entries)) return;
-  std::vector<std::string> order;
-  std::map<std::string, std::pair<int64_t, size_t>> missing;  // file: entries, the first entry's number
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const std::string file(entries[i].FileToSend.view());
-    auto found = missing.find(file);
-    if (found != missing.end()) {
-      ++found->second.first;
-      continue;
-    }
-    int64_t size = 0;
-    const int looked = dos::FindFileSize(file, size);
-    if (looked != dos::kFileNotFound && looked != dos::kPathNotFound) continue;
-    missing.emplace(file, std::pair<int64_t, size_t>{1, i + 1});
-    order.push_back(file);
+  const std::vector<MissingFile> missing = MissingFiles(entries);
+  if (missing.empty()) return;
+  int64_t flagged = 0;
+  for (const MissingFile& file : missing) {
+    findings.push_back(MissingFileFinding(file));
+    flagged += file.entries;
   }
-  int64_t in_entries = 0;
-  for (const std::string& file : order) {
-    const auto [count, first] = missing[file];
-    in_entries += count;
-    std::string why = ShortNameAdvice(file);
-    const std::string variable = dos::UnmappedDriveVariable(file);
-    if (!variable.empty()) why = "it names drive " + std::string(1, variable.back()) + ":, but " + variable + " is not set";
-    findings.push_back("QMRL.LST: " + ShownText(file) + ", flagged in " +
-                       (count == 1 ? "entry " + std::to_string(first)
-                                   : std::to_string(count) + " entries (the first is entry " + std::to_string(first) + ")") +
-                       ", cannot be found" + (why.empty() ? "" : ": " + why));
-  }
-  if (order.empty()) return;
-  findings.push_back("QMRL.LST: " + std::to_string(order.size()) +
-                     (order.size() == 1 ? " file to send cannot be found, in " : " files to send cannot be found, in ") +
-                     std::to_string(in_entries) + " of its " + std::to_string(entries.size()) +
-                     " entries");
+  findings.push_back("QMRL.LST: " + std::to_string(missing.size()) +
+                     (missing.size() == 1 ? " file to send cannot be found" : " files to send cannot be found") +
+                     ", in " + std::to_string(flagged) + " of its " + std::to_string(entries.size()) + " entries");
 }
 
 // A board directory that cannot be locked is never changed (unless the

@@ -83,9 +83,12 @@ std::optional<size_t> NamesNotOnTheBoard(const std::vector<std::string>& names) 
 // "N of them are not on the board: ..." after a group is made.
 void TellNamesNotOnTheBoard(char group, const std::optional<size_t>& unknown) {
   const std::string check = "'qmparcel group check " + std::string(1, group) + "'";
-  if (!unknown) Out("The names were not looked up: the board's user index cannot be read ('qmparcel check' says why).\n");
-  else if (*unknown == 1) Out("1 of them is not on the board: " + check + " lists it.\n");
-  else if (*unknown > 1) Out(std::to_string(*unknown) + " of them are not on the board: " + check + " lists them.\n");
+  if (!unknown)
+    Out("The names were not looked up: the board's user index cannot be read ('qmparcel check' says why).\n");
+  else if (*unknown == 1)
+    Out("1 of them is not on the board: " + check + " lists it.\n");
+  else if (*unknown > 1)
+    Out(std::to_string(*unknown) + " of them are not on the board: " + check + " lists them.\n");
 }
 
 // The group number that is the command's first word; none, and the usage
@@ -124,7 +127,8 @@ int GroupCreateCommand(const ParsedArgs& args) {
   std::vector<std::string> names;
   if (!GivenNames(args, names)) return kRefused;
   EndIfSignalled();
-  const std::optional<size_t> unknown = NamesNotOnTheBoard(names);  // looked up first: nothing can fail once it is made
+  // Looked up before the group is made, so nothing can fail once it is.
+  const std::optional<size_t> unknown = NamesNotOnTheBoard(names);
   GroupStart start = GroupStart::Exists;
   CliEndUnlessDone(CreateGroupWithNames(CliBoard(), *group, names, start));
   if (start == GroupStart::Exists) return Refuse(exists);

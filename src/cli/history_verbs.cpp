@@ -135,7 +135,8 @@ std::optional<std::pair<std::string, std::string>> AddedEntry(std::string_view c
 // list (the very command, where the change names one entry), group purge
 // for a group that a change made.
 std::string WhatTakesItBack(const JournalLine& line) {
-  if (line.file != "QMRL.LST") return "'qmparcel group purge " + std::string(1, line.file.back()) + "' removes the group it made";
+  if (line.file != "QMRL.LST")
+    return "'qmparcel group purge " + std::string(1, line.file.back()) + "' removes the group it made";
   if (const auto entry = AddedEntry(line.change))
     return "qmparcel remove " + ShellQuoted(ShownText(entry->first)) + " " + ShellQuoted(ShownText(entry->second)) +
            " takes out the entry it added";
@@ -148,7 +149,9 @@ std::string RefusalWords(const RestorePlan& plan, int64_t number) {
   switch (plan.check) {
     case RestoreCheck::Ready: break;
     case RestoreCheck::Unknown: return "the history has no " + change + " ('qmparcel history' lists them)";
-    case RestoreCheck::NoSnapshot: return change + " (" + ShownText(plan.change.line.command) + ") replaced no file, so there is nothing to put back; " + WhatTakesItBack(plan.change.line);
+    case RestoreCheck::NoSnapshot:
+      return change + " (" + ShownText(plan.change.line.command) + ") replaced no file, so there is nothing to put back; " +
+             WhatTakesItBack(plan.change.line);
     case RestoreCheck::Pruned: return "the snapshot of " + change + " was pruned: the history keeps the last 100, at most 64 MiB";
     case RestoreCheck::Missing:
       return "the snapshot of " + change + ", " + std::string(kHistoryPlace) + "/" +
@@ -168,8 +171,8 @@ std::string TakenWith(const RestorePlan& plan) {
   if (count == 0) return {};
   const auto number = [&plan](size_t i) { return std::to_string(plan.later[i].line.number); };
   if (count > 5)
-    return ", taking back the " + std::to_string(count) + " later changes to it (the first " +
-           number(0) + ", the last " + number(count - 1) + ") with it";
+    return ", taking back the " + std::to_string(count) + " later changes to it (the first " + number(0) +
+           ", the last " + number(count - 1) + ") with it";
   std::string numbers = number(0);
   for (size_t i = 1; i < count; ++i) numbers += (i + 1 == count ? " and " : ", ") + number(i);
   return ", taking back change" + std::string(count == 1 ? " " : "s ") + numbers + " with it";
@@ -189,8 +192,9 @@ std::string WhatItDoes(const RestorePlan& plan) {
 std::string LaterChanges(const RestorePlan& plan) {
   const std::string file = ShownText(plan.change.line.file);
   if (plan.later.empty()) return "No later change to " + file + " is taken back with it.\n";
-  std::string text = "It takes back with it " + std::string(plan.later.size() == 1 ? "the later change" : "the " +
-                     std::to_string(plan.later.size()) + " later changes") + " to " + file + ":\n";
+  const std::string which =
+      plan.later.size() == 1 ? "the later change" : "the " + std::to_string(plan.later.size()) + " later changes";
+  std::string text = "It takes back with it " + which + " to " + file + ":\n";
   for (const HistoryEntry& entry : plan.later) {
     const JournalLine& line = entry.line;
     text += "  " + std::to_string(line.number) + "  " + LocalTime(line.time) + "  " + ShownText(line.user) + "  " +
@@ -221,8 +225,9 @@ int RestoreNow(int64_t number) {
   if (done.code != dos::kOk) CliMust(done.code, Site{Subsystem::Shell, 0x4B});
   const std::string back = ".\nChange " + std::to_string(done.number) + " takes this back: qmparcel restore " +
                            std::to_string(done.number) + "\n";
-  if (plan.change.snapshot == SnapshotState::NoFileBefore) Out(file + " removed, as it was before change " + std::to_string(number) + TakenWith(plan) + back);
-  else Out(file + " is back as it was before change " + std::to_string(number) + ": " + CountText(plan, plan.after) + TakenWith(plan) + back);
+  const std::string before = "before change " + std::to_string(number);
+  if (plan.change.snapshot == SnapshotState::NoFileBefore) Out(file + " removed, as it was " + before + TakenWith(plan) + back);
+  else Out(file + " is back as it was " + before + ": " + CountText(plan, plan.after) + TakenWith(plan) + back);
   return kDone;
 }
 
@@ -245,7 +250,8 @@ int HistoryCommand(const ParsedArgs& args) {
   const size_t from = limit && static_cast<size_t>(*limit) < count ? count - static_cast<size_t>(*limit) : 0;
   Listing rows{*format};
   BeginHistory(rows);
-  for (size_t i = from; i < count; ++i) HistoryRow(rows, *format == Format::Text ? InLocalTime(*shown[i]) : *shown[i]);
+  for (size_t i = from; i < count; ++i)
+    HistoryRow(rows, *format == Format::Text ? InLocalTime(*shown[i]) : *shown[i]);
   EndListing(rows);
   return kDone;
 }

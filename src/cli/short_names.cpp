@@ -3,6 +3,7 @@
 // dots, then ~ and a number, and the first three letters of its extension.
 #include "cli/short_names.h"
 
+#include <utility>
 #include <vector>
 
 #include "platform/dir_names.h"
@@ -13,7 +14,8 @@ namespace {
 
 // A character DOS allows in a name.
 bool DosNameChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+  constexpr std::string_view kMarks = "!#$%&'()-@^_`{}~";
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || kMarks.find(c) != std::string_view::npos;
 }
 
 // The upper-case DOS characters of text, the others left out.
