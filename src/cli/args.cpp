@@ -1,6 +1,9 @@
 // Sorting a command's arguments into its options and its plain words.
 #include "cli/args.h"
 
+#include <cstdint>
+#include <utility>
+
 namespace {
 
 constexpr OptionRule kHelp{"--help", "", "the command's help"};
@@ -66,4 +69,23 @@ std::string ParseArgs(std::span<const std::string> args, std::span<const OptionR
 std::optional<char> GroupNumber(std::string_view arg) {
   if (arg.size() == 1 && arg[0] >= '1' && arg[0] <= '5') return arg[0];
   return std::nullopt;
+}
+
+std::optional<int> WaitLimitMs(std::string_view arg) {
+  const size_t point = arg.find('.');
+  const std::string_view whole = arg.substr(0, point);
+  const std::string_view part = point == std::string_view::npos ? std::string_view{} : arg.substr(point + 1);
+  const auto digits = [](std::string_view text) {
+    return text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (whole.empty() || whole.size() > 7 || !digits(whole) || part.size() > 3 || !digits(part) ||
+      (point != std::string_view::npos && part.empty()))
+    return std::nullopt;
+  int64_t ms = 0;
+  for (char c : whole) ms = ms * 10 + (c - '0');
+  ms *= 1000;
+  int scale = 100;
+  for (char c : part) ms += (c - '0') * std::exchange(scale, scale / 10);
+  if (ms > int64_t{kMostWaitSeconds} * 1000) return std::nullopt;
+  return static_cast<int>(ms);
 }

@@ -34,5 +34,10 @@ struct ParsedArgs {
 // not for the program to guess.
 std::string ParseArgs(std::span<const std::string> args, std::span<const OptionRule> allowed, ParsedArgs& out);
 
+// The milliseconds of a --wait in seconds: whole ("15") or with a fraction
+// ("0.5", to the millisecond), 0 to kMostWaitSeconds; none for anything else.
+constexpr int kMostWaitSeconds = 2'000'000;  // about 23 days, within the wait's int of milliseconds
+std::optional<int> WaitLimitMs(std::string_view arg);
+
 // The group digit '1' to '5' of a group argument; none for anything else.
 std::optional<char> GroupNumber(std::string_view arg);

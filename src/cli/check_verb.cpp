@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "cli/access_words.h"
@@ -15,6 +17,7 @@
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
+#include "cli/short_names.h"
 #include "core/flag_ops.h"
 #include "core/settle.h"
 #include "core/group_file.h"
@@ -101,6 +104,82 @@ void CheckList(Findings& findings) {
   if (backup && Probe("QMRL.BAK", dos::Access::ReadWrite, 71) == dos::kAccessDenied)
     findings.push_back(
         OpenFailureWords("QMRL.BAK", dos::kAccessDenied, "a clear fails, as it cannot replace the backup", ""));
+}
+
+// Every whole entry of QMRL.LST as it is now, read without the lock: check
+// never waits for a step or settles what one left. False when it does not
+// open (a finding of its own) or is not there.
+bool ReadListAsItIs(std::vector<FlagEntry>& entries) {
+  dos::File list;
+  if (dos::OpenOwn(list, "QMRL.LST", dos::Access::ReadOnly, kEntryBytes) != dos::kOk) return false;
+  int64_t count = 0;
+  size_t got = 0;
+  Outcome o = FlagCount(list, count);
+  if (o.ok()) entries.resize(static_cast<size_t>(count));
+  if (o.ok() && count > 0) o = ReadFlags(list, entries.data(), entries.size(), got);
+  entries.resize(got);
+  CliEndUnlessDone(o);
+  CliEndUnlessDone(CloseFlagList(list));
+  return true;
+}
+
+// A file to send that cannot be found: how many entries flag it, the first.
+struct MissingFile {
+  std::string name;
+  int64_t entries = 0;
+  size_t first = 0;  // its first entry's number
+};
+
+// The files to send of the entries that cannot be found through the drive
+// mappings, each looked for once, in the order of their first entries.
+std::vector<MissingFile> MissingFiles(const std::vector<FlagEntry>& entries) {
+  std::vector<MissingFile> missing;
+  std::map<std::string, size_t> looked;  // file: its place in missing, or npos where it was found
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string file(entries[i].FileToSend.view());
+    auto [at, first_time] = looked.emplace(file, std::string::npos);
+    if (first_time) {
+      int64_t size = 0;
+      const int code = dos::FindFileSize(file, size);
+      if (code != dos::kFileNotFound && code != dos::kPathNotFound) continue;
+      at->second = missing.size();
+      missing.push_back(MissingFile{file, 0, i + 1});
+    }
+    if (at->second != std::string::npos) ++missing[at->second].entries;
+  }
+  return missing;
+}
+
+// "QMRL.LST: C:\QM\FILES\OLD.TXT, flagged in entry 3, cannot be found", with why
+// where a drive is not mapped or the name is a short one an emulator made.
+std::string MissingFileFinding(const MissingFile& file) {
+  const std::string variable = dos::UnmappedDriveVariable(file.name);
+  const std::string why = variable.empty() ? ShortNameAdvice(file.name)
+                                           : "it names drive " + std::string(1, variable.back()) + ":, but " +
+                                                 variable + " is not set";
+  const std::string where = file.entries == 1 ? "entry " + std::to_string(file.first)
+                                              : std::to_string(file.entries) + " entries (the first is entry " +
+                                                    std::to_string(file.first) + ")";
+  return "QMRL.LST: " + ShownText(file.name) + ", flagged in " + where + ", cannot be found" +
+         (why.empty() ? "" : ": " + why);
+}
+
+// The files to send of the list's entries that cannot be found through the
+// drive mappings, as the sending software will not find them either: one
+// finding a file, then how many there are.
+void CheckFilesToSend(Findings& findings) {
+  std::vector<FlagEntry> entries;
+  if (!ReadListAsItIs(entries)) return;
+  const std::vector<MissingFile> missing = MissingFiles(entries);
+  if (missing.empty()) return;
+  int64_t flagged = 0;
+  for (const MissingFile& file : missing) {
+    findings.push_back(MissingFileFinding(file));
+    flagged += file.entries;
+  }
+  findings.push_back("QMRL.LST: " + std::to_string(missing.size()) +
+                     (missing.size() == 1 ? " file to send cannot be found" : " files to send cannot be found") +
+                     ", in " + std::to_string(flagged) + " of its " + std::to_string(entries.size()) + " entries");
 }
 
 // A board directory that cannot be locked is never changed (unless the
@@ -251,6 +330,7 @@ int CheckCommand(const ParsedArgs&) {
   const bool names_checkable = CheckBoardFiles(findings);
   CheckWorkingDirectory(findings);
   CheckList(findings);
+  CheckFilesToSend(findings);
   CheckLease("QMRL.LST", findings);
   CheckBoardLock(findings);
   CheckGroups(names_checkable, findings);
@@ -261,11 +341,12 @@ int CheckCommand(const ParsedArgs&) {
   return findings.empty() ? kDone : kRefused;
 }
 
-constexpr std::string_view kCheckForms[] = {"check"};
+constexpr std::string_view kCheckForms[] = {"check [--wait SECONDS]"};
+constexpr OptionRule kCheckOptions[] = {kWaitOption};
 constexpr CommandEntry kCheckEntry = {
     .name = "check",
     .forms = kCheckForms,
-    .options = {},
+    .options = kCheckOptions,
     .min_words = 0,
     .max_words = 0,
     .run = CheckCommand,

@@ -88,3 +88,8 @@ void CliEndUnlessDone(const Outcome& outcome) {
 void CliMust(int code, Site site) {
   if (code != dos::kOk) Fatal(code, site, dos::LastFailure());
 }
+
+void TellHowToTakeBack() {
+  const std::string number = std::to_string(CliBoard().last_kept);
+  if (CliBoard().last_kept != 0) Out("Change " + number + " takes this back: qmparcel restore " + number + "\n");
+}

@@ -20,3 +20,6 @@ void CliEndUnlessDone(const Outcome& outcome);
 // A file operation of the command line's own: 0 goes on, anything else ends
 // as a failure at site.
 void CliMust(int code, Site site);
+// After a change that kept a snapshot: the line that says which restore
+// takes it back (nothing where the history kept none).
+void TellHowToTakeBack();

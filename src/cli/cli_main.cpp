@@ -4,6 +4,7 @@
 #include "cli/cli.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,9 +24,9 @@ namespace {
 
 // Every command, in the order the help lists them.
 const CommandEntry* const kCommands[] = {
-    &kListEntry,      &kAddEntry,         &kClearEntry,      &kDeleteAllEntry,
-    &kGroupListEntry, &kGroupCreateEntry, &kGroupPurgeEntry, &kGroupCheckEntry,
-    &kCheckEntry,     &kHistoryEntry,     &kRestoreEntry,
+    &kListEntry,       &kAddEntry,        &kRemoveEntry,     &kClearEntry,      &kDeleteAllEntry,
+    &kGroupListEntry,  &kGroupCreateEntry, &kGroupPurgeEntry, &kGroupCheckEntry, &kCheckEntry,
+    &kUsersEntry,      &kHistoryEntry,    &kRestoreEntry,
 };
 
 // --help, -h and --version stand alone: anything after them is a mistake
@@ -71,6 +72,13 @@ int RunCommand(const CommandEntry& command, std::span<const std::string> rest, c
   }
   if (parsed.words.size() < command.min_words) return UsageError(command.name, "an argument is missing");
   if (parsed.words.size() > command.max_words) return UsageError(command.name, "too many arguments");
+  if (std::optional<std::string> wait = parsed.Value("--wait")) {
+    const std::optional<int> limit = WaitLimitMs(*wait);
+    if (!limit)
+      return UsageError(command.name, "--wait takes a number of seconds from 0 to " +
+                                          std::to_string(kMostWaitSeconds) + " (0: do not wait)");
+    CliBoard().wait_limit_ms = *limit;
+  }
   for (const std::string& dir : dirs)
     if (const int code = ChangeDirectory(dir); code != dos::kOk) {
       WriteStderr(FailureSentence(code, dos::LastFailure()));

@@ -26,15 +26,23 @@ constexpr size_t kAnyWords = SIZE_MAX;
 constexpr OptionRule kFormatOption = {"--format", "FORMAT",
                                       "text (the default), csv (RFC 4180 with a header row) or json"};
 
+// The option of every command that may wait: for another copy's step, or
+// for a program that holds a file of the board open.
+constexpr OptionRule kWaitOption = {"--wait", "SECONDS",
+                                    "wait at most SECONDS (0: not at all) for another qmparcel or a program "
+                                    "that holds a file open; then status 5, and nothing is changed"};
+
 extern const CommandEntry kListEntry;         // flag_verbs.cpp
 extern const CommandEntry kAddEntry;          // flag_verbs.cpp
 extern const CommandEntry kClearEntry;        // flag_verbs.cpp
+extern const CommandEntry kRemoveEntry;       // flag_verbs.cpp
 extern const CommandEntry kDeleteAllEntry;    // flag_verbs.cpp
 extern const CommandEntry kGroupListEntry;    // group_verbs.cpp
 extern const CommandEntry kGroupCreateEntry;  // group_verbs.cpp
 extern const CommandEntry kGroupPurgeEntry;   // group_verbs.cpp
 extern const CommandEntry kGroupCheckEntry;   // group_verbs.cpp
 extern const CommandEntry kCheckEntry;        // check_verb.cpp
+extern const CommandEntry kUsersEntry;        // user_verbs.cpp
 extern const CommandEntry kHistoryEntry;      // history_verbs.cpp
 extern const CommandEntry kRestoreEntry;      // history_verbs.cpp
 

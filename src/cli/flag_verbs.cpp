@@ -12,6 +12,7 @@
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "cli/formats.h"
+#include "cli/short_names.h"
 #include "cli/usage.h"
 #include "core/flag_names.h"
 #include "core/flag_ops.h"
@@ -26,6 +27,14 @@ namespace {
 constexpr std::string_view kListFull =
     "QMRL.LST holds 32,767 entries, the most the board's programs can count; nothing was written";
 
+// A group that does not fit: what it needs beside what is free.
+std::string GroupTooBig(char group, size_t needed, int64_t free) {
+  return "group " + std::string(1, group) + " needs " + GroupedNumber(static_cast<int64_t>(needed)) +
+         (needed == 1 ? " entry; " : " entries; ") + GroupedNumber(free) + (free == 1 ? " is" : " are") + " free of " +
+         GroupedNumber(kMaxEntries) +
+         "; nothing was written";
+}
+
 // "1 entry" or "N entries".
 std::string Entries(int64_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
 
@@ -38,7 +47,8 @@ bool FileRefused(const std::string& file, const ParsedArgs& args) {
   if (check.opens) return false;
   const bool missing = check.code == dos::kFileNotFound ||
                        (check.code == dos::kPathNotFound && dos::UnmappedDriveVariable(file).empty());
-  const std::string why = missing ? ShownText(file) + " can't be found" : FailureWords(check.code, check.failure);
+  std::string why = missing ? ShownText(file) + " can't be found" : FailureWords(check.code, check.failure);
+  if (const std::string advice = missing ? ShortNameAdvice(file) : ""; !advice.empty()) why += ": " + advice;
   Refuse("add refused: " + why + "; --force flags it all the same");
   return true;
 }
@@ -61,7 +71,7 @@ int AddGroup(const ParsedArgs& args, char group, uint8_t answer) {
   EndIfSignalled();
   GroupAppend done;
   CliEndUnlessDone(AppendGroupFlags(CliBoard(), names, *file, answer, group, done));
-  if (done.list_full) return Refuse("add refused: " + std::string(kListFull) + " for group " + group);
+  if (done.list_full) return Refuse("add refused: " + GroupTooBig(group, names.size(), done.free));
   Out(Entries(done.written) + " written for group " + group + ".\n");
   EndIfSignalled();
   return kDone;
@@ -146,23 +156,49 @@ int ClearCommand(const ParsedArgs& args) {
   const std::string who = target.empty() ? "the empty name" : ShownText(target);
   if (outcome.removed == 0) Out("No entries for " + who + ": nothing changed.\n");
   else Out(Entries(outcome.removed) + " removed for " + who + "; the list before is QMRL.BAK.\n");
+  if (outcome.removed > 0) TellHowToTakeBack();
+  return kDone;
+}
+
+int RemoveCommand(const ParsedArgs& args) {
+  std::optional<std::string> given =
+      ListArgument(args.words[0], kNameCapacity, true, "remove refused:", "the user name");
+  if (!given) return kRefused;
+  std::optional<std::string> file = ListArgument(args.words[1], kFileCapacity, false, "remove refused:", "the file name");
+  if (!file) return kRefused;
+  const std::string target = StoredName(*given);
+  *file = FoldUpper(*file);
+  if (int status = OpenBoard(); status != kDone) return status;
+  ClearOutcome outcome;
+  CliEndUnlessDone(RemoveUserFile(CliBoard(), target, *file, outcome));
+  const std::string who = target.empty() ? "the empty name" : ShownText(target);
+  if (outcome.removed == 0)
+    return Refuse("remove refused: the list has no entry of " + who + " for " + ShownText(*file) +
+                  "; nothing was changed");
+  Out(Entries(outcome.removed) + " removed for " + who + ", " + ShownText(*file) +
+      "; the list before is QMRL.BAK.\n");
+  TellHowToTakeBack();
   return kDone;
 }
 
 int DeleteAllCommand(const ParsedArgs& args) {
   if (!args.Has("--yes"))
-    return Refuse("delete-all refused: it deletes the whole flag list, with no backup; --yes confirms it");
+    return Refuse("delete-all refused: it deletes the whole flag list (the history keeps it, and 'qmparcel "
+                  "restore' puts it back); --yes confirms it");
   if (int status = OpenBoard(); status != kDone) return status;
   int code = 0;
   CliEndUnlessDone(DeleteFlagList(CliBoard(), code));
   if (code == dos::kFileNotFound) Out("No flag list: nothing to delete.\n");
   else if (code != dos::kOk) CliMust(code, Site{Subsystem::Shell, 0x42});
-  else Out("Flag list deleted.\n");
+  else {
+    Out("Flag list deleted.\n");
+    TellHowToTakeBack();
+  }
   return kDone;
 }
 
-constexpr std::string_view kListForms[] = {"list [--user NAME] [--format text|csv|json]"};
-constexpr OptionRule kListOptions[] = {{"--user", "NAME", "only the entries of that user"}, kFormatOption};
+constexpr std::string_view kListForms[] = {"list [--user NAME] [--format text|csv|json] [--wait SECONDS]"};
+constexpr OptionRule kListOptions[] = {{"--user", "NAME", "only the entries of that user"}, kFormatOption, kWaitOption};
 constexpr CommandEntry kListEntry = {
     .name = "list",
     .forms = kListForms,
@@ -174,12 +210,13 @@ constexpr CommandEntry kListEntry = {
     .example = "qmparcel list --user \"Carol King\" --format csv",
 };
 
-constexpr std::string_view kAddForms[] = {"add USER FILE [--delete] [--force]",
-                                          "add --group N FILE [--delete] [--force]"};
+constexpr std::string_view kAddForms[] = {"add USER FILE [--delete] [--force] [--wait SECONDS]",
+                                          "add --group N FILE [--delete] [--force] [--wait SECONDS]"};
 constexpr OptionRule kAddOptions[] = {
     {"--group", "N", "flag the file for every name of group file N (1 to 5)"},
     {"--delete", "", "the file is deleted once sent (the entry says YES, else NO)"},
     {"--force", "", "flag a file that cannot be found all the same"},
+    kWaitOption,
 };
 constexpr CommandEntry kAddEntry = {
     .name = "add",
@@ -193,11 +230,25 @@ constexpr CommandEntry kAddEntry = {
     .example = "qmparcel add \"Carol King\" 'C:\\QM\\FILES\\NEWS.TXT' --delete",
 };
 
-constexpr std::string_view kClearForms[] = {"clear USER"};
+constexpr std::string_view kRemoveForms[] = {"remove USER FILE [--wait SECONDS]"};
+constexpr OptionRule kWaitOnly[] = {kWaitOption};
+constexpr CommandEntry kRemoveEntry = {
+    .name = "remove",
+    .forms = kRemoveForms,
+    .options = kWaitOnly,
+    .min_words = 2,
+    .max_words = 2,
+    .run = RemoveCommand,
+    .help = "Removes the flags of FILE for USER and no other; the list as it was before is kept as QMRL.BAK. "
+            "Status 1 when USER has no flag of FILE.",
+    .example = "qmparcel remove \"Carol King\" 'C:\\QM\\FILES\\NEWS.TXT'",
+};
+
+constexpr std::string_view kClearForms[] = {"clear USER [--wait SECONDS]"};
 constexpr CommandEntry kClearEntry = {
     .name = "clear",
     .forms = kClearForms,
-    .options = {},
+    .options = kWaitOnly,
     .min_words = 1,
     .max_words = 1,
     .run = ClearCommand,
@@ -205,8 +256,8 @@ constexpr CommandEntry kClearEntry = {
     .example = "qmparcel clear \"Carol King\"",
 };
 
-constexpr std::string_view kDeleteAllForms[] = {"delete-all --yes"};
-constexpr OptionRule kDeleteAllOptions[] = {{"--yes", "", "confirm that the whole flag list is deleted"}};
+constexpr std::string_view kDeleteAllForms[] = {"delete-all --yes [--wait SECONDS]"};
+constexpr OptionRule kDeleteAllOptions[] = {{"--yes", "", "confirm that the whole flag list is deleted"}, kWaitOption};
 constexpr CommandEntry kDeleteAllEntry = {
     .name = "delete-all",
     .forms = kDeleteAllForms,
@@ -214,6 +265,7 @@ constexpr CommandEntry kDeleteAllEntry = {
     .min_words = 0,
     .max_words = 0,
     .run = DeleteAllCommand,
-    .help = "Deletes the whole flag list. Without --yes it refuses and changes nothing.",
+    .help = "Deletes the whole flag list; the history keeps it, and restore puts it back. Without --yes it "
+            "refuses and changes nothing.",
     .example = "qmparcel delete-all --yes",
 };

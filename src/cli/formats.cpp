@@ -11,6 +11,7 @@
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
 #include "core/flag_row.h"
+#include "platform/local_time.h"
 
 namespace {
 
@@ -135,9 +136,19 @@ char* PutFields(char* out, std::string& scratch, const JournalFields& f, Each ea
 
 char* PutWord(char* out, std::string_view word) { return std::copy(word.begin(), word.end(), out); }
 
-// "12  2026-12-23T10:15:02Z  sysop  screen  D  QMRL.LST  deleted, 400 entries  (snapshot kept)"
-char* PutHistoryText(char* out, std::string& scratch, const HistoryItem& item, const JournalFields& line) {
-  out = PutFields(PutNumber(out, line.number), scratch, line,
+// A journal time in the local zone with its offset; one that is no time as it stands.
+std::string_view LocalTimeOf(std::string_view utc, std::string& shown) {
+  const std::optional<int64_t> seconds = UtcSeconds(utc);
+  if (!seconds) return utc;
+  shown = LocalTimeText(*seconds);
+  return shown;
+}
+
+// "12  2026-12-23T11:15:02+01:00  sysop  screen  D  QMRL.LST  deleted, 400 entries  (snapshot kept)"
+char* PutHistoryText(char* out, Listing& listing, const HistoryItem& item, JournalFields line) {
+  std::string local;
+  if (listing.local_times) line.time = LocalTimeOf(line.time, local);
+  out = PutFields(PutNumber(out, line.number), listing.scratch, line,
                   [](char* at, std::string_view, std::string_view field) { return PutShown(Put(at, "  "), field); });
   if (item.snapshot == SnapshotState::NoFileBefore) return Put(out, "  (no file before)");
   if (item.snapshot == SnapshotState::None) return out;
@@ -162,7 +173,7 @@ char* PutHistoryRow(char* out, Listing& listing, const HistoryItem& item) {
   const std::optional<JournalFields> line = SplitJournalLine(item.text);
   if (!line) return out;  // never: the listing holds only the lines that split
   switch (listing.format) {
-    case Format::Text: *(out = PutHistoryText(out, listing.scratch, item, *line))++ = '\n'; break;
+    case Format::Text: *(out = PutHistoryText(out, listing, item, *line))++ = '\n'; break;
     case Format::Csv: out = PutHistoryCsv(out, listing.scratch, item, *line); break;
     case Format::Json: out = PutHistoryJson(PutJsonSeparator(listing, out), listing.scratch, item, *line); break;
   }

@@ -19,6 +19,7 @@ struct Listing {
   Format format;
   bool any_row = false;
   std::string scratch = {};  // an escaped field of the history read back, kept from row to row
+  bool local_times = false;  // the history's times in the local zone, for a person (text)
 };
 
 // The flag list: text rows as the screen's V shows them; CSV and JSON with

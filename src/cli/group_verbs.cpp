@@ -19,6 +19,7 @@
 #include "core/board_format.h"
 #include "core/user_index.h"
 #include "platform/dos_file.h"
+#include "platform/operator_notes.h"
 #include "platform/std_input.h"
 
 namespace {
@@ -63,6 +64,33 @@ bool GivenNames(const ParsedArgs& args, std::vector<std::string>& names) {
   return true;
 }
 
+// How many of names the board's user index does not hold, as G would flag
+// them; none, and the cause kept out of the way, when the index cannot be
+// read (group create never needed it, and must not fail for it).
+std::optional<size_t> NamesNotOnTheBoard(const std::vector<std::string>& names) {
+  UserNames users;
+  const Outcome read = ReadUserNames(CliBoard(), users);
+  if (read.kind == Outcome::Kind::Failed) {
+    TakeOperatorNotes();
+    return std::nullopt;
+  }
+  CliEndUnlessDone(read);
+  return static_cast<size_t>(std::count_if(names.begin(), names.end(), [&users](const std::string& name) {
+    return !users.contains(StoredName(name));
+  }));
+}
+
+// "N of them are not on the board: ..." after a group is made.
+void TellNamesNotOnTheBoard(char group, const std::optional<size_t>& unknown) {
+  const std::string check = "'qmparcel group check " + std::string(1, group) + "'";
+  if (!unknown)
+    Out("The names were not looked up: the board's user index cannot be read ('qmparcel check' says why).\n");
+  else if (*unknown == 1)
+    Out("1 of them is not on the board: " + check + " lists it.\n");
+  else if (*unknown > 1)
+    Out(std::to_string(*unknown) + " of them are not on the board: " + check + " lists them.\n");
+}
+
 // The group number that is the command's first word; none, and the usage
 // error written, for anything but 1 to 5.
 std::optional<char> GroupWord(const ParsedArgs& args, std::string_view command) {
@@ -99,11 +127,14 @@ int GroupCreateCommand(const ParsedArgs& args) {
   std::vector<std::string> names;
   if (!GivenNames(args, names)) return kRefused;
   EndIfSignalled();
+  // Looked up before the group is made, so nothing can fail once it is.
+  const std::optional<size_t> unknown = NamesNotOnTheBoard(names);
   GroupStart start = GroupStart::Exists;
   CliEndUnlessDone(CreateGroupWithNames(CliBoard(), *group, names, start));
   if (start == GroupStart::Exists) return Refuse(exists);
   Out(GroupFileName(*group) + " created with " + std::to_string(names.size()) +
       (names.size() == 1 ? " name.\n" : " names.\n"));
+  TellNamesNotOnTheBoard(*group, unknown);
   return kDone;
 }
 
@@ -116,6 +147,7 @@ int GroupPurgeCommand(const ParsedArgs& args) {
   if (code == dos::kFileNotFound) return Refuse("group purge refused: " + GroupFileName(*group) + " not found");
   if (code != dos::kOk) CliMust(code, Site{Subsystem::Shell, 0x4A});
   Out(GroupFileName(*group) + " purged.\n");
+  TellHowToTakeBack();
   return kDone;
 }
 
@@ -127,7 +159,7 @@ int GroupCheckCommand(const ParsedArgs& args) {
   if (!ReadGroupOrRefuse(*group, kGroupLineCapacity, "group check", lines)) return kRefused;
   UserNames users;
   CliEndUnlessDone(ReadUserNames(CliBoard(), users));
-  int status = kDone;
+  int64_t missing = 0;
   for (const std::string& line : lines) {
     const bool found = users.contains(StoredName(line));
     char* out = OutRoom(kCheckRowRoom);
@@ -135,13 +167,17 @@ int GroupCheckCommand(const ParsedArgs& args) {
     out = line.empty() ? std::copy_n("(blank line)", 12, out + 9) : PutShown(out + 9, line);
     *out++ = '\n';
     OutAdvance(out);
-    if (!found) status = kRefused;
+    if (!found) ++missing;
   }
-  return status;
+  const int64_t all = static_cast<int64_t>(lines.size());
+  Out(std::to_string(all) + (all == 1 ? " name: " : " names: ") + std::to_string(all - missing) + " found, " +
+      std::to_string(missing) + " missing.\n");
+  return missing == 0 ? kDone : kRefused;
 }
 
-constexpr std::string_view kGroupListForms[] = {"group list N [--format text|csv|json]"};
-constexpr OptionRule kGroupListOptions[] = {kFormatOption};
+constexpr std::string_view kGroupListForms[] = {"group list N [--format text|csv|json] [--wait SECONDS]"};
+constexpr OptionRule kGroupListOptions[] = {kFormatOption, kWaitOption};
+constexpr OptionRule kWaitOnly[] = {kWaitOption};
 constexpr CommandEntry kGroupListEntry = {
     .name = "group list",
     .forms = kGroupListForms,
@@ -153,40 +189,41 @@ constexpr CommandEntry kGroupListEntry = {
     .example = "qmparcel group list 1 --format json",
 };
 
-constexpr std::string_view kGroupCreateForms[] = {"group create N [NAME ...]"};
+constexpr std::string_view kGroupCreateForms[] = {"group create N [NAME ...] [--wait SECONDS]"};
 constexpr CommandEntry kGroupCreateEntry = {
     .name = "group create",
     .forms = kGroupCreateForms,
-    .options = {},
+    .options = kWaitOnly,
     .min_words = 1,
     .max_words = kAnyWords,
     .run = GroupCreateCommand,
     .help = "Creates group file N with the names given or, when none are given, with the lines of standard "
-            "input, one name a line. An existing group is refused: purge it first.",
+            "input, one name a line, and says how many of them are not on the board. An existing group is "
+            "refused: purge it first.",
     .example = "qmparcel group create 2 SYSOP \"Carol King\"",
 };
 
-constexpr std::string_view kGroupPurgeForms[] = {"group purge N"};
+constexpr std::string_view kGroupPurgeForms[] = {"group purge N [--wait SECONDS]"};
 constexpr CommandEntry kGroupPurgeEntry = {
     .name = "group purge",
     .forms = kGroupPurgeForms,
-    .options = {},
+    .options = kWaitOnly,
     .min_words = 1,
     .max_words = 1,
     .run = GroupPurgeCommand,
-    .help = "Deletes group file N.",
+    .help = "Deletes group file N; the history keeps it, and restore puts it back.",
     .example = "qmparcel group purge 2",
 };
 
-constexpr std::string_view kGroupCheckForms[] = {"group check N"};
+constexpr std::string_view kGroupCheckForms[] = {"group check N [--wait SECONDS]"};
 constexpr CommandEntry kGroupCheckEntry = {
     .name = "group check",
     .forms = kGroupCheckForms,
-    .options = {},
+    .options = kWaitOnly,
     .min_words = 1,
     .max_words = 1,
     .run = GroupCheckCommand,
-    .help = "Each name of group file N and whether the board's user index holds it; status 1 when one is "
-            "missing.",
+    .help = "Each name of group file N and whether the board's user index holds it, then how many are "
+            "missing; status 1 when one is.",
     .example = "qmparcel group check 2",
 };

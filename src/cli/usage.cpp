@@ -60,6 +60,8 @@ constexpr std::string_view kExitStatus =
     "  2  usage error\n"
     "  3  the board check failed (QMPATH or QMNODE.DAT)\n"
     "  4  a file error (the report and its reason on standard error)\n"
+    "  5  busy: a --wait ran out (another qmparcel's step, or a program holding a\n"
+    "     file open), and nothing was changed\n"
     "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP, SIGQUIT)\n";
 
 constexpr std::string_view kClosing =
@@ -70,6 +72,43 @@ std::string Joined(std::initializer_list<std::string_view> parts) {
   std::string out;
   for (std::string_view part : parts) out += part;
   return out;
+}
+
+// The pieces of a form that a line end may come between: its words, a
+// bracketed part ("[--format text|csv|json]") kept whole.
+std::vector<std::string_view> FormPieces(std::string_view form) {
+  std::vector<std::string_view> pieces;
+  size_t start = 0, depth = 0;
+  for (size_t i = 0; i <= form.size(); ++i) {
+    if (i < form.size() && form[i] != ' ') {
+      if (form[i] == '[') ++depth;
+      if (form[i] == ']' && depth > 0) --depth;
+      continue;
+    }
+    if (i < form.size() && depth > 0) continue;
+    if (i > start) pieces.push_back(form.substr(start, i - start));
+    start = i + 1;
+  }
+  return pieces;
+}
+
+// lead and the form on one line, or on several where it would pass the
+// width, each further line beginning under the form's second piece.
+std::string FormLines(std::string_view lead, std::string_view form) {
+  const std::vector<std::string_view> pieces = FormPieces(form);
+  std::string out, line(lead);
+  size_t indent = lead.size();
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0 && line.size() + 1 + pieces[i].size() > kWidth) {
+      out += line + "\n";
+      line.assign(indent, ' ');
+    } else if (i > 0) {
+      line += ' ';
+    }
+    line += pieces[i];
+    if (i == 0) indent = line.size() + 1;
+  }
+  return out + line + "\n";
 }
 
 // "  LABEL" and the text beside it from kTextColumn.
@@ -118,7 +157,7 @@ std::string CommandOptions() {
 // One command's usage, what it does, its options and its example.
 std::string CommandHelp(const CommandEntry& command) {
   std::string text = "Usage:\n";
-  for (std::string_view form : command.forms) text += Joined({"  ", kCommandForm, form, "\n"});
+  for (std::string_view form : command.forms) text += FormLines(Joined({"  ", kCommandForm}), form);
   text += '\n';
   text += WrapWords("", command.help, kWidth, 0);
   if (!command.options.empty()) {
@@ -134,7 +173,7 @@ void PrintHelp() {
   std::string text = "Usage:\n";
   for (std::string_view form : kProgramForms) text += Joined({"  qmparcel", form.empty() ? "" : " ", form, "\n"});
   for (const CommandEntry* command : Commands())
-    for (std::string_view form : command->forms) text += Joined({"  ", kCommandForm, form, "\n"});
+    for (std::string_view form : command->forms) text += FormLines(Joined({"  ", kCommandForm}), form);
   text += Joined({"\n", kAbout, "\nOptions:\n"}) + OptionLines(kBoardOption.label, kBoardOption.help);
   text += CommandOptions();
   for (const ProgramOption& option : kAloneOptions) text += OptionLines(option.label, option.help);
@@ -162,7 +201,7 @@ int UsageError(std::string_view command, std::string_view what) {
       if (BeginsWithWords(form, command)) usage += Joined({"usage: qmparcel ", form, "\n"});
     for (const CommandEntry* entry : Commands())
       for (std::string_view form : entry->forms)
-        if (BeginsWithWords(form, command)) usage += Joined({"usage: ", kCommandForm, form, "\n"});
+        if (BeginsWithWords(form, command)) usage += FormLines(Joined({"usage: ", kCommandForm}), form);
   }
   if (usage.empty()) usage = "usage: qmparcel [-C DIR] COMMAND [ARGS]; 'qmparcel --help' lists the commands\n";
   WriteStderr(text + usage);

@@ -54,6 +54,8 @@ struct Board {
   bool history_off = false;   // QMPARCEL_HISTORY=off: no change is recorded
   bool history_told = false;  // the history's failure has been told this run
   int64_t changes_made = 0;   // changes committed this run, for a face that must not report them as failed
+  int64_t last_kept = 0;      // the number of the last change this run kept a snapshot of (0: none), which
+                              // a restore of that number takes back
   // The board lock as this run holds it (see core/board_lock.h).
   int lock_depth = 0;
   int lock_fd = -1;

@@ -182,6 +182,7 @@ Outcome BoardChange::Commit(std::string_view words) {
   // The file was held for the step alone: a close that fails loses nothing
   // that is not on disk already, so it does not undo a change that is made.
   if (file_.fd >= 0) dos::Close(file_);
+  if (kept_ && record_.number() != 0) board_->last_kept = record_.number();
   if (kept_) record_.Finish(true);
   else if (!words.empty()) record_.Added(kind_, name_, words);
   lock_.Release();

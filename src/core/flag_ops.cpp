@@ -39,9 +39,9 @@ Outcome AppendBlocks(Board& board, BoardChange& change, const std::vector<std::s
   return Outcome{};
 }
 
-// Copy every entry whose name is not target into scratch, a block of kept
+// Copy every entry that taken does not match into scratch, a block of kept
 // entries per write rather than one write per entry; the number left out.
-Outcome CopyAllBut(dos::File& list, const BoundedText<kNameCapacity>& target, dos::File& scratch, int64_t& removed) {
+Outcome CopyAllBut(dos::File& list, const TakenEntries& taken, dos::File& scratch, int64_t& removed) {
   std::vector<FlagEntry> in(kBlockEntries), kept;
   kept.reserve(kBlockEntries);
   int64_t left = 0;
@@ -52,7 +52,7 @@ Outcome CopyAllBut(dos::File& list, const BoundedText<kNameCapacity>& target, do
     if (got < want) return Checked(dos::kShortRead, Site{Subsystem::Flags, 4});  // the list was cut meanwhile
     kept.clear();
     for (size_t i = 0; i < got; ++i) {
-      if (in[i].Name == target) ++removed;
+      if (taken.Matches(in[i])) ++removed;
       else kept.push_back(in[i]);
     }
     if (Outcome o = WriteFlags(scratch, kept.data(), kept.size()); !o.ok()) return o;
@@ -70,10 +70,10 @@ Outcome CreateScratch(dos::File& scratch) {
 // QMRL.NEW made whole and on disk: the kept entries, the old list's
 // permissions and owners (the board's other programs must still be able to
 // read its successor). One that could not be made whole is removed again.
-Outcome WriteKept(dos::File& list, const BoundedText<kNameCapacity>& name, int64_t& removed) {
+Outcome WriteKept(dos::File& list, const TakenEntries& taken, int64_t& removed) {
   dos::File scratch;
   if (Outcome o = CreateScratch(scratch); !o.ok()) return o;
-  Outcome o = CopyAllBut(list, name, scratch, removed);
+  Outcome o = CopyAllBut(list, taken, scratch, removed);
   if (o.ok()) o = Checked(dos::CopyOwnerAndMode(list, scratch), Site{Subsystem::Flags, 0x34});
   const Outcome closed = Checked(dos::Close(scratch), Site{Subsystem::Flags, 0x31});
   if (o.ok()) o = closed;
@@ -86,7 +86,45 @@ std::string DeletedListText(const BoardChange& change) {
   return change.size_at_open() < 0 ? "deleted" : "deleted, " + EntriesText(change.size_at_open() / kEntryBytes);
 }
 
+// The history's words for entries taken out: "removed 3 entries of BOB",
+// and "for FILES\\NEWS.TXT" where one file's entries were.
+std::string RemovedText(const TakenEntries& taken, int64_t removed) {
+  std::string words = "removed " + EntriesText(removed) + " of " + std::string(taken.name.view());
+  if (taken.file) words += " for " + std::string(taken.file->view());
+  return words;
+}
+
+// C and remove: the entries taken matches go, the rest is written whole to
+// QMRL.NEW, which takes the list's place, the list as it was staying as
+// QMRL.BAK. With rotate_when_none false a list without such an entry is left
+// exactly as it is, QMRL.BAK included, and a missing list is not made.
+Outcome RemoveEntries(Board& board, ChangeKind kind, const TakenEntries& taken, bool rotate_when_none,
+                      ClearOutcome& outcome) {
+  outcome = ClearOutcome{};
+  BoardChange change(board, kind, kListName);
+  int code = 0;
+  if (Outcome o = change.Begin(); !o.ok()) return o;
+  // A clear that may change nothing makes no list either: whether there is
+  // one is asked under the lock, as another copy may delete it meanwhile.
+  if (Outcome o = change.Open(rotate_when_none ? Opening::Replace : Opening::ReplaceIfAny, code); !o.ok()) return o;
+  if (code == dos::kFileNotFound && !rotate_when_none) return change.Commit();
+  if (code != dos::kOk) return Checked(code, Site{Subsystem::Flags, 0x0B});
+  if (Outcome o = WriteKept(change.file(), taken, outcome.removed); !o.ok()) return o;
+  if (outcome.removed == 0 && !rotate_when_none) {
+    dos::DeleteOwn(kScratchName);
+    return change.Commit();
+  }
+  if (Outcome o = change.Keep(RemovedText(taken, outcome.removed)); !o.ok()) return o;
+  if (Outcome o = change.PutInPlace(kScratchName, Backup::Keep); !o.ok()) return o;
+  outcome.rotated = true;
+  return change.Commit();
+}
+
 }  // namespace
+
+bool TakenEntries::Matches(const FlagEntry& entry) const {
+  return entry.Name == name && (!file || entry.FileToSend == *file);
+}
 
 FileCheck CheckFileToSend(std::string_view file_to_send) {
   const BoundedText<kFileCapacity> stored(file_to_send);
@@ -146,26 +184,14 @@ Outcome AppendGroupFlags(Board& board, const std::vector<std::string>& names, st
 }
 
 Outcome ClearUser(Board& board, std::string_view target, bool rotate_when_none, ClearOutcome& outcome) {
-  const BoundedText<kNameCapacity> name(target);
-  outcome = ClearOutcome{};
-  BoardChange change(board, ChangeKind::Clear, kListName);
-  int code = 0;
-  if (Outcome o = change.Begin(); !o.ok()) return o;
-  // A clear that may change nothing makes no list either: whether there is
-  // one is asked under the lock, as another copy may delete it meanwhile.
-  if (Outcome o = change.Open(rotate_when_none ? Opening::Replace : Opening::ReplaceIfAny, code); !o.ok()) return o;
-  if (code == dos::kFileNotFound && !rotate_when_none) return change.Commit();
-  if (code != dos::kOk) return Checked(code, Site{Subsystem::Flags, 0x0B});
-  if (Outcome o = WriteKept(change.file(), name, outcome.removed); !o.ok()) return o;
-  if (outcome.removed == 0 && !rotate_when_none) {
-    dos::DeleteOwn(kScratchName);
-    return change.Commit();
-  }
-  if (Outcome o = change.Keep("removed " + EntriesText(outcome.removed) + " of " + std::string(name.view())); !o.ok())
-    return o;
-  if (Outcome o = change.PutInPlace(kScratchName, Backup::Keep); !o.ok()) return o;
-  outcome.rotated = true;
-  return change.Commit();
+  return RemoveEntries(board, ChangeKind::Clear, TakenEntries{BoundedText<kNameCapacity>(target), std::nullopt},
+                       rotate_when_none, outcome);
+}
+
+Outcome RemoveUserFile(Board& board, std::string_view target, std::string_view file_to_send, ClearOutcome& outcome) {
+  return RemoveEntries(board, ChangeKind::Remove,
+                       TakenEntries{BoundedText<kNameCapacity>(target), BoundedText<kFileCapacity>(file_to_send)},
+                       false, outcome);
 }
 
 Outcome DeleteFlagList(Board& board, int& code) {

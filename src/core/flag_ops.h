@@ -5,6 +5,7 @@
 // every call returns its Outcome for the face to judge.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,10 +50,17 @@ struct GroupAppend {
 Outcome AppendGroupFlags(Board& board, const std::vector<std::string>& names, std::string_view file_to_send,
                          uint8_t delete_answer, char group, GroupAppend& done);
 
-// What a clear did.
+// What a clear or a remove did.
 struct ClearOutcome {
   int64_t removed = 0;   // entries of the user taken out
   bool rotated = false;  // the list was replaced and the old one is QMRL.BAK
+};
+// The entries a clear or a remove takes out: those of one user (a name as
+// the list stores it), and only those of one file where it is given.
+struct TakenEntries {
+  BoundedText<kNameCapacity> name;
+  std::optional<BoundedText<kFileCapacity>> file;
+  bool Matches(const FlagEntry& entry) const;
 };
 // Remove every entry whose name is target (already folded, at most 30
 // characters): the rest is written whole to QMRL.NEW, which takes the list's
@@ -60,6 +68,11 @@ struct ClearOutcome {
 // a list without such an entry is left exactly as it is, QMRL.BAK included,
 // and a missing list is not made.
 Outcome ClearUser(Board& board, std::string_view target, bool rotate_when_none, ClearOutcome& outcome);
+
+// Remove the entries of target for file_to_send (both as the list stores
+// them) the same way, and nothing else: a list without such an entry is left
+// exactly as it is. Recorded as a remove, so a restore takes it back.
+Outcome RemoveUserFile(Board& board, std::string_view target, std::string_view file_to_send, ClearOutcome& outcome);
 
 // Delete QMRL.LST by name; code is 0, or the DOS error number of the failed
 // delete.

@@ -67,6 +67,18 @@ std::optional<int64_t> CountOpen(bool list, const dos::File& file) {
   return CountTextLines(bytes);
 }
 
+// The changes to the file of plan's change made after it: putting the file
+// back as it was before that change takes every one of them back as well.
+void FindLater(const HistoryListing& listing, RestorePlan& plan) {
+  for (const HistoryItem& item : listing.items) {
+    if (item.number <= plan.change.line.number) continue;
+    const std::optional<JournalFields> fields = SplitJournalLine(item.text);
+    if (!fields) continue;
+    JournalLine line = LineOf(*fields);
+    if (line.file == plan.change.line.file) plan.later.push_back(HistoryEntry{std::move(line), item.snapshot});
+  }
+}
+
 RestorePlan PlanWith(const Board& board, const HistoryListing& listing, int64_t number, int dir, bool count_now) {
   RestorePlan plan;
   if (!listing.why.empty()) {
@@ -80,6 +92,7 @@ RestorePlan PlanWith(const Board& board, const HistoryListing& listing, int64_t 
   plan.list = plan.change.line.file == "QMRL.LST";
   plan.check = board.history_off ? RestoreCheck::HistoryOff : CheckOf(plan.change);
   if (plan.check == RestoreCheck::Ready) CountBoth(plan, dir, count_now);
+  if (plan.check == RestoreCheck::Ready) FindLater(listing, plan);
   return plan;
 }
 

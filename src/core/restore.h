@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/board.h"
 #include "core/history_read.h"
@@ -29,6 +30,7 @@ struct RestorePlan {
   HistoryEntry change;
   bool list = false;                  // the flag list (entries), else a group file (names)
   std::optional<int64_t> now, after;  // entries or names; none where there is no file
+  std::vector<HistoryEntry> later;    // the changes to the same file since, which the restore takes back too
 };
 // What restoring change number would do; nothing is changed.
 RestorePlan PlanRestore(Board& board, int64_t number);

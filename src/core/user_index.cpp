@@ -124,3 +124,15 @@ Outcome ReadUserNames(Board& board, UserNames& names) {
     return false;
   });
 }
+
+Outcome ReadUserNameList(Board& board, std::vector<std::string>& names) {
+  names.clear();
+  return ScanIndex(board, [&](size_t records, int64_t total) {
+    if (names.empty()) names.reserve(static_cast<size_t>(total));
+    for (size_t i = 0; i < records; ++i) {
+      const char* record = block + i * kRecordBytes;
+      names.emplace_back(record + 1, std::min<size_t>(static_cast<uint8_t>(record[0]), kNameCapacity));
+    }
+    return false;
+  });
+}

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/board.h"
 #include "core/name_set.h"
@@ -24,3 +25,6 @@ Outcome SpellingInIndex(Board& board, std::string_view name, const CodePage& pag
 // otherwise scan the index once per name.
 using UserNames = NameSet;
 Outcome ReadUserNames(Board& board, UserNames& names);
+// Every name of the index as it is stored (its case kept), in the index's
+// order, for showing them.
+Outcome ReadUserNameList(Board& board, std::vector<std::string>& names);

@@ -98,6 +98,24 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+std::string GroupedNumber(int64_t number) {
+  const std::string digits = std::to_string(number < 0 ? -number : number);
+  std::string out = number < 0 ? "-" : "";
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string ShellQuoted(std::string_view text) {
+  constexpr std::string_view kPlain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789./_-+:";
+  if (!text.empty() && text.find_first_not_of(kPlain) == std::string_view::npos) return std::string(text);
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 bool BeginsWithWords(std::string_view text, std::string_view words) {
   return text.starts_with(words) && (words.empty() || text.size() == words.size() || text[words.size()] == ' ');
 }

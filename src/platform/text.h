@@ -35,6 +35,14 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, size_t& pos);
 // Append a code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
 
+// A count with a comma between each group of three digits: "32,767".
+std::string GroupedNumber(int64_t number);
+
+// text as one word for sh: as it is where it holds only letters, digits and
+// ./_-+:, else in single quotes (each quote inside as '\''). The bytes are
+// taken as they are: show them safely first where they came from a file.
+std::string ShellQuoted(std::string_view text);
+
 // True when text is words, or begins with them and a blank: "add --group N"
 // begins with "add" and "add --group", not with "ad". Empty words begin anything.
 bool BeginsWithWords(std::string_view text, std::string_view words);

@@ -10,6 +10,7 @@
 #include "screen/file_check.h"
 #include "screen/flag_commands.h"
 #include "screen/group_screen.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -24,7 +25,11 @@ void FlagGroup(Board& board, char group, const std::vector<std::string>& names) 
   WriteLine();
   GroupAppend done;
   EndUnlessDone(AppendGroupFlags(board, names, file_name, answer, group, done));
-  if (done.list_full) WriteLine("QMRL.LST Is Full! 32,767 Entries.");
+  if (!done.list_full) return;
+  WriteLine("QMRL.LST Is Full! 32,767 Entries.");
+  WriteLine("Group " + std::string(1, group) + " Needs " + GroupedNumber(static_cast<int64_t>(names.size())) +
+            (names.size() == 1 ? " Entry, " : " Entries, ") + GroupedNumber(done.free) +
+            (done.free == 1 ? " Is Free. Nothing Written." : " Are Free. Nothing Written."));
 }
 
 }  // namespace

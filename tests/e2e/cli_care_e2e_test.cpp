@@ -101,7 +101,8 @@ TEST_F(CliCare, AGroupMadeFromStandardInputIsWholeToEveryOtherCommand) {
       "until grep -q '^State:.*T' /proc/$create/status 2>/dev/null; do sleep 0.01; done\n"
       "$Q add --group 4 FILES/NEWS.TXT > added 2>&1 & add=$!\n"
       "sleep 0.3; kill -CONT $create; wait $create; echo create $?; wait $add; echo add $?; cat added");
-  EXPECT_EQ(r.out, "QMRLGRP.4 created with 3000 names.\ncreate 0\nadd 0\n3000 entries written for group 4.\n") << r.err;
+  EXPECT_EQ(r.out, "QMRLGRP.4 created with 3000 names.\n3000 of them are not on the board: 'qmparcel group check 4' "
+                   "lists them.\ncreate 0\nadd 0\n3000 entries written for group 4.\n") << r.err;
   EXPECT_EQ(dir.Read("QMRL.LST").size(), 3000u * 71);
 }
 

@@ -46,6 +46,9 @@ TEST_F(CliCommands, List) {
 
 TEST_F(CliCommands, Add) {
   const std::string long_file = "FILES/" + std::string(34, 'X');  // 40 characters
+  std::string full_but_766, thousand;
+  for (int i = 0; i < 32001; ++i) full_but_766 += kBob;
+  for (int i = 0; i < 1000; ++i) thousand += "User " + std::to_string(i) + "\r\n";
   const Case cases[] = {
       {"one entry, the names folded", {"add", "alice cooper", "files/news.txt", "--delete"},
        {{"QMRL.LST", nullopt}}, "1 entry written for ALICE COOPER.\n", "", 0, {{"QMRL.LST", kAlice}}},
@@ -70,6 +73,14 @@ TEST_F(CliCommands, Add) {
       {"a group and a missing file", {"add", "--group", "1", "gone.zip", "--delete"},
        {{"QMRL.LST", nullopt}, {"QMRLGRP.1", "SYSOP\r\n"}}, "",
        "qmparcel: add refused: GONE.ZIP can't be found; --force flags it all the same\n", 1, {}},
+      {"a group that does not fit says what it needs and what is free", {"add", "--group", "5", "files/news.txt"},
+       {{"QMRL.LST", full_but_766}, {"QMRLGRP.5", thousand}}, "",
+       "qmparcel: add refused: group 5 needs 1,000 entries; 766 are free of 32,767; nothing was written\n", 1, {}},
+      {"a short name that only an emulator knows: the 8.3 name to give the long one", {"add", "sysop", "files\\newsle~1.txt"},
+       {{"QMRL.LST", nullopt}, {"FILES/newsletter-2027-january.txt", "news"}}, "",
+       "qmparcel: add refused: FILES\\NEWSLE~1.TXT can't be found: DOS programs see a long Linux name only through a "
+       "short name such as this one, which only the emulator knows; give the file an 8.3 name on the Linux side and "
+       "flag that name (mv FILES/newsletter-2027-january.txt FILES/NEWSLETT.TXT); --force flags it all the same\n", 1, {}},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -78,7 +89,8 @@ TEST_F(CliCommands, Clear) {
   const Case cases[] = {
       {"every entry of the user goes, the old list is the backup", {"clear", "alice cooper"},
        {{"QMRL.LST", kAlice + kBob + kAlice}, {"QMRL.BAK", "old"}},
-       "2 entries removed for ALICE COOPER; the list before is QMRL.BAK.\n", "", 0,
+       "2 entries removed for ALICE COOPER; the list before is QMRL.BAK.\n"
+       "Change 1 takes this back: qmparcel restore 1\n", "", 0,
        {{"QMRL.LST", kBob}, {"QMRL.BAK", kAlice + kBob + kAlice}}},
       {"no entry of the user: nothing changes, the backup stays", {"clear", "Carol King"},
        {{"QMRL.LST", kAlice + kBob}, {"QMRL.BAK", "old"}, {"QMRL.NEW", nullopt}},
@@ -86,8 +98,33 @@ TEST_F(CliCommands, Clear) {
       {"no list: nothing is created", {"clear", "sysop"}, {{"QMRL.LST", nullopt}, {"QMRL.NEW", nullopt}},
        "No entries for SYSOP: nothing changed.\n", "", 0, {}},
       {"an empty name clears the entries of blank group lines", {"clear", ""},
-       {{"QMRL.LST", E("", "A.ZIP", "NO") + kBob}}, "1 entry removed for the empty name; the list before is QMRL.BAK.\n", "", 0,
+       {{"QMRL.LST", E("", "A.ZIP", "NO") + kBob}},
+       "1 entry removed for the empty name; the list before is QMRL.BAK.\nChange 2 takes this back: qmparcel restore 2\n", "", 0,
        {{"QMRL.LST", kBob}, {"QMRL.BAK", E("", "A.ZIP", "NO") + kBob}}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+// remove takes out one user's entries for one file and nothing else, the
+// same way as a clear; with nothing to take out it refuses and changes nothing.
+TEST_F(CliCommands, Remove) {
+  const std::string bob_rules = E("BOB MARLEY", "FILES/RULES.TXT", "NO");
+  const std::string bob_yes = E("BOB MARLEY", "FILES/NEWS.TXT", "YES");
+  const Case cases[] = {
+      {"one entry", {"remove", "bob marley", "files/news.txt"}, {{"QMRL.LST", kAlice + kBob + bob_rules}, {"QMRL.BAK", "old"}},
+       "1 entry removed for BOB MARLEY, FILES/NEWS.TXT; the list before is QMRL.BAK.\n"
+       "Change 1 takes this back: qmparcel restore 1\n", "", 0,
+       {{"QMRL.LST", kAlice + bob_rules}, {"QMRL.BAK", kAlice + kBob + bob_rules}}},
+      {"several, whatever their delete answer; the user's other files stay", {"remove", "--", "Bob Marley", "FILES/NEWS.TXT"},
+       {{"QMRL.LST", kBob + kAlice + bob_rules + bob_yes}},
+       "2 entries removed for BOB MARLEY, FILES/NEWS.TXT; the list before is QMRL.BAK.\n"
+       "Change 2 takes this back: qmparcel restore 2\n", "", 0,
+       {{"QMRL.LST", kAlice + bob_rules}, {"QMRL.BAK", kBob + kAlice + bob_rules + bob_yes}}},
+      {"no entry of that user for that file: refused, nothing changed", {"remove", "alice cooper", "files/rules.txt"},
+       {{"QMRL.LST", kAlice + bob_rules}, {"QMRL.BAK", "old"}, {"QMRL.NEW", nullopt}}, "",
+       "qmparcel: remove refused: the list has no entry of ALICE COOPER for FILES/RULES.TXT; nothing was changed\n", 1, {}},
+      {"no list: refused, none made", {"remove", "sysop", "files/news.txt"}, {{"QMRL.LST", nullopt}}, "",
+       "qmparcel: remove refused: the list has no entry of SYSOP for FILES/NEWS.TXT; nothing was changed\n", 1, {}},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -95,8 +132,10 @@ TEST_F(CliCommands, Clear) {
 TEST_F(CliCommands, DeleteAll) {
   const Case cases[] = {
       {"refused without --yes", {"delete-all"}, {{"QMRL.LST", kAlice}}, "",
-       "qmparcel: delete-all refused: it deletes the whole flag list, with no backup; --yes confirms it\n", 1, {}},
-      {"deleted with --yes", {"delete-all", "--yes"}, {{"QMRL.LST", kAlice}}, "Flag list deleted.\n", "", 0,
+       "qmparcel: delete-all refused: it deletes the whole flag list (the history keeps it, and 'qmparcel restore' "
+       "puts it back); --yes confirms it\n", 1, {}},
+      {"deleted with --yes, and how to take it back", {"delete-all", "--yes"}, {{"QMRL.LST", kAlice}},
+       "Flag list deleted.\nChange 1 takes this back: qmparcel restore 1\n", "", 0,
        {{"QMRL.LST", nullopt}}},
       {"no list: nothing to delete", {"delete-all", "--yes"}, {{"QMRL.LST", nullopt}},
        "No flag list: nothing to delete.\n", "", 0, {}},
@@ -145,7 +184,8 @@ TEST_F(CliCommands, Groups) {
        {{"QMRLGRP.3", nullopt}}, "QMRLGRP.3 created with 2 names.\n", "", 0,
        {{"QMRLGRP.3", "Alice Cooper\r\nbob marley\r\n"}}},
       {"create from standard input: blank lines skipped, CR LF taken", {"group", "create", "3"},
-       {{"QMRLGRP.3", nullopt}}, "QMRLGRP.3 created with 3 names.\n", "", 0,
+       {{"QMRLGRP.3", nullopt}},
+       "QMRLGRP.3 created with 3 names.\n3 of them are not on the board: 'qmparcel group check 3' lists them.\n", "", 0,
        {{"QMRLGRP.3", "one\r\n" + std::string(30, 'L') + "\r\nlast\r\n"}}, "one\r\n\n" + std::string(30, 'L') + "\nlast"},
       {"a name longer than a user's is refused, never cut, and no group made", {"group", "create", "3"},
        {{"QMRLGRP.3", nullopt}}, "", "qmparcel: group create refused: name 2 is longer than 30 characters, the most the flag list holds\n",
@@ -159,15 +199,16 @@ TEST_F(CliCommands, Groups) {
        "qmparcel: group create refused: QMRLGRP.2 already exists; purge it first\n", 1, {}},
       {"a name with a control character is refused", {"group", "create", "3", "ok", "tab\there"},
        {{"QMRLGRP.3", nullopt}}, "", "qmparcel: group create refused: name 2 holds a control character\n", 1, {}},
-      {"purge", {"group", "purge", "1"}, {{"QMRLGRP.1", group}}, "QMRLGRP.1 purged.\n", "", 0,
+      {"purge", {"group", "purge", "1"}, {{"QMRLGRP.1", group}},
+       "QMRLGRP.1 purged.\nChange 4 takes this back: qmparcel restore 4\n", "", 0,
        {{"QMRLGRP.1", nullopt}}},
       {"purge of a missing group", {"group", "purge", "4"}, {{"QMRLGRP.4", nullopt}},
        "", "qmparcel: group purge refused: QMRLGRP.4 not found\n", 1, {}},
       {"check: every name, found or not, as G would flag it", {"group", "check", "1"},
-       {{"QMRLGRP.1", "alice cooper\r\nNobody\r\n\r\n"}}, "found    alice cooper\nmissing  Nobody\nmissing  (blank line)\n",
-       "", 1, {}},
+       {{"QMRLGRP.1", "alice cooper\r\nNobody\r\n\r\n"}},
+       "found    alice cooper\nmissing  Nobody\nmissing  (blank line)\n3 names: 1 found, 2 missing.\n", "", 1, {}},
       {"check: all on the board", {"group", "check", "2"}, {{"QMRLGRP.2", "SYSOP\r\nCarol King\r\n"}},
-       "found    SYSOP\nfound    Carol King\n", "", 0, {}},
+       "found    SYSOP\nfound    Carol King\n2 names: 2 found, 0 missing.\n", "", 0, {}},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -192,6 +233,13 @@ TEST_F(CliCommands, Check) {
        "QMRLGRP.2: 1 line ends with a bare CR, not CR LF (the first is line 2)\n"
        "QMRLGRP.2 line 3: Stranger is not on the board\n"
        "QMRLGRP.2 line 4 is blank: G flags it for an empty name\n",
+       "", 1, {}},
+      {"files to send that cannot be found: one line a file, then how many", {"check"},
+       {{"QMRL.LST", kAlice + E("BOB MARLEY", "FILES/GONE.TXT", "NO") + E("SYSOP", "C:\\OLD.ZIP", "NO") +
+                         E("SYSOP", "FILES/GONE.TXT", "YES")}},
+       "QMRL.LST: FILES/GONE.TXT, flagged in 2 entries (the first is entry 2), cannot be found\n"
+       "QMRL.LST: C:\\OLD.ZIP, flagged in entry 3, cannot be found: it names drive C:, but QMPARCEL_DRIVE_C is not set\n"
+       "QMRL.LST: 2 files to send cannot be found, in 3 of its 4 entries\n",
        "", 1, {}},
   };
   for (const Case& c : cases) Check(c);

@@ -82,25 +82,32 @@ TEST_F(CliUsage, AUsageErrorShowsTheFormsOfItsCommand) {
   const Case cases[] = {
       {{"add", "onlyuser"},
        "qmparcel: add takes a USER and a FILE\n"
-       "usage: qmparcel [-C DIR] add USER FILE [--delete] [--force]\n"
-       "usage: qmparcel [-C DIR] add --group N FILE [--delete] [--force]\n"},
+       "usage: qmparcel [-C DIR] add USER FILE [--delete] [--force] [--wait SECONDS]\n"
+       "usage: qmparcel [-C DIR] add --group N FILE [--delete] [--force]\n"
+       "                             [--wait SECONDS]\n"},
       {{"add", "--group", "x", "files/news.txt"},
        "qmparcel: the group number must be 1 to 5\n"
-       "usage: qmparcel [-C DIR] add --group N FILE [--delete] [--force]\n"},
+       "usage: qmparcel [-C DIR] add --group N FILE [--delete] [--force]\n"
+       "                             [--wait SECONDS]\n"},
       {{"group", "frobnicate"},
        "qmparcel: group takes list, create, purge or check\n"
-       "usage: qmparcel [-C DIR] group list N [--format text|csv|json]\n"
-       "usage: qmparcel [-C DIR] group create N [NAME ...]\n"
-       "usage: qmparcel [-C DIR] group purge N\n"
-       "usage: qmparcel [-C DIR] group check N\n"},
+       "usage: qmparcel [-C DIR] group list N [--format text|csv|json] [--wait SECONDS]\n"
+       "usage: qmparcel [-C DIR] group create N [NAME ...] [--wait SECONDS]\n"
+       "usage: qmparcel [-C DIR] group purge N [--wait SECONDS]\n"
+       "usage: qmparcel [-C DIR] group check N [--wait SECONDS]\n"},
       {{"help", "frobnicate"},
-       "qmparcel: unknown command 'frobnicate'; the commands are list, add, clear, delete-all, group list, "
-       "group create, group purge, group check, check, history and restore\n"
+       "qmparcel: unknown command 'frobnicate'; the commands are list, add, remove, clear, delete-all, group list, "
+       "group create, group purge, group check, check, users, history and restore\n"
        "usage: qmparcel help [COMMAND]\n"},
       {{"help", "group", "frob"},
-       "qmparcel: unknown command 'group frob'; the commands are list, add, clear, delete-all, group list, "
-       "group create, group purge, group check, check, history and restore\n"
+       "qmparcel: unknown command 'group frob'; the commands are list, add, remove, clear, delete-all, group list, "
+       "group create, group purge, group check, check, users, history and restore\n"
        "usage: qmparcel help [COMMAND]\n"},
+      {{"add", "sysop", "f", "--wait", "1.5x"},
+       "qmparcel: --wait takes a number of seconds from 0 to 2000000 (0: do not wait)\n"
+       "usage: qmparcel [-C DIR] add USER FILE [--delete] [--force] [--wait SECONDS]\n"
+       "usage: qmparcel [-C DIR] add --group N FILE [--delete] [--force]\n"
+       "                             [--wait SECONDS]\n"},
   };
   for (const Case& c : cases) {
     cli::Result r = RunHere(c.args);
@@ -146,8 +153,8 @@ TEST_F(CliUsage, HelpAndVersionNeedNoBoardNoTerminalNoEnvironment) {
 TEST_F(CliUsage, HelpOfACommandIsItsFormsOptionsAndExample) {
   EXPECT_EQ(RunHere({"help", "add"}).out,
             "Usage:\n"
-            "  qmparcel [-C DIR] add USER FILE [--delete] [--force]\n"
-            "  qmparcel [-C DIR] add --group N FILE [--delete] [--force]\n"
+            "  qmparcel [-C DIR] add USER FILE [--delete] [--force] [--wait SECONDS]\n"
+            "  qmparcel [-C DIR] add --group N FILE [--delete] [--force] [--wait SECONDS]\n"
             "\n"
             "Flags FILE to be sent to USER, who must be in the board's user index, or to\n"
             "every name of group file N. Name FILE as the board's sending software will open\n"
@@ -157,6 +164,9 @@ TEST_F(CliUsage, HelpOfACommandIsItsFormsOptionsAndExample) {
             "  --group N        flag the file for every name of group file N (1 to 5)\n"
             "  --delete         the file is deleted once sent (the entry says YES, else NO)\n"
             "  --force          flag a file that cannot be found all the same\n"
+            "  --wait SECONDS   wait at most SECONDS (0: not at all) for another qmparcel or\n"
+            "                   a program that holds a file open; then status 5, and nothing\n"
+            "                   is changed\n"
             "\n"
             "Example:\n"
             "  qmparcel add \"Carol King\" 'C:\\QM\\FILES\\NEWS.TXT' --delete\n");
@@ -165,7 +175,6 @@ TEST_F(CliUsage, HelpOfACommandIsItsFormsOptionsAndExample) {
   for (const char* sub : {"list", "create", "purge", "check"})
     each += (each.empty() ? "" : "\n") + RunHere({"help", "group", sub}).out;
   EXPECT_EQ(group, each);
-  EXPECT_EQ(RunHere({"help", "check"}).out.find("Options:"), std::string::npos) << "check takes no option";
 }
 
 // The screen without a terminal, as `su bbs -c qmparcel` starts it: one line
@@ -185,23 +194,29 @@ TEST_F(CliUsage, HelpHasOneLinePerFormOfTheInterface) {
       "  qmparcel --help | -h",
       "  qmparcel help [COMMAND]",
       "  qmparcel --version",
-      "  qmparcel [-C DIR] list [--user NAME] [--format text|csv|json]",
-      "  qmparcel [-C DIR] add USER FILE [--delete] [--force]",
-      "  qmparcel [-C DIR] add --group N FILE [--delete] [--force]",
-      "  qmparcel [-C DIR] clear USER",
-      "  qmparcel [-C DIR] delete-all --yes",
-      "  qmparcel [-C DIR] group list N [--format text|csv|json]",
-      "  qmparcel [-C DIR] group create N [NAME ...]",
-      "  qmparcel [-C DIR] group purge N",
-      "  qmparcel [-C DIR] group check N",
-      "  qmparcel [-C DIR] check",
-      "  qmparcel [-C DIR] history [--format text|csv|json] [--limit N]",
-      "  qmparcel [-C DIR] restore NUMBER [--yes]",
+      "  qmparcel [-C DIR] list [--user NAME] [--format text|csv|json] [--wait SECONDS]",
+      "  qmparcel [-C DIR] add USER FILE [--delete] [--force] [--wait SECONDS]",
+      "  qmparcel [-C DIR] add --group N FILE [--delete] [--force] [--wait SECONDS]",
+      "  qmparcel [-C DIR] remove USER FILE [--wait SECONDS]",
+      "  qmparcel [-C DIR] clear USER [--wait SECONDS]",
+      "  qmparcel [-C DIR] delete-all --yes [--wait SECONDS]",
+      "  qmparcel [-C DIR] group list N [--format text|csv|json] [--wait SECONDS]",
+      "  qmparcel [-C DIR] group create N [NAME ...] [--wait SECONDS]",
+      "  qmparcel [-C DIR] group purge N [--wait SECONDS]",
+      "  qmparcel [-C DIR] group check N [--wait SECONDS]",
+      "  qmparcel [-C DIR] check [--wait SECONDS]",
+      "  qmparcel [-C DIR] users [--format text|csv|json] [--wait SECONDS]",
+      "  qmparcel [-C DIR] history [--format text|csv|json] [--limit N] [--user NAME]\n"
+      "                            [--file NAME] [--since DATE] [--wait SECONDS]",
+      "  qmparcel [-C DIR] restore NUMBER [--yes] [--wait SECONDS]",
   };
   std::istringstream help(RunHere({"--help"}).out);
   std::vector<std::string> given;
+  bool in_usage = true;  // up to the first blank line
   for (std::string line; std::getline(help, line);) {
+    in_usage = in_usage && !line.empty();
     if (line.starts_with("  qmparcel")) given.push_back(line);
+    else if (in_usage && line.starts_with("   ") && !given.empty()) given.back() += "\n" + line;  // a form goes on
     EXPECT_LE(line.size(), 80u) << "wraps on an 80-column terminal: " << line;
   }
   EXPECT_EQ(given, forms);

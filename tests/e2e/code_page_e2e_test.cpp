@@ -169,7 +169,7 @@ TEST_F(CodePageBoard, TheCommandLineStoresWhatTheScreenStoresAndShowsItBack) {
     EXPECT_EQ(Run(b.page, {"group", "list", "3", "--format", "csv"}).out, "number,name\r\n1," + b.typed + "\r\n");
     EXPECT_EQ(Run(b.page, {"group", "list", "3", "--format", "json"}).out,
               "[\n{\"number\":1,\"name\":\"" + b.typed + "\"}\n]\n");
-    EXPECT_EQ(Run(b.page, {"group", "check", "3"}).out, "found    " + b.typed + "\n");
+    EXPECT_EQ(Run(b.page, {"group", "check", "3"}).out, "found    " + b.typed + "\n1 name: 1 found, 0 missing.\n");
     const std::string history = Run(b.page, {"history"}).out;
     EXPECT_NE(history.find("added 1 entry: " + b.shown + ", " + file + ", delete NO"), std::string::npos) << history;
     // The journal keeps the board's bytes, escaped.

@@ -177,4 +177,27 @@ TEST_F(DosBoxBeside, EveryEntryTheDosProgramAppendsDuringClearsIsKept) {
   std::printf("[ dosbox   ] %d entries appended under DOSBox beside %d clears: %d kept\n", kCount, clears, kept);
 }
 
+// A bounded wait for the DOS program: a cron job's --wait runs out while the
+// emulator holds the list, and the job ends with status 5, naming the file
+// and the emulator, the list as the DOS program left it.
+TEST_F(DosBoxBeside, ABoundedWaitForTheDosProgramRunsOutWithStatus5) {
+  dir.Write("QMRL.LST", kSysop + kAlice);
+  dosbox::Run dos;
+  const pid_t emulator = dos.Start(dir.path(), kDosHold, "QMRL.LST A 6");  // held 6 s, then appended
+  ASSERT_TRUE(dos.WaitForFile("HELD.FLG"));
+  const auto start = std::chrono::steady_clock::now();
+  const cli::Result ours = RunHere({"add", "bob marley", "FILES/NEWS.TXT", "--wait", "1"});
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(ours.status, 5) << ours.err;
+  EXPECT_NE(ours.err.find("qmparcel: QMRL.LST is open in dosbox, process " + std::to_string(emulator) +
+                          "; the wait ran out and nothing was changed\n"),
+            std::string::npos)
+      << ours.err;
+  EXPECT_GE(took, 1s);
+  EXPECT_LT(took, 4s) << "it waited past its --wait";
+  ASSERT_TRUE(dos.WaitForFile("DONE.FLG", 15s));
+  EXPECT_EQ(dos.WaitExit(), 0) << dos.Report();
+  ExpectList("QMRL.LST", kSysop + kAlice + kDosEntry);  // the DOS program's entry, and not ours
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -79,9 +80,10 @@ TEST_F(History, DeleteAllByMistakeComesBackWholeWithItsModeAndTheJournalSaysWho)
   EXPECT_TRUE(lines[0][0].size() == 20 && lines[0][0][10] == 'T' && lines[0][0].back() == 'Z') << lines[0][0];
 
   const Result asked = Run({"restore", "1"});
-  EXPECT_EQ(asked.status, 1);
-  EXPECT_NE(asked.err.find("put QMRL.LST back as it was before change 1"), std::string::npos) << asked.err;
-  EXPECT_NE(asked.err.find("3 entries, now no file; --yes confirms it"), std::string::npos) << asked.err;
+  EXPECT_EQ(asked.status, 0) << "a preview refuses nothing";
+  EXPECT_NE(asked.out.find("put QMRL.LST back as it was before change 1"), std::string::npos) << asked.out;
+  EXPECT_NE(asked.out.find("3 entries, now no file.\nNo later change to QMRL.LST is taken back with it.\n"),
+            std::string::npos) << asked.out;
   EXPECT_FALSE(dir.Exists("QMRL.LST")) << "without --yes nothing changes";
 
   const Result done = Run({"restore", "1", "--yes"});
@@ -152,12 +154,13 @@ TEST_F(History, RestoreRefusesWhatItCannotPutBack) {
     int status;
   } cases[] = {
       {{"restore", "9", "--yes"}, "qmparcel: restore refused: the history has no change 9 ('qmparcel history' lists them)\n", 1},
-      {{"restore", "1", "--yes"}, "qmparcel: restore refused: change 1 (add) replaced no file, so there is nothing to put back\n", 1},
+      {{"restore", "1", "--yes"}, "qmparcel: restore refused: change 1 (add) replaced no file, so there is nothing to put "
+                                  "back; qmparcel remove SYSOP FILES/NEWS.TXT takes out the entry it added\n", 1},
       {{"restore", "3", "--yes"},
        "qmparcel: restore refused: the snapshot of change 3, .qmparcel/history/000003.LST, is missing\n", 1},
       {{"restore", "2", "--yes"}, "", 0},
       {{"restore", "0"}, "qmparcel: NUMBER is the number of a change, as 'qmparcel history' shows it\n"
-                         "usage: qmparcel [-C DIR] restore NUMBER [--yes]\n", 2},
+                         "usage: qmparcel [-C DIR] restore NUMBER [--yes] [--wait SECONDS]\n", 2},
   };
   for (const auto& c : cases) {
     const Result r = Run(c.args);
@@ -168,6 +171,111 @@ TEST_F(History, RestoreRefusesWhatItCannotPutBack) {
   const Result listed = Run({"history"});
   EXPECT_NE(listed.out.find("deleted, 1 entry  (snapshot missing)\n"), std::string::npos) << listed.out;
   EXPECT_NE(Run({"check"}).out.find("the snapshot of change 3 is missing from"), std::string::npos);
+}
+
+// The journal's times set by hand, line n at 10:15:0n UTC, so what is shown
+// of them can be told exactly.
+void SetJournalTimes(const fs::path& board) {
+  std::string journal;
+  int n = 0;
+  for (const Fields& line : JournalOf(board)) {
+    journal += "2026-12-23T10:15:0" + std::to_string(++n) + "Z";
+    for (size_t i = 1; i < line.size(); ++i) journal += "\t" + line[i];
+    journal += "\n";
+  }
+  board::WriteBytes(board / ".qmparcel/history/journal", journal);
+}
+
+// restore without --yes: what it would do, every later change to that file
+// it takes back with it (never another file's), and that it can itself be
+// taken back, in local time; status 0 and nothing changed. --yes does it
+// and says which changes went with it.
+TEST_F(History, ARestorePreviewNamesEveryLaterChangeItTakesBack) {
+  dir.Write("QMRL.LST", kAlice + kBob + kSysop + kSysop);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"add", "carol king", "files/news.txt"},     // 1
+           {"clear", "sysop"},                          // 2: 5 entries, then 3
+           {"add", "sysop", "files/news.txt"},          // 3
+           {"group", "create", "2", "Ann"},             // 4: another file
+           {"remove", "bob marley", "files/news.txt"},  // 5
+           {"add", "alice cooper", "files/news.txt"}})  // 6
+    ASSERT_EQ(Run(args).status, 0) << args[0];
+  SetJournalTimes(dir.path());
+  const std::string list = dir.Read("QMRL.LST"), user = Journal()[0][2];
+  const Result preview = Run({"restore", "2"}, {{"TZ", "XYZ-2"}});
+  EXPECT_EQ(preview.status, 0);
+  EXPECT_EQ(preview.err, "");
+  EXPECT_EQ(preview.out,
+            "qmparcel restore 2 would put QMRL.LST back as it was before change 2 (clear by " + user +
+                " at 2026-12-23T12:15:02+02:00): 5 entries, now 4 entries.\n"
+                "It takes back with it the 3 later changes to QMRL.LST:\n"
+                "  3  2026-12-23T12:15:03+02:00  " + user + "  add  added 1 entry: SYSOP, FILES/NEWS.TXT, delete NO\n"
+                "  5  2026-12-23T12:15:05+02:00  " + user + "  remove  removed 1 entry of BOB MARLEY for FILES/NEWS.TXT\n"
+                "  6  2026-12-23T12:15:06+02:00  " + user + "  add  added 1 entry: ALICE COOPER, FILES/NEWS.TXT, delete NO\n"
+                "The restore is itself recorded as a change, which a restore of its number takes back.\n"
+                "--yes does it: qmparcel restore 2 --yes\n");
+  EXPECT_EQ(dir.Read("QMRL.LST"), list) << "a preview changes nothing";
+
+  const Result done = Run({"restore", "2", "--yes"});
+  EXPECT_EQ(done.out, "QMRL.LST is back as it was before change 2: 5 entries, taking back changes 3, 5 and 6 with "
+                      "it.\nChange 7 takes this back: qmparcel restore 7\n");
+  EXPECT_EQ(dir.Read("QMRL.LST"), kAlice + kBob + kSysop + kSysop + E("CAROL KING", "FILES/NEWS.TXT", "NO"));
+  EXPECT_EQ(dir.Read("QMRLGRP.2"), "Ann\r\n") << "another file's change stays";
+  const Result again = Run({"restore", "7"});
+  EXPECT_NE(again.out.find("No later change to QMRL.LST is taken back with it.\n"), std::string::npos) << again.out;
+  ASSERT_EQ(Run({"restore", "7", "--yes"}).status, 0);
+  EXPECT_EQ(dir.Read("QMRL.LST"), list);
+}
+
+// An entry flagged on the wrong file: remove takes out just that one, and
+// restore brings it back, byte for byte.
+TEST_F(History, ARemoveIsTakenBackByRestore) {
+  const std::string rules = E("BOB MARLEY", "FILES/RULES.TXT", "NO");
+  dir.Write("QMRL.LST", kAlice + rules + kBob);
+  const Result removed = Run({"remove", "bob marley", "files/rules.txt"});
+  ASSERT_EQ(removed.status, 0) << removed.err;
+  EXPECT_EQ(dir.Read("QMRL.LST"), kAlice + kBob);
+  EXPECT_EQ(LastWhat(), "remove QMRL.LST removed 1 entry of BOB MARLEY for FILES/RULES.TXT; snapshot stored");
+  const Result back = Run({"restore", "1", "--yes"});
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(dir.Read("QMRL.LST"), kAlice + rules + kBob);
+}
+
+// The changes by login name, file and time; a date is a day of the local
+// calendar, and text shows the local time with its offset (csv and json
+// keep the journal's UTC).
+TEST_F(History, ListedByUserFileAndTimeInTheLocalZone) {
+  char yesterday[32];
+  const std::time_t then = std::time(nullptr) - 86'400;
+  std::tm parts{};
+  gmtime_r(&then, &parts);
+  std::strftime(yesterday, sizeof yesterday, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  dir.Write(".qmparcel/history/journal",
+            "2026-12-20T23:30:00Z\t1\talice\tscreen\tA\tQMRL.LST\tadded 1 entry: ANN, A.ZIP, delete NO\n"
+            "2026-12-22T22:30:00Z\t2\tsysop\tcli\tgroup create\tQMRLGRP.2\tcreated with 1 name\n" +
+                std::string(yesterday) + "\t3\tsysop\tcli\tadd\tQMRL.LST\tadded 1 entry: BEA, B.ZIP, delete NO\n");
+  const auto numbers = [this](std::vector<std::string> args, const char* zone = "XYZ-2") {
+    const Result r = Run(std::move(args), {{"TZ", zone}});
+    std::string shown;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) shown += line.substr(0, line.find(' ')) + " ";
+    return std::to_string(r.status) + ": " + shown;
+  };
+  EXPECT_EQ(numbers({"history", "--since", "2026-12-23"}), "0: 2 3 ");
+  EXPECT_EQ(numbers({"history", "--since", "2026-12-23"}, "UTC0"), "0: 3 ") << "the day is the local one";
+  EXPECT_EQ(numbers({"history", "--since", "2026-12-21T01:30"}), "0: 1 2 3 ");
+  EXPECT_EQ(numbers({"history", "--since", "3 days"}), "0: 3 ");
+  EXPECT_EQ(numbers({"history", "--user", "alice"}), "0: 1 ");
+  EXPECT_EQ(numbers({"history", "--file", "qmrlgrp.2"}), "0: 2 ");
+  EXPECT_EQ(numbers({"history", "--file", "QMRL.LST", "--limit", "1"}), "0: 3 ");
+  EXPECT_EQ(numbers({"history", "--user", "nobody"}), "0: ");
+  for (const char* bad : {"2026-02-30", "2026-12-23T25:00", "yesterday", "3 weeks", "0 days", "2026-12-23Z"})
+    EXPECT_EQ(numbers({"history", "--since", bad}), "2: ") << bad;
+  const Result text = Run({"history", "--file", "QMRLGRP.2"}, {{"TZ", "XYZ-2"}});
+  EXPECT_EQ(text.out, "2  2026-12-23T00:30:00+02:00  sysop  cli  group create  QMRLGRP.2  created with 1 name\n");
+  const Result csv = Run({"history", "--file", "QMRLGRP.2", "--format", "csv"}, {{"TZ", "XYZ-2"}});
+  EXPECT_EQ(csv.out, "number,time,user,face,command,file,change,snapshot\r\n"
+                     "2,2026-12-22T22:30:00Z,sysop,cli,group create,QMRLGRP.2,created with 1 name,none\r\n");
 }
 
 TEST_F(History, TheOldestSnapshotsArePrunedAndTheirLinesMarked) {
@@ -320,14 +428,15 @@ TEST_F(History, TheListingShowsEachFieldAsItsFormatWants) {
   dir.Write(".qmparcel/history/000002.LST", "");
   auto utf8 = Env();
   utf8["LC_ALL"] = "C.UTF-8";
+  utf8["TZ"] = "UTC";  // text shows the local zone's times, csv and json the journal's
   const struct {
     const char* format;
     std::string out;
   } cases[] = {
       {"text",
-       "1  2026-12-23T10:15:02Z  sysop  cli  add  QMRL.LST  added CAF\u00e9, \"Q\", a\\x07b\n"
-       "2  2026-12-23T10:15:03Z  b\\x09c  screen  C  QMRL.LST  removed 2 of BOB  (snapshot kept)\n"
-       "3  2026-12-23T10:15:04Z  sysop  cli  clear  QMRL.LST  " + pruned + "  (snapshot pruned)\n"},
+       "1  2026-12-23T10:15:02+00:00  sysop  cli  add  QMRL.LST  added CAF\u00e9, \"Q\", a\\x07b\n"
+       "2  2026-12-23T10:15:03+00:00  b\\x09c  screen  C  QMRL.LST  removed 2 of BOB  (snapshot kept)\n"
+       "3  2026-12-23T10:15:04+00:00  sysop  cli  clear  QMRL.LST  " + pruned + "  (snapshot pruned)\n"},
       {"csv",
        "number,time,user,face,command,file,change,snapshot\r\n"
        "1,2026-12-23T10:15:02Z,sysop,cli,add,QMRL.LST,\"added CAF\u00e9, \"\"Q\"\", a\\x07b\",none\r\n"

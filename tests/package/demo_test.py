@@ -141,9 +141,9 @@ def check_cron_line():
         board = os.path.join(demo_dir, "board")
         listed = os.path.join(board, "QMRL.LST")
         got = entries(open(listed, "rb").read()) if os.path.exists(listed) else None
-        want = [(name, b"FILES/NEWS.TXT", b"NO") for name in (b"ALICE COOPER", b"BOB MARLEY", b"CAROL KING")]
+        want = [(name, b"Q:\\FILES\\NEWS.TXT", b"NO") for name in (b"ALICE COOPER", b"BOB MARLEY", b"CAROL KING")]
         expect(status == 0 and run.returncode == 0 and got == want,
-               f"the cron line flags the news file for group 1 (status {run.returncode}, entries {got})",
+               f"the cron line flags the news file by its DOS name for group 1 (status {run.returncode}, entries {got})",
                failures)
         expect(os.path.exists(os.path.join(board, "cron.log")), "its output is in cron.log", failures)
     except (OSError, StopIteration) as error:

@@ -36,6 +36,18 @@ def sections(text):
     return found
 
 
+def joined_forms(lines):
+    """The usage lines with each form that the help wrapped (its further
+    lines indented deeper, under the command) joined into one line."""
+    forms = []
+    for line in lines:
+        if line.startswith("   ") and forms and not line.lstrip().startswith("qmparcel"):
+            forms[-1] += " " + line.strip()
+        else:
+            forms.append(line)
+    return forms
+
+
 def parse_form(line):
     """A usage line as (command words, {option: [values]}, options that stand
     before the command); the form ends where two blanks start a description."""
@@ -73,7 +85,7 @@ def read_help(binary):
     (as --help names them) its forms and options from help COMMAND."""
     text = run(binary, "--help")
     parts = sections(text)
-    usage = parts.get("Usage", [])
+    usage = joined_forms(parts.get("Usage", []))
     program = [parse_form(l) for l in usage if l.startswith("  qmparcel") and not l.startswith(COMMAND_FORM)]
     names = []
     for line in usage:
@@ -84,7 +96,7 @@ def read_help(binary):
     commands = {}
     for name in names:
         own = sections(run(binary, "help", *name.split()))
-        forms = [parse_form(l) for l in own.get("Usage", []) if l.startswith("  qmparcel")]
+        forms = [parse_form(l) for l in joined_forms(own.get("Usage", [])) if l.startswith("  qmparcel")]
         options = option_names(own.get("Options", []))
         for _, form_options, _ in forms:
             options |= set(form_options) - {"-C"}

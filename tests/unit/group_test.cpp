@@ -174,6 +174,24 @@ TEST_F(GroupCommandTest, AddGroupFlagsOneEntryPerLine) {
   }
 }
 
+// A group that does not fit: the DOS words, then what the group needs and
+// what is free, and not one entry written.
+TEST_F(GroupCommandTest, AGroupTooBigForTheListSaysWhatItNeedsAndWhatIsFree) {
+  WriteFile("SEND.ZIP", "x");
+  std::string names, list;
+  for (int i = 0; i < 1000; ++i) names += "User " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 32001; ++i) list += RawEntry("ANN", "SEND.ZIP", "NO");
+  WriteFile("QMRLGRP.5", names);
+  WriteFile("QMRL.LST", list);
+  vc.Type("5send.zip\rn ");
+  Run(AddGroupFlags);
+  EXPECT_NE(vc.Seen().find("QMRL.LST Is Full! 32,767 Entries.\n"
+                           "Group 5 Needs 1,000 Entries, 766 Are Free. Nothing Written.\n"),
+            std::string::npos)
+      << vc.Seen();
+  EXPECT_EQ(ReadFile("QMRL.LST").size(), list.size());
+}
+
 TEST_F(GroupCommandTest, AddGroupFlagsPromptsAndMessages) {
   WriteFile("QMRLGRP.1", "Ann\r\n");
   vc.Type("7" "1" + std::string(38, 'p') + ".z\r" "n" " ");  // 40 characters: 35 are stored
