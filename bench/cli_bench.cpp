@@ -4,7 +4,6 @@
 // hash set of the index, group create against one write and one sync, add
 // in a directory of 5,000 other files, and the waits for the board lock and
 // for a file another program holds, in CPU time and wake-ups.
-#include <sys/file.h>
 
 #include <chrono>
 #include <string>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "common/board_lock_file.h"
 #include "process_run.h"
 
 namespace {
@@ -248,8 +248,8 @@ void TimeWait(benchmark::State& state, const bench::Run& run, int (*hold)()) {
 }
 
 int HoldLock() {
-  const int fd = open(PlainBoard().dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  bench::Check(fd >= 0 && flock(fd, LOCK_EX) == 0, "flock");
+  const int fd = lockfile::Hold(PlainBoard().dir.path());
+  bench::Check(fd >= 0, "lock");
   return fd;
 }
 int HoldList() {

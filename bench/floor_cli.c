@@ -9,8 +9,8 @@
      floor_cli create GROUP              group create: names from standard input,
                                          one fsync of the file and its directory
      floor_cli add INDEX USER FILE       add: the user looked up, the file opened,
-                                         the directory locked, one entry appended
-     floor_cli lock DIR                  a blocking flock of the directory
+                                         the board locked, one entry appended
+     floor_cli lock DIR                  a blocking fcntl lock of the board's lock file
      floor_cli lease FILE                a write lease on the file, waiting in
                                          read(2) on inotify for its closes */
 #define _GNU_SOURCE
@@ -19,7 +19,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +31,19 @@ static size_t out_len;
 static void Die(const char *what) {
   perror(what);
   exit(9);
+}
+
+/* A blocking write lock on the lock file of the board in dir (made where
+   it is missing), as the program takes it: the lock file's descriptor. */
+static int LockBoard(const char *dir) {
+  char path[4096];
+  snprintf(path, sizeof path, "%s/.qmparcel", dir);
+  mkdir(path, 0775);
+  snprintf(path, sizeof path, "%s/.qmparcel/lock", dir);
+  int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  struct flock lock = {.l_type = F_WRLCK, .l_whence = SEEK_SET};
+  if (fd < 0 || fcntl(fd, F_OFD_SETLKW, &lock) != 0) Die("lock");
+  return fd;
 }
 
 static void Flush(void) {
@@ -322,8 +334,9 @@ static int Add(const char *index_path, const char *user, const char *send) {
   int file = open(send, O_RDWR);
   if (!found || file < 0) Die("user or file");
   close(file);
+  int lock = LockBoard(".");
   int dir = open(".", O_RDONLY | O_DIRECTORY);
-  if (dir < 0 || flock(dir, LOCK_EX) != 0) Die("lock");
+  if (dir < 0) Die("directory");
   int list = open("QMRL.LST", O_RDWR | O_CREAT, 0666);
   struct stat st;
   if (list < 0 || fstat(list, &st) != 0) Die("list");
@@ -338,13 +351,13 @@ static int Add(const char *index_path, const char *user, const char *send) {
     Die("append");
   close(list);
   close(dir);
+  close(lock);
   printf("1 entry written for %s.\n", user);
   return 0;
 }
 
 static int Lock(const char *path) {
-  int dir = open(path, O_RDONLY | O_DIRECTORY);
-  if (dir < 0 || flock(dir, LOCK_EX) != 0) Die("lock");
+  LockBoard(path);
   return 0;
 }
 

@@ -19,7 +19,8 @@
 #include "core/settle.h"
 #include "core/group_file.h"
 #include "platform/dos_file.h"
-#include "platform/dir_lock.h"
+#include "core/board_lock.h"
+#include "platform/lock_file.h"
 #include "platform/lease.h"
 #include "platform/work_dir.h"
 #include "cli/cli_board.h"
@@ -70,7 +71,7 @@ bool CheckBoardFiles(Findings& findings) {
   HostRefusal refusal = HostRefusal::None;
   CliEndUnlessDone(CheckHost(CliBoard(), refusal));
   TakeOperatorNotes();  // the findings tell every cause
-  if (refusal == HostRefusal::None) return CheckUserIndex(findings);
+  if (refusal == HostRefusal::None || refusal == HostRefusal::NotBoardDirectory) return CheckUserIndex(findings);
   if (refusal == HostRefusal::NoQmPath || !DriveUnmapped(DataPath.view(), "QMPATH", findings))
     findings.push_back(HostRefusalText(refusal));
   return false;
@@ -103,20 +104,21 @@ void CheckList(Findings& findings) {
         OpenFailureWords("QMRL.BAK", dos::kAccessDenied, "a clear fails, as it cannot replace the backup", ""));
 }
 
-// A board directory that cannot be locked is never changed (unless the
-// sysop turned the lock off): every changing command would be refused.
+// A board that cannot be locked is never changed (unless the sysop turned
+// the lock off): every changing command would be refused.
 void CheckBoardLock(Findings& findings) {
-  const int err = ProbeDirectoryLock();
+  const char* part = kLockFileName;
+  const int err = ProbeLockFile(part);
   if (err == 0) return;
-  const std::string where = ShownText(CurrentDirectoryPath());
+  const std::string where = "the board directory " + ShownText(CurrentDirectoryPath()) + " cannot be locked: " +
+                            LockTroubleWords(err, part);
   if (CliBoard().lock_off) {
-    findings.push_back("the board directory " + where + " cannot be locked (" + std::strerror(err) +
-                       "), and QMPARCEL_LOCK=off works without the lock: only one copy of qmparcel may run here");
+    findings.push_back(where + "; QMPARCEL_LOCK=off works without the lock: only one copy of qmparcel may run here");
     return;
   }
-  findings.push_back("the board directory " + where + " cannot be locked (" + std::strerror(err) +
-                     "): every change is refused; let this user read it (chmod o+r, or a shared group), "
-                     "or set QMPARCEL_LOCK=off if only one copy of qmparcel ever runs on this board");
+  findings.push_back(where + "; every change is refused. Let this user make and write " + kLockFileName +
+                     " (run as the board's user, or share its group), or set QMPARCEL_LOCK=off if only one copy "
+                     "of qmparcel ever runs on this board");
 }
 
 // A file a change leases: one that cannot be leased here is changed without

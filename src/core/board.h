@@ -54,9 +54,11 @@ struct Board {
   bool history_off = false;   // QMPARCEL_HISTORY=off: no change is recorded
   bool history_told = false;  // the history's failure has been told this run
   int64_t changes_made = 0;   // changes committed this run, for a face that must not report them as failed
-  // The board lock as this run holds it (see core/board_lock.h).
+  // The board lock as this run holds it (see core/board_lock.h): the lock
+  // file's descriptor, and the board directory's, for its syncs.
   int lock_depth = 0;
   int lock_fd = -1;
+  int board_dir_fd = -1;
 };
 
 // A board for these callbacks; QMPARCEL_LOCK and QMPARCEL_HISTORY are read here.

@@ -31,3 +31,14 @@ bool GiveBoardOwners(int fd) {
   if (stat(".", &board) != 0) return true;
   return GiveOwners(fd, board);
 }
+
+bool GiveSharedLooks(int fd) {
+  struct stat board, mine;
+  if (stat(".", &board) != 0 || fstat(fd, &mine) != 0) return true;
+  const bool given = GiveOwners(fd, board);
+  const bool dir = S_ISDIR(mine.st_mode);
+  mode_t mode = (mine.st_mode & 07777) | S_IRUSR | S_IWUSR | (dir ? S_IXUSR : 0);
+  if ((board.st_mode & S_IWGRP) != 0) mode |= S_IRGRP | S_IWGRP | (dir ? S_IXGRP : 0);
+  if (mode != (mine.st_mode & 07777)) fchmod(fd, mode);
+  return given;
+}

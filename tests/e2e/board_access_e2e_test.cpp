@@ -85,6 +85,10 @@ TEST_F(AnotherUsersBoard, IsRefusedWithTheReasonAndTheAdviceThatFitIt) {
   EXPECT_EQ(checked.out, node + "\nthe current directory, " + board + ", is not yours to write (owner root, group "
                          "root, mode 0755): clearing, deleting, creating and purging groups fail, and adding where "
                          "there is no QMRL.LST yet; " + kAdvice + "\n"
+                         "the board directory " + board + " cannot be locked: .qmparcel cannot be made or opened "
+                         "(Permission denied); every change is refused. Let this user make and write .qmparcel/lock "
+                         "(run as the board's user, or share its group), or set QMPARCEL_LOCK=off if only one copy of "
+                         "qmparcel ever runs on this board\n"
                          "the history cannot be written (this user may not write in the board directory): changes "
                          "are made without their record\n");
 }
@@ -175,9 +179,9 @@ TEST_F(BoardPlaces, CheckFromADirectoryThatIsNotQmPathsIsAFinding) {
     std::string out;
   } const cases[] = {
       {"from elsewhere", {"check"}, board,
-       "the current directory, " + elsewhere.path().string() + ", is not QMPATH's " + board +
-           ": the program's own files (QMRL.LST, QMRL.BAK, QMRLGRP.1 to .5) are read and written in the current "
-           "directory, where the board does not look for them; cd to the board's directory first (or use -C)\n"},
+       "the current directory, " + elsewhere.path().string() + ", is not the board's directory " + board +
+           " (QMPATH), where the board reads the flag list and the group files; cd " + board + " first, or use -C " +
+           board + ": every other command refuses to work here\n"},
       {"-C the board", {"-C", board, "check"}, board, ""},
       {"QMPATH through a link", {"-C", board, "check"}, (elsewhere / "board").string(), ""},
   };
