@@ -15,6 +15,7 @@
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
+#include "cli/sharing_findings.h"
 #include "core/flag_ops.h"
 #include "core/settle.h"
 #include "core/group_file.h"
@@ -121,23 +122,21 @@ void CheckBoardLock(Findings& findings) {
                      "of qmparcel ever runs on this board");
 }
 
-// A file a change leases: one that cannot be leased here is changed without
-// waiting for a DOS program that has it open; one open elsewhere just now
-// makes the next change wait.
-void CheckLease(std::string_view name, Findings& findings) {
+// A file a change leases: one open elsewhere just now makes the next change
+// wait; one that cannot be leased here is changed without waiting for a DOS
+// program that has it open, told with the others in one finding.
+void CheckLease(std::string_view name, Findings& findings, Unleased& unleased) {
   std::string host;
   if (dos::ResolveName(name, host) != dos::kOk || !dos::OwnFileExists(name)) return;
   const int err = ProbeLease(host);
   if (err == 0) return;
-  const std::string shown = ShownText(name);
-  if (err == EAGAIN) {
-    const std::string holders = FileHolders(host);
-    findings.push_back(shown + " is open in another program just now" + (holders.empty() ? "" : " (" + PrintableAscii(holders) + ")") +
-                       ": a change waits until it is closed");
+  if (err != EAGAIN) {
+    unleased.emplace_back(std::string(name), err);
     return;
   }
-  findings.push_back(shown + " cannot be leased here (" + std::strerror(err) +
-                     "): a change does not wait for a DOS program that has it open; run as the file's owner");
+  const std::string holders = FileHolders(host);
+  findings.push_back(ShownText(name) + " is open in another program just now" +
+                     (holders.empty() ? "" : " (" + PrintableAscii(holders) + ")") + ": a change waits until it is closed");
 }
 
 // The whole of a group file's bytes; 0 or why it did not open.
@@ -195,7 +194,7 @@ void CheckMembers(char group, const UserNames& users, Findings& findings) {
   CliEndUnlessDone(CloseTextFile(reader));
 }
 
-void CheckGroups(bool names_checkable, Findings& findings) {
+void CheckGroups(bool names_checkable, Findings& findings, Unleased& unleased) {
   UserNames users;  // the index read once for all five groups
   if (names_checkable) CliEndUnlessDone(ReadUserNames(CliBoard(), users));
   for (char group = '1'; group <= '5'; ++group) {
@@ -207,7 +206,7 @@ void CheckGroups(bool names_checkable, Findings& findings) {
       continue;
     }
     CheckLineEnds(GroupFileName(group), bytes, findings);
-    CheckLease(GroupFileName(group), findings);
+    CheckLease(GroupFileName(group), findings, unleased);
     if (names_checkable) CheckMembers(group, users, findings);
   }
 }
@@ -244,9 +243,13 @@ int CheckCommand(const ParsedArgs&) {
   const bool names_checkable = CheckBoardFiles(findings);
   CheckWorkingDirectory(findings);
   CheckList(findings);
-  CheckLease("QMRL.LST", findings);
+  Unleased unleased;
+  CheckLease("QMRL.LST", findings, unleased);
   CheckBoardLock(findings);
-  CheckGroups(names_checkable, findings);
+  CheckLockReach(findings);
+  CheckGroups(names_checkable, findings, unleased);
+  TellUnleased(unleased, findings);
+  CheckBoardUserAccess(findings);
   const std::string history = CheckHistory(findings);
   for (const std::string& finding : findings) Out(finding + "\n");
   if (!history.empty()) Out(history + "\n");
