@@ -53,7 +53,7 @@ std::vector<std::string> OwnFileNames() {
 }
 
 void CheckOwnFile(const std::string& name, const dos::BoardUser& user, Findings& findings) {
-  const std::string path = dos::HostPathOf(name);
+  const std::string path = WholePath(dos::HostPathOf(name));  // the commands work from any directory (-C)
   const dos::BoardUse use = dos::UseByBoardUser(path, user);
   // What this user cannot write of the list and its backup is told by the
   // list's own findings; a read-only file is the sysop's choice.
@@ -83,7 +83,7 @@ void CheckBoardUserAccess(Findings& findings) {
     const dos::BoardUse use = dos::UseByBoardUser(path, user);
     if (!use.there || use.usable) continue;
     ++makers[use.owner];
-    if (first.empty()) first = path + " (" + Looks(use) + ")";
+    if (first.empty()) first = ShownText(WholePath(path)) + " (" + Looks(use) + ")";
   }
   if (makers.empty()) return;
   std::string who;
@@ -93,10 +93,11 @@ void CheckBoardUserAccess(Findings& findings) {
     count += made;
   }
   const std::string owners = ShownText(user.name) + ":" + ShownText(user.dir_group);
-  findings.push_back(std::string(kLockDirName) + " (the board lock and the history) holds " + std::to_string(count) +
+  const std::string place = ShownText(WholePath(kLockDirName));
+  findings.push_back(place + " (the board lock and the history) holds " + std::to_string(count) +
                      (count == 1 ? " file or directory" : " files and directories") + " that the board's user " +
                      ShownText(user.name) + " cannot read and write, made by " + who + "; the first is " + first +
-                     ": that user's changes are refused or go unrecorded; chown -R " + owners + " " + kLockDirName +
+                     ": that user's changes are refused or go unrecorded; chown -R " + owners + " " + place +
                      " (as root)");
 }
 
