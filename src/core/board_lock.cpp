@@ -4,8 +4,6 @@
 // the directory's syncs.
 #include "core/board_lock.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -60,7 +58,7 @@ int LockTheBoard(Board& board, int dir, bool make, int& fd, const char*& part) {
     if (fd < 0) return errno;
     const int err = LockFile(fd, LockWaitHooks(board));
     if (err == 0 && (tries == 2 || LockFileStillNamed(dir, fd))) return 0;
-    close(fd);
+    CloseLockDescriptor(fd);
     fd = -1;
     if (err != 0) return err;
   }
@@ -95,7 +93,7 @@ Outcome BoardLock::Take(Board& board, Unlockable unlockable) {
   const bool go_on =
       err == 0 || (err == EROFS && ReadOnlyBoard(dir)) || (board.lock_off && err != EINTR && err != ETIMEDOUT);
   if (!go_on) {
-    if (dir >= 0) close(dir);
+    CloseLockDescriptor(dir);
     if (err == EINTR) return Interrupted();
     if (err == ETIMEDOUT) return BusyWith("another qmparcel is changing this board's files");
     return unlockable == Unlockable::Refuse ? UnlockableBoard(err, part) : Outcome{};
@@ -117,8 +115,8 @@ void BoardLock::Release() {
   if (board == nullptr || --board->lock_depth > 0) return;
   dos::EndLookupStep();
   dos::SetBoardDirectory(-1);
-  if (board->lock_fd >= 0) close(board->lock_fd);
-  if (board->board_dir_fd >= 0) close(board->board_dir_fd);
+  CloseLockDescriptor(board->lock_fd);
+  CloseLockDescriptor(board->board_dir_fd);
   board->lock_fd = -1;
   board->board_dir_fd = -1;
 }

@@ -229,6 +229,10 @@ int LockFile(int fd, const WaitHooks& hooks) {
   return end == WaitEnd::Ended ? EINTR : ETIMEDOUT;
 }
 
+void CloseLockDescriptor(int fd) {
+  if (fd >= 0) close(fd);
+}
+
 // Nothing is changed on a read-only board, so no lock is missed there.
 int ProbeLockFile(const char*& part) {
   const int fd = OpenLockFile(-1, false, part);

@@ -31,6 +31,9 @@ bool ReadOnlyBoard(int board_dir);
 // the wait; ETIMEDOUT when hooks.limit_ms ran out first; or the errno of a
 // file system that takes no such lock at all.
 int LockFile(int fd, const WaitHooks& hooks);
+// Close the lock file (which lets the lock go) or the board directory's
+// descriptor; -1 is nothing.
+void CloseLockDescriptor(int fd);
 // Whether the lock can be had on this board, tried without waiting and
 // without making anything (a lock file not there yet is judged by whether
 // it could be made): 0 (also when another process holds it now), or the
