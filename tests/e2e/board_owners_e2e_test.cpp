@@ -198,7 +198,7 @@ TEST_P(OwnersOfTheBoard, EveryFileStaysTheBoardsAfterEveryChangeOnBothFaces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, OwnersOfTheBoard, ::testing::ValuesIn(kRunners),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class OthersFilesOnTheBoard : public cli::Board {
  protected:
