@@ -71,34 +71,58 @@ std::vector<std::string> OwnDirectoryPaths() {
   return paths;
 }
 
+// What of .qmparcel the board's user cannot use, in one finding however
+// many snapshots there are: how many, who made them, the first of them.
+void CheckOwnDirectory(const dos::BoardUser& user, Findings& findings) {
+  std::map<std::string, int> makers;  // who made what the board's user cannot use, and how much
+  std::string first, who;
+  int count = 0;
+  for (const std::string& path : OwnDirectoryPaths()) {
+    const dos::BoardUse use = dos::UseByBoardUser(path, user);
+    if (!use.there || use.usable) continue;
+    ++makers[use.owner];
+    ++count;
+    if (first.empty()) first = ShownText(WholePath(path)) + " (" + Looks(use) + ")";
+  }
+  if (count == 0) return;
+  for (const auto& [maker, made] : makers)
+    who += (who.empty() ? "" : ", ") + ShownText(maker) + " (" + std::to_string(made) + ")";
+  const std::string place = ShownText(WholePath(kLockDirName));
+  findings.push_back(place + " (the board lock and the history) holds " + std::to_string(count) +
+                     (count == 1 ? " file or directory" : " files and directories") + " that the board's user " +
+                     ShownText(user.name) + " cannot read and write, made by " + who + "; the first is " + first +
+                     ": that user's changes are refused or go unrecorded; chown -R " + ShownText(user.name) + ":" +
+                     ShownText(user.dir_group) + " " + place + " (as root)");
+}
+
+// The words for a mount that keeps the lock on this machine (or, for SMB,
+// carries it only through the server), from the start that names it.
+const char kLost[] = ", so copies of qmparcel on two machines can lose each other's entries; run it on one machine "
+                     "only, or ";
+
+std::optional<std::string> NfsWords(const Mount& mount, const std::string& where) {
+  for (const char* local : {"nolock", "local_lock=all", "local_lock=posix"})
+    if (HasOption(mount.options, local))
+      return where + ", mounted with " + local + ": the board lock stays on this machine" + kLost + "mount it without " +
+             local + " (with the lock manager running)";
+  return std::nullopt;
+}
+
+std::string SmbWords(const Mount& mount, const std::string& where) {
+  if (HasOption(mount.options, "nobrl"))
+    return where + ", mounted with nobrl: the board lock stays on this machine" + kLost + "mount it without nobrl";
+  return where + ": the board lock reaches other machines only as the server's byte-range lock, so only copies "
+                 "that reach the board through this share wait for each other (and copies on the server where "
+                 "Samba maps those locks to its own, its posix locking); run every copy through the share";
+}
+
 }  // namespace
 
 void CheckBoardUserAccess(Findings& findings) {
   const dos::BoardUser user = dos::BoardDirectoryUser();
   if (!user.known) return;
   for (const std::string& name : OwnFileNames()) CheckOwnFile(name, user, findings);
-  std::map<std::string, int> makers;  // who made what the board's user cannot use, and how much
-  std::string first;
-  for (const std::string& path : OwnDirectoryPaths()) {
-    const dos::BoardUse use = dos::UseByBoardUser(path, user);
-    if (!use.there || use.usable) continue;
-    ++makers[use.owner];
-    if (first.empty()) first = ShownText(WholePath(path)) + " (" + Looks(use) + ")";
-  }
-  if (makers.empty()) return;
-  std::string who;
-  int count = 0;
-  for (const auto& [maker, made] : makers) {
-    who += (who.empty() ? "" : ", ") + ShownText(maker) + " (" + std::to_string(made) + ")";
-    count += made;
-  }
-  const std::string owners = ShownText(user.name) + ":" + ShownText(user.dir_group);
-  const std::string place = ShownText(WholePath(kLockDirName));
-  findings.push_back(place + " (the board lock and the history) holds " + std::to_string(count) +
-                     (count == 1 ? " file or directory" : " files and directories") + " that the board's user " +
-                     ShownText(user.name) + " cannot read and write, made by " + who + "; the first is " + first +
-                     ": that user's changes are refused or go unrecorded; chown -R " + owners + " " + place +
-                     " (as root)");
+  CheckOwnDirectory(user, findings);
 }
 
 void TellUnleased(const Unleased& files, Findings& findings) {
@@ -127,29 +151,15 @@ std::optional<std::string> LockReachWords(const std::string& table, const std::s
   if (!mount) return std::nullopt;
   const std::string where = "the board directory " + ShownText(board) + " is on " + ShownText(mount->source) +
                             " (" + ShownText(mount->type) + " on " + ShownText(mount->point) + ")";
-  const std::string lost = ", so copies of qmparcel on two machines can lose each other's entries; run it on one "
-                           "machine only, or ";
-  const std::string& options = mount->options;
-  if (mount->type == "nfs" || mount->type == "nfs4") {
-    for (const char* local : {"nolock", "local_lock=all", "local_lock=posix"})
-      if (HasOption(options, local))
-        return where + ", mounted with " + local + ": the board lock stays on this machine" + lost +
-               "mount it without " + local + " (with the lock manager running)";
-    return std::nullopt;
-  }
-  if (mount->type == "cifs" || mount->type == "smb3" || mount->type == "smbfs") {
-    if (HasOption(options, "nobrl"))
-      return where + ", mounted with nobrl: the board lock stays on this machine" + lost + "mount it without nobrl";
-    return where + ": the board lock reaches other machines only as the server's byte-range lock, so only copies "
-                   "that reach the board through this share wait for each other (and copies on the server where "
-                   "Samba maps those locks to its own, its posix locking); run every copy through the share";
-  }
-  if (mount->type == "fuse.sshfs")
-    return where + ": sshfs keeps the board lock on this machine, the server never sees it" + lost +
+  const std::string& type = mount->type;
+  if (type == "nfs" || type == "nfs4") return NfsWords(*mount, where);
+  if (type == "cifs" || type == "smb3" || type == "smbfs") return SmbWords(*mount, where);
+  if (type == "fuse.sshfs")
+    return where + ": sshfs keeps the board lock on this machine, the server never sees it" + kLost +
            "share the board through NFS or SMB instead";
-  if (mount->type == "fuse" || mount->type.starts_with("fuse."))
+  if (type == "fuse" || type.starts_with("fuse."))
     return where + ": a FUSE file system keeps the board lock on this machine unless it carries locks itself" +
-           lost + "make sure it carries them";
+           kLost + "make sure it carries them";
   return std::nullopt;
 }
 
