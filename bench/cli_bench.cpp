@@ -5,7 +5,6 @@
 // and clear in a directory of 5,000 other files, add --group of 5,000 names,
 // history over a 10,000-line journal, and the waits for the board lock and
 // for a file another program holds, in CPU time and wake-ups.
-#include <sys/file.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "common/board_lock_file.h"
 #include "platform/code_page.h"
 #include "process_run.h"
 
@@ -400,8 +400,8 @@ void TimeWait(benchmark::State& state, const bench::Run& run, int (*hold)()) {
 }
 
 int HoldLock() {
-  const int fd = open(PlainBoard().dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  bench::Check(fd >= 0 && flock(fd, LOCK_EX) == 0, "flock");
+  const int fd = lockfile::Hold(PlainBoard().dir.path());
+  bench::Check(fd >= 0, "lock");
   return fd;
 }
 int HoldList() {

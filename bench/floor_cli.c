@@ -12,17 +12,17 @@
      floor_cli create GROUP              group create: names from standard input,
                                          one fsync of the file and its directory
      floor_cli add INDEX USER FILE       add: the user looked up, the file opened,
-                                         the directory locked, one entry appended
-     floor_cli group GROUP FILE          add --group: the group read, the directory
+                                         the board locked, one entry appended
+     floor_cli group GROUP FILE          add --group: the group read, the board
                                          locked, its entries appended in large
                                          writes, one fsync of the list and its directory
-     floor_cli clear USER                clear: the directory locked, the list read,
+     floor_cli clear USER                clear: the board locked, the list read,
                                          the kept entries written to QMRL.NEW, the
                                          old backup deleted, the two renames, each
                                          step synced as the program syncs it
      floor_cli history DIR               history: the journal read whole, the
                                          snapshots listed, each change written
-     floor_cli lock DIR                  a blocking flock of the directory
+     floor_cli lock DIR                  a blocking fcntl lock of the board's lock file
      floor_cli lease FILE                a write lease on the file, waiting in
                                          read(2) on inotify for its closes */
 #define _GNU_SOURCE
@@ -32,7 +32,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <dirent.h>
-#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +44,19 @@ static size_t out_len;
 static void Die(const char *what) {
   perror(what);
   exit(9);
+}
+
+/* A blocking write lock on the lock file of the board in dir (made where
+   it is missing), as the program takes it: the lock file's descriptor. */
+static int LockBoard(const char *dir) {
+  char path[4096];
+  snprintf(path, sizeof path, "%s/.qmparcel", dir);
+  mkdir(path, 0775);
+  snprintf(path, sizeof path, "%s/.qmparcel/lock", dir);
+  int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  struct flock lock = {.l_type = F_WRLCK, .l_whence = SEEK_SET};
+  if (fd < 0 || fcntl(fd, F_OFD_SETLKW, &lock) != 0) Die("lock");
+  return fd;
 }
 
 static void Flush(void) {
@@ -336,8 +348,9 @@ static int Add(const char *index_path, const char *user, const char *send) {
   int file = open(send, O_RDWR);
   if (!found || file < 0) Die("user or file");
   close(file);
+  int lock = LockBoard(".");
   int dir = open(".", O_RDONLY | O_DIRECTORY);
-  if (dir < 0 || flock(dir, LOCK_EX) != 0) Die("lock");
+  if (dir < 0) Die("directory");
   int list = open("QMRL.LST", O_RDWR | O_CREAT, 0666);
   struct stat st;
   if (list < 0 || fstat(list, &st) != 0) Die("list");
@@ -352,6 +365,7 @@ static int Add(const char *index_path, const char *user, const char *send) {
     Die("append");
   close(list);
   close(dir);
+  close(lock);
   printf("1 entry written for %s.\n", user);
   return 0;
 }
@@ -381,8 +395,9 @@ static int Group(const char *group_path, const char *send) {
   int file = open(send, O_RDWR);
   if (file < 0) Die("file");
   close(file);
+  const int lock = LockBoard(".");
   int dir = open(".", O_RDONLY | O_DIRECTORY);
-  if (dir < 0 || flock(dir, LOCK_EX) != 0) Die("lock");
+  if (dir < 0) Die("dir");
   int list = open("QMRL.LST", O_WRONLY | O_CREAT, 0666);
   struct stat st;
   if (list < 0 || fstat(list, &st) != 0 || lseek(list, st.st_size / kEntry * kEntry, SEEK_SET) < 0) Die("list");
@@ -407,13 +422,15 @@ static int Group(const char *group_path, const char *send) {
   if (fsync(list) != 0 || fsync(dir) != 0) Die("fsync");
   close(list);
   close(dir);
+  close(lock);
   printf("%ld entries written for group %c.\n", written, group_path[strlen(group_path) - 1]);
   return 0;
 }
 
 static int Clear(const char *user) {
+  const int lock = LockBoard(".");
   int dir = open(".", O_RDONLY | O_DIRECTORY);
-  if (dir < 0 || flock(dir, LOCK_EX) != 0) Die("lock");
+  if (dir < 0) Die("dir");
   size_t size, kept = 0, n = strlen(user);
   uint8_t *list = (uint8_t *)ReadAll("QMRL.LST", &size);
   int scratch = open("QMRL.NEW", O_WRONLY | O_CREAT | O_EXCL, 0666);
@@ -432,6 +449,7 @@ static int Clear(const char *user) {
   if (rename("QMRL.LST", "QMRL.BAK") != 0 || fsync(dir) != 0) Die("rename");
   if (rename("QMRL.NEW", "QMRL.LST") != 0 || fsync(dir) != 0) Die("rename");
   close(dir);
+  close(lock);
   printf("%zu entries removed for %s; the list before is QMRL.BAK.\n", (size / kEntry * kEntry - kept) / kEntry, user);
   return 0;
 }
@@ -542,8 +560,7 @@ static int History(const char *dir_path) {
 }
 
 static int Lock(const char *path) {
-  int dir = open(path, O_RDONLY | O_DIRECTORY);
-  if (dir < 0 || flock(dir, LOCK_EX) != 0) Die("lock");
+  LockBoard(path);
   return 0;
 }
 

@@ -1,13 +1,16 @@
 // What the board lock costs where it is taken most: A appending one entry
 // to a list one short of full (32,766 entries), beside the same append done
 // by hand with the same syncs and without a lock, and the bare taking and
-// letting go of a lock on the directory. The clear of 32,767 entries is measured in file_bench.cpp.
+// letting go of the board lock (its lock file's fcntl lock) beside flock on
+// the directory, the lock it replaced. The clear of 32,767 entries is
+// measured in file_bench.cpp.
 #include <sys/file.h>
 
 #include <string>
 
 #include "bench_support.h"
 #include "screen/flag_commands.h"
+#include "core/board_lock.h"
 #include "core/host_setup.h"
 
 namespace {
@@ -69,7 +72,22 @@ void FloorAppendBench(benchmark::State& state) {
   CheckOneMore(state);
 }
 
-// The lock alone: open the directory, lock it, let go.
+// The board lock as a change takes it: the board directory and the lock
+// file opened, the fcntl lock taken, both let go.
+void BoardLockBench(benchmark::State& state) {
+  bench::InDir in(Board().dir.path());
+  static const BoardCallbacks callbacks{};
+  struct Board board = MakeBoard(&callbacks, nullptr);
+  for (auto _ : state) {
+    BoardLock lock;
+    if (!lock.Take(board).ok()) {
+      state.SkipWithError("the lock was not taken");
+      break;
+    }
+  }
+}
+
+// The lock it replaced, flock on the directory: open it, lock it, let go.
 void FloorLockBench(benchmark::State& state) {
   bench::InDir in(Board().dir.path());
   for (auto _ : state) {
@@ -81,6 +99,7 @@ void FloorLockBench(benchmark::State& state) {
 
 BENCHMARK(AddUserFlagBench)->Name("AddUserFlag")->Unit(benchmark::kMicrosecond);
 BENCHMARK(FloorAppendBench)->Name("Floor_AddUserFlag")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BoardLockBench)->Name("BoardLock")->Unit(benchmark::kMicrosecond);
 BENCHMARK(FloorLockBench)->Name("Floor_BoardLock")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

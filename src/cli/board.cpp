@@ -32,6 +32,13 @@ std::string NodeFileRefusal() {
 
 }  // namespace
 
+std::string ElsewhereWords() {
+  const std::string board = ShownText(BoardDirectoryPath());
+  return "the current directory, " + ShownText(WorkingDirectoryPath()) + ", is not the board's directory " + board +
+         " (QMPATH), where the board reads the flag list and the group files; cd " + board + " first, or use -C " +
+         board;
+}
+
 std::string HostRefusalText(HostRefusal refusal) {
   switch (refusal) {
     case HostRefusal::None: break;
@@ -39,6 +46,7 @@ std::string HostRefusalText(HostRefusal refusal) {
     case HostRefusal::NoNodeFile: return NodeFileRefusal();
     case HostRefusal::OldBoard:
       return ShownPath(NodeFileName()) + " is not 512 bytes: only Quillmar 3.5 or later is supported";
+    case HostRefusal::NotBoardDirectory: return ElsewhereWords();
   }
   return {};
 }

@@ -11,6 +11,9 @@
 
 // The refusal's words, without the "qmparcel: " in front.
 std::string HostRefusalText(HostRefusal refusal);
+// Those of a command run elsewhere than in the board's directory: both
+// directories and the way on.
+std::string ElsewhereWords();
 // 0 when the board is ready; else the refusal is on standard error and the
 // result is status 3.
 int OpenBoard();

@@ -4,6 +4,7 @@
 #include "cli/board_findings.h"
 
 #include "cli/access_words.h"
+#include "cli/board.h"
 #include "cli/cli_board.h"
 #include "cli/cli_text.h"
 #include "core/host_setup.h"
@@ -30,10 +31,7 @@ void CheckWorkingDirectory(Findings& findings) {
   const std::string here = "the current directory, " + ShownText(cwd.empty() ? "." : cwd);
   if (!DataPath.empty() && dos::LookAt(DataPath.view()).standing == dos::Standing::Directory &&
       !dos::IsCurrentDirectory(DataPath.view()))
-    findings.push_back(here + ", is not QMPATH's " + ShownText(dos::HostPathOf(DataPath.view())) +
-                       ": the program's own files (QMRL.LST, QMRL.BAK, QMRLGRP.1 to .5) are read and written in "
-                       "the current directory, where the board does not look for them; cd to the board's directory "
-                       "first (or use -C)");
+    findings.push_back(ElsewhereWords() + ": every other command refuses to work here");
   const dos::FileFacts facts = dos::LookAt(".");
   if (facts.standing == dos::Standing::Directory && !facts.writable)
     findings.push_back(here + ", is not yours to write (" + Ownership(facts) + "): clearing, deleting, creating and "

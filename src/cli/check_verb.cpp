@@ -17,12 +17,14 @@
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
+#include "cli/sharing_findings.h"
 #include "cli/short_names.h"
 #include "core/flag_ops.h"
 #include "core/settle.h"
 #include "core/group_file.h"
 #include "platform/dos_file.h"
-#include "platform/dir_lock.h"
+#include "core/board_lock.h"
+#include "platform/lock_file.h"
 #include "platform/lease.h"
 #include "platform/work_dir.h"
 #include "cli/cli_board.h"
@@ -73,7 +75,7 @@ bool CheckBoardFiles(Findings& findings) {
   HostRefusal refusal = HostRefusal::None;
   CliEndUnlessDone(CheckHost(CliBoard(), refusal));
   TakeOperatorNotes();  // the findings tell every cause
-  if (refusal == HostRefusal::None) return CheckUserIndex(findings);
+  if (refusal == HostRefusal::None || refusal == HostRefusal::NotBoardDirectory) return CheckUserIndex(findings);
   if (refusal == HostRefusal::NoQmPath || !DriveUnmapped(DataPath.view(), "QMPATH", findings))
     findings.push_back(HostRefusalText(refusal));
   return false;
@@ -182,39 +184,38 @@ void CheckFilesToSend(Findings& findings) {
                      ", in " + std::to_string(flagged) + " of its " + std::to_string(entries.size()) + " entries");
 }
 
-// A board directory that cannot be locked is never changed (unless the
-// sysop turned the lock off): every changing command would be refused.
+// A board that cannot be locked is never changed (unless the sysop turned
+// the lock off): every changing command would be refused.
 void CheckBoardLock(Findings& findings) {
-  const int err = ProbeDirectoryLock();
+  const char* part = kLockFileName;
+  const int err = ProbeLockFile(part);
   if (err == 0) return;
-  const std::string where = ShownText(CurrentDirectoryPath());
+  const std::string where = "the board directory " + ShownText(CurrentDirectoryPath()) + " cannot be locked: " +
+                            LockTroubleWords(err, part);
   if (CliBoard().lock_off) {
-    findings.push_back("the board directory " + where + " cannot be locked (" + std::strerror(err) +
-                       "), and QMPARCEL_LOCK=off works without the lock: only one copy of qmparcel may run here");
+    findings.push_back(where + "; QMPARCEL_LOCK=off works without the lock: only one copy of qmparcel may run here");
     return;
   }
-  findings.push_back("the board directory " + where + " cannot be locked (" + std::strerror(err) +
-                     "): every change is refused; let this user read it (chmod o+r, or a shared group), "
-                     "or set QMPARCEL_LOCK=off if only one copy of qmparcel ever runs on this board");
+  findings.push_back(where + "; every change is refused. Let this user make and write " + kLockFileName +
+                     " (run as the board's user, or share its group), or set QMPARCEL_LOCK=off if only one copy "
+                     "of qmparcel ever runs on this board");
 }
 
-// A file a change leases: one that cannot be leased here is changed without
-// waiting for a DOS program that has it open; one open elsewhere just now
-// makes the next change wait.
-void CheckLease(std::string_view name, Findings& findings) {
+// A file a change leases: one open elsewhere just now makes the next change
+// wait; one that cannot be leased here is changed without waiting for a DOS
+// program that has it open, told with the others in one finding.
+void CheckLease(std::string_view name, Findings& findings, Unleased& unleased) {
   std::string host;
   if (dos::ResolveName(name, host) != dos::kOk || !dos::OwnFileExists(name)) return;
   const int err = ProbeLease(host);
   if (err == 0) return;
-  const std::string shown = ShownText(name);
-  if (err == EAGAIN) {
-    const std::string holders = FileHolders(host);
-    findings.push_back(shown + " is open in another program just now" + (holders.empty() ? "" : " (" + PrintableAscii(holders) + ")") +
-                       ": a change waits until it is closed");
+  if (err != EAGAIN) {
+    unleased.emplace_back(std::string(name), err);
     return;
   }
-  findings.push_back(shown + " cannot be leased here (" + std::strerror(err) +
-                     "): a change does not wait for a DOS program that has it open; run as the file's owner");
+  const std::string holders = FileHolders(host);
+  findings.push_back(ShownText(name) + " is open in another program just now" +
+                     (holders.empty() ? "" : " (" + PrintableAscii(holders) + ")") + ": a change waits until it is closed");
 }
 
 // The whole of a group file's bytes; 0 or why it did not open.
@@ -272,7 +273,7 @@ void CheckMembers(char group, const UserNames& users, Findings& findings) {
   CliEndUnlessDone(CloseTextFile(reader));
 }
 
-void CheckGroups(bool names_checkable, Findings& findings) {
+void CheckGroups(bool names_checkable, Findings& findings, Unleased& unleased) {
   UserNames users;  // the index read once for all five groups
   if (names_checkable) CliEndUnlessDone(ReadUserNames(CliBoard(), users));
   for (char group = '1'; group <= '5'; ++group) {
@@ -284,7 +285,7 @@ void CheckGroups(bool names_checkable, Findings& findings) {
       continue;
     }
     CheckLineEnds(GroupFileName(group), bytes, findings);
-    CheckLease(GroupFileName(group), findings);
+    CheckLease(GroupFileName(group), findings, unleased);
     if (names_checkable) CheckMembers(group, users, findings);
   }
 }
@@ -331,9 +332,13 @@ int CheckCommand(const ParsedArgs&) {
   CheckWorkingDirectory(findings);
   CheckList(findings);
   CheckFilesToSend(findings);
-  CheckLease("QMRL.LST", findings);
+  Unleased unleased;
+  CheckLease("QMRL.LST", findings, unleased);
   CheckBoardLock(findings);
-  CheckGroups(names_checkable, findings);
+  CheckLockReach(findings);
+  CheckGroups(names_checkable, findings, unleased);
+  TellUnleased(unleased, findings);
+  CheckBoardUserAccess(findings);
   const std::string history = CheckHistory(findings);
   for (const std::string& finding : findings) Out(finding + "\n");
   if (!history.empty()) Out(history + "\n");

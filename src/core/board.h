@@ -56,9 +56,11 @@ struct Board {
   int64_t changes_made = 0;   // changes committed this run, for a face that must not report them as failed
   int64_t last_kept = 0;      // the number of the last change this run kept a snapshot of (0: none), which
                               // a restore of that number takes back
-  // The board lock as this run holds it (see core/board_lock.h).
+  // The board lock as this run holds it (see core/board_lock.h): the lock
+  // file's descriptor, and the board directory's, for its syncs.
   int lock_depth = 0;
   int lock_fd = -1;
+  int board_dir_fd = -1;
 };
 
 // A board for these callbacks; QMPARCEL_LOCK and QMPARCEL_HISTORY are read here.

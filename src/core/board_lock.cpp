@@ -1,15 +1,14 @@
-// The lock is flock(2) on the board directory itself (platform/dir_lock.h):
-// the kernel drops it when the process ends in any way, no lock file is ever
-// left behind, and the descriptor also serves the directory's syncs.
+// The lock is a write lock on the board's lock file (platform/lock_file.h):
+// the kernel drops it when the process ends in any way, and nothing is to
+// clean up. The board directory's own descriptor, held beside it, serves
+// the directory's syncs.
 #include "core/board_lock.h"
-
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
-#include "platform/dir_lock.h"
+#include "platform/lock_file.h"
 #include "platform/text.h"
 #include "platform/work_dir.h"
 
@@ -36,10 +35,10 @@ std::string CurrentDirectoryShown() {
 
 // Two copies on a board without the lock lose each other's entries, so no
 // step changes it until the sysop says that only one copy runs there.
-Outcome UnlockableBoard(int err) {
+Outcome UnlockableBoard(int err, const char* part) {
   return RefusedWith(dos::ErrnoCode(err), Site{Subsystem::Host, 0x30},
                      "could not lock the board directory " + CurrentDirectoryShown() + ": " +
-                         std::string(strerror(err)) +
+                         LockTroubleWords(err, part) +
                          "; two copies changing it unlocked lose entries, so nothing is changed. If only one "
                          "copy of qmparcel ever runs on this board, set QMPARCEL_LOCK=off to work without the lock");
 }
@@ -50,8 +49,36 @@ WaitHooks LockWaitHooks(Board& board) {
   return hooks;
 }
 
+// Open the lock file and lock it: 0 with fd its descriptor, or the errno
+// (fd then -1). A lock file that was removed or replaced while the lock was
+// waited for is opened anew, as the next copy will find that one.
+int LockTheBoard(Board& board, int dir, bool make, int& fd, const char*& part) {
+  for (int tries = 0;; ++tries) {
+    fd = OpenLockFile(dir, make, part);
+    if (fd < 0) return errno;
+    const int err = LockFile(fd, LockWaitHooks(board));
+    if (err == 0 && (tries == 2 || LockFileStillNamed(dir, fd))) return 0;
+    CloseLockDescriptor(fd);
+    fd = -1;
+    if (err != 0) return err;
+  }
+}
+
 }  // namespace
 
+std::string LockTroubleWords(int err, const char* part) {
+  const std::string name = part;
+  const bool dir = name == kLockDirName;
+  if (err == ELOOP) return name + " is a symbolic link, not " + (dir ? "a directory" : "a file");
+  if (err == ENOTDIR && dir) return name + " is not a directory";
+  if (err == EISDIR || err == EINVAL) return name + " is not a regular file";
+  if (err == EACCES || err == EPERM || err == EROFS)
+    return name + " cannot be made or opened" + (dir ? "" : " for writing") + " (" + strerror(err) + ")";
+  return std::string(kLockFileName) + " cannot be locked here (" + strerror(err) + ")";
+}
+
+// Nothing is changed on a read-only board, so a lock file that cannot be
+// made there is no reason to refuse: every write fails with 150.
 Outcome BoardLock::Take(Board& board, Unlockable unlockable) {
   Release();
   if (board.lock_depth > 0) {
@@ -59,17 +86,22 @@ Outcome BoardLock::Take(Board& board, Unlockable unlockable) {
     board_ = &board;
     return Outcome{};
   }
-  const int fd = OpenCurrentDirectory();
-  const int err = fd < 0 ? errno : LockDirectory(fd, LockWaitHooks(board));
-  if (err != 0 && (fd < 0 || !board.lock_off || err == EINTR || err == ETIMEDOUT)) {
-    if (fd >= 0) close(fd);
+  const int dir = OpenBoardDirectory();
+  int fd = -1;
+  const char* part = kLockFileName;
+  const int err = LockTheBoard(board, dir, unlockable != Unlockable::Try, fd, part);
+  const bool go_on =
+      err == 0 || (err == EROFS && ReadOnlyBoard(dir)) || (board.lock_off && err != EINTR && err != ETIMEDOUT);
+  if (!go_on) {
+    CloseLockDescriptor(dir);
     if (err == EINTR) return Interrupted();
     if (err == ETIMEDOUT) return BusyWith("another qmparcel is changing this board's files");
-    if (!board.lock_off) return unlockable == Unlockable::Try ? Outcome{} : UnlockableBoard(err);
+    return unlockable == Unlockable::Refuse ? UnlockableBoard(err, part) : Outcome{};
   }
   board.lock_depth = 1;
-  board.lock_fd = fd;  // unlocked where the lock is off, but still the board's directory for its syncs
-  dos::SetBoardDirectory(board.lock_fd);
+  board.lock_fd = fd;  // -1 where the lock is off
+  board.board_dir_fd = dir;
+  dos::SetBoardDirectory(dir);
   dos::BeginLookupStep();  // no other copy changes the board's files until the lock is let go
   board_ = &board;
   outermost_ = true;
@@ -83,6 +115,8 @@ void BoardLock::Release() {
   if (board == nullptr || --board->lock_depth > 0) return;
   dos::EndLookupStep();
   dos::SetBoardDirectory(-1);
-  if (board->lock_fd >= 0) close(board->lock_fd);
+  CloseLockDescriptor(board->lock_fd);
+  CloseLockDescriptor(board->board_dir_fd);
   board->lock_fd = -1;
+  board->board_dir_fd = -1;
 }

@@ -127,9 +127,8 @@ bool TakenEntries::Matches(const FlagEntry& entry) const {
 }
 
 FileCheck CheckFileToSend(std::string_view file_to_send) {
-  const BoundedText<kFileCapacity> stored(file_to_send);
   dos::File file;
-  const int code = dos::Open(file, stored.view(), dos::Access::ReadWrite, 1);
+  const int code = dos::Open(file, file_to_send, dos::Access::ReadWrite, 1);
   if (code != dos::kOk) return FileCheck{false, code, dos::LastFailure()};
   dos::Close(file);  // nothing was written through it: a close that fails loses nothing
   return FileCheck{true, 0, {}};

@@ -15,8 +15,8 @@
 #include "platform/block_memory.h"
 
 // Whether the file to send opens for reading and writing, as the sending
-// software will need to delete it; tested as the list will hold its name
-// (its first 35 characters). When it does not, why.
+// software will need to delete it; tested by the name as given. When it
+// does not, why.
 struct FileCheck {
   bool opens = false;
   int code = 0;

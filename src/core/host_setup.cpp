@@ -7,11 +7,20 @@
 #include "core/board_format.h"
 #include "platform/dos_file.h"
 #include "platform/env.h"
+#include "platform/file_facts.h"
+#include "platform/work_dir.h"
 
 BoundedText<255> DataPath;
 BoundedText<255> UserDataPath;
 
 std::string NodeFileName() { return DataPath.str() + "\\QMNODE.DAT"; }
+
+std::string BoardDirectoryPath() { return WholePath(dos::HostPathOf(DataPath.view())); }
+
+std::string WorkingDirectoryPath() {
+  const std::string path = CurrentDirectoryPath();
+  return path.empty() ? std::string(".") : path;
+}
 
 namespace {
 
@@ -53,5 +62,7 @@ Outcome CheckHost(Board& board, HostRefusal& refusal) {
   refusal = HostRefusal::OldBoard;
   if (size != kNodeRecordBytes) return Checked(dos::Close(node), Site{Subsystem::Host, 3});
   refusal = HostRefusal::None;
-  return TakeUserDataPath(node);
+  const Outcome read = TakeUserDataPath(node);
+  if (read.ok() && !dos::IsCurrentDirectory(DataPath.view())) refusal = HostRefusal::NotBoardDirectory;
+  return read;
 }

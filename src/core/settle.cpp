@@ -75,6 +75,6 @@ Outcome SettleBoard(Board& board) {
 Outcome SettleAtStart(Board& board) {
   if (!dos::OwnFileExistsAsSpelled(kScratchName) && !ChangePending(board)) return Outcome{};
   BoardLock lock;
-  if (Outcome o = lock.Take(board, BoardLock::Unlockable::Try); !o.ok() || !lock.taken()) return o;
+  if (Outcome o = lock.Take(board, BoardLock::Unlockable::Settle); !o.ok() || !lock.taken()) return o;
   return SettleBoard(board);
 }

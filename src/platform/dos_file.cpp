@@ -163,6 +163,10 @@ int OpenHost(File& f, std::string_view name, int flags, bool truncate, Kind kind
   const char* detail = fd < 0 && kind == Kind::Own && errno == ELOOP ? internal::NotRegularWords(S_IFLNK) : "";
   if (fd < 0) return FailOpen(errno, detail, operation, name);  // ELOOP: a link put there since the look above
   if (made) internal::NoteEntryMade(path);
+  // The board's own programs run as the board's user: a file of ours that
+  // is made here is the board directory's, whoever made it (a group that
+  // cannot be given leaves it as made, which check reports).
+  if (made && kind == Kind::Own) GiveBoardOwners(fd);
   int err = made ? GiveOwnerWrite(fd) : 0;
   if (err == 0) err = Vet(fd, kind, (flags & O_ACCMODE) == O_RDWR && !write_protected, truncate, detail);
   if (err != 0) {

@@ -1,15 +1,19 @@
 // What stands at a name: stat(2) and access(2) over the DOS name's host path,
-// owners by name from /etc/passwd and /etc/group.
+// owners by name from /etc/passwd and /etc/group; and what the board
+// directory's owner may do with a file, from the permission bits.
 #include "platform/file_facts.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/dos_file.h"
 #include "platform/dos_internal.h"
@@ -37,6 +41,52 @@ std::string NameOf(const char* database, unsigned id) {
   std::free(line);
   std::fclose(file);
   return name;
+}
+
+// Each line of a database of the passwd form, split at its colons, to each
+// until it says it has what it looked for.
+template <typename Each>
+void ForEachEntry(const char* database, Each each) {
+  std::FILE* file = std::fopen(database, "re");
+  if (file == nullptr) return;
+  char* line = nullptr;
+  size_t capacity = 0;
+  bool done = false;
+  while (!done && getline(&line, &capacity, file) > 0) {
+    std::vector<std::string> fields;
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    for (size_t at = 0; at <= text.size();) {
+      const size_t end = std::min(text.find(':', at), text.size());
+      fields.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    done = each(fields);
+  }
+  std::free(line);
+  std::fclose(file);
+}
+
+// Every group the user is in: its own (passwd's fourth field) and those
+// whose member lists name it.
+std::vector<unsigned> GroupsOf(const std::string& name, unsigned uid) {
+  std::vector<unsigned> groups;
+  ForEachEntry("/etc/passwd", [&](const std::vector<std::string>& f) {
+    if (f.size() < 4 || f[2].empty() || std::strtoul(f[2].c_str(), nullptr, 10) != uid) return false;
+    groups.push_back(static_cast<unsigned>(std::strtoul(f[3].c_str(), nullptr, 10)));
+    return true;
+  });
+  ForEachEntry("/etc/group", [&](const std::vector<std::string>& f) {
+    if (f.size() < 4 || f[2].empty()) return false;
+    for (size_t at = 0; at <= f[3].size();) {
+      const size_t end = std::min(f[3].find(',', at), f[3].size());
+      if (f[3].compare(at, end - at, name) == 0 && end > at)
+        groups.push_back(static_cast<unsigned>(std::strtoul(f[2].c_str(), nullptr, 10)));
+      at = end + 1;
+    }
+    return false;
+  });
+  return groups;
 }
 
 // The kind of a file that is neither regular nor a directory, in words.
@@ -91,6 +141,64 @@ bool IsCurrentDirectory(std::string_view name) {
   struct stat there, here;
   if (ResolveName(name, path) != kOk || stat(path.empty() ? "." : path.c_str(), &there) != 0) return false;
   return stat(".", &here) == 0 && there.st_dev == here.st_dev && there.st_ino == here.st_ino;
+}
+
+BoardUser BoardDirectoryUser() {
+  BoardUser user;
+  struct stat st;
+  if (stat(".", &st) != 0) return user;
+  user.known = true;
+  user.uid = st.st_uid;
+  user.dir_gid = st.st_gid;
+  user.me = geteuid() == st.st_uid;
+  user.setgid = (st.st_mode & S_ISGID) != 0;
+  user.name = NameOf("/etc/passwd", st.st_uid);
+  user.dir_group = NameOf("/etc/group", st.st_gid);
+  user.groups = GroupsOf(user.name, st.st_uid);
+  return user;
+}
+
+bool IsMember(const BoardUser& user, unsigned gid) {
+  return std::find(user.groups.begin(), user.groups.end(), gid) != user.groups.end();
+}
+
+// Judged by the permission bits alone, as the kernel judges an open: the
+// owner's bits for the owner, the group's for a member, the others' else;
+// root may do anything (a file without write bits is the read-only
+// attribute, which binds root too, and is told apart).
+BoardUse UseByBoardUser(const std::string& path, const BoardUser& user) {
+  BoardUse use;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return use;
+  use.there = true;
+  use.dir = S_ISDIR(st.st_mode);
+  use.uid = st.st_uid;
+  use.gid = st.st_gid;
+  use.mode = st.st_mode & 07777;
+  use.owner = NameOf("/etc/passwd", st.st_uid);
+  use.group = NameOf("/etc/group", st.st_gid);
+  use.read_only = !use.dir && internal::IsReadOnlyMode(st.st_mode);
+  const unsigned bits = st.st_uid == user.uid ? (use.mode >> 6) & 7
+                        : IsMember(user, st.st_gid) ? (use.mode >> 3) & 7
+                                                    : use.mode & 7;
+  const unsigned needed = use.dir ? 7 : 6;
+  use.usable = user.uid == 0 || (bits & needed) == needed;
+  return use;
+}
+
+std::vector<std::string> NamesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  DIR* listing = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (listing == nullptr) {
+    if (fd >= 0) close(fd);
+    return names;
+  }
+  while (const dirent* entry = readdir(listing))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
+  closedir(listing);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace dos

@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -28,5 +29,33 @@ FileFacts LookAt(std::string_view name);
 // True when the DOS name leads (links followed) to the current directory:
 // the same device and inode.
 bool IsCurrentDirectory(std::string_view name);
+
+// The board directory's owner (the current directory's), as the board's own
+// programs run: the user, its name, every group it is in (its own from
+// /etc/passwd, the others from /etc/group), and the directory's group.
+struct BoardUser {
+  bool known = false;     // the current directory could be looked at
+  bool me = false;        // this process runs as that user
+  bool setgid = false;    // the directory gives what is made in it its group
+  unsigned uid = 0, dir_gid = 0;
+  std::string name, dir_group;
+  std::vector<unsigned> groups;
+};
+BoardUser BoardDirectoryUser();
+// A file or directory of the board, by its path from the board directory
+// (links not followed), as the board's user meets it.
+struct BoardUse {
+  bool there = false, dir = false;
+  bool usable = false;     // the board's user may read and write it (and search it, a directory)
+  bool read_only = false;  // a file without any write bit: the DOS read-only attribute
+  unsigned uid = 0, gid = 0, mode = 0;
+  std::string owner, group;  // their names, or numbers where the system has none
+};
+BoardUse UseByBoardUser(const std::string& path, const BoardUser& user);
+// True when the board's user is in group gid.
+bool IsMember(const BoardUser& user, unsigned gid);
+// The names in a directory (its path from the current directory), "." and
+// ".." left out; none when it is not a directory that can be read.
+std::vector<std::string> NamesIn(const std::string& dir);
 
 }  // namespace dos

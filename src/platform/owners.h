@@ -12,3 +12,9 @@ bool TakeOwnersOf(int fd, int from);
 // Give the file or directory open as fd the current directory's group (and
 // its owner, as root). False when the group could not be given.
 bool GiveBoardOwners(int fd);
+// The same for a file or directory of the program's own that every sysop of
+// the board must be able to use (the lock, the history): besides the board's
+// owners, the owner's read and write bits (and search, for a directory)
+// whatever the umask, and the group's as well where the board directory
+// lets its group write, so that one sysop's umask never locks out another.
+bool GiveSharedLooks(int fd);

@@ -35,12 +35,13 @@ constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
 // set: ELOOP for a link, EISDIR for a directory, EINVAL for anything else
 // that is not a regular file (looked at first, so a device is never opened).
 // Nothing of the history is ever made for every user to write: the board's
-// group may share it, as the board's sysops share the board.
+// group may share it, as the board's sysops share the board, and what is
+// made here is the board's (platform/owners.h).
 int OpenRegular(int dir, const std::string& name, int flags, mode_t mode = 0664) {
   struct stat st;
   int err = 0;
-  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
-    err = S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  const bool there = fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (there && !S_ISREG(st.st_mode)) err = S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
   const int fd = err == 0 ? openat(dir, name.c_str(), flags | kOpenFlags, mode) : -1;
   if (fd < 0) {
     if (err != 0) errno = err;
@@ -49,6 +50,7 @@ int OpenRegular(int dir, const std::string& name, int flags, mode_t mode = 0664)
   if (fstat(fd, &st) != 0) err = errno;
   else if (!S_ISREG(st.st_mode)) err = EINVAL;  // put there since the look above
   else if (fcntl(fd, F_SETFL, flags & O_APPEND) != 0) err = errno;  // blocking again
+  if (err == 0 && !there && (flags & O_CREAT) != 0) GiveSharedLooks(fd);
   if (err == 0) return fd;
   close(fd);
   errno = err;
@@ -140,6 +142,7 @@ int OpenDir(int dir, const std::string& name, bool create, int& fd, bool& made) 
       fchmodat(dir, name.c_str(), (st.st_mode & 07777) | S_IRWXU, 0) != 0)
     return errno;
   fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags);
+  if (fd >= 0 && made) GiveSharedLooks(fd);
   return fd >= 0 ? 0 : errno;
 }
 

@@ -21,3 +21,10 @@ std::string CurrentDirectoryPath() {
   char path[PATH_MAX];
   return getcwd(path, sizeof path) ? std::string(path) : std::string();
 }
+
+std::string WholePath(const std::string& path) {
+  std::string whole = path.starts_with('/') ? path : CurrentDirectoryPath() + "/" + path;
+  while (whole.size() > 1 && whole.back() == '/') whole.pop_back();
+  if (whole.ends_with("/.") && whole.size() > 2) whole.resize(whole.size() - 2);
+  return whole;
+}

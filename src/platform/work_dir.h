@@ -9,3 +9,6 @@
 int ChangeDirectory(std::string_view dir);
 // The current directory's path, for messages; empty when it cannot be told.
 std::string CurrentDirectoryPath();
+// path from the root (a relative one put after the current directory), for
+// messages that the operator can paste: links are kept as named.
+std::string WholePath(const std::string& path);

@@ -1,8 +1,12 @@
-// The screen's side of the host check: the three refusals, each ending the
+// The screen's side of the host check: the refusals, each ending the
 // program with status 0 below the banner.
 #include "screen/check_host_setup.h"
 
+#include <string>
+
 #include "core/host_setup.h"
+#include "platform/operator_notes.h"
+#include "platform/text.h"
 #include "platform/process.h"
 #include "console/console.h"
 #include "console/screen_board.h"
@@ -39,6 +43,21 @@ namespace {
   Halt();
 }
 
+// Started anywhere but the board's directory, the program would make its
+// files where the board never reads them: the DOS program's words, and
+// after the end the two directories and the way on.
+[[noreturn]] void RefuseElsewhere() {
+  Write("QMPARCEL Must Be Executed From Your QM Directory.\a");
+  WriteLine();
+  WriteLine("QMPARCEL Terminating. . .");
+  const std::string board = PrintableAscii(BoardDirectoryPath());
+  AddOperatorNote("qmparcel: started in " + PrintableAscii(WorkingDirectoryPath()) +
+                  ", but the board's directory (QMPATH) is " + board +
+                  ", where the board reads the flag list and the group files; cd " + board +
+                  " and start qmparcel there.\n");
+  Halt();
+}
+
 }  // namespace
 
 void CheckHostSetup() {
@@ -49,5 +68,6 @@ void CheckHostSetup() {
     case HostRefusal::NoQmPath: RefuseNoQmPath();
     case HostRefusal::NoNodeFile: RefuseNoNodeFile();
     case HostRefusal::OldBoard: RefuseOldBoard();
+    case HostRefusal::NotBoardDirectory: RefuseElsewhere();
   }
 }

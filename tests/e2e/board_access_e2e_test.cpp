@@ -1,8 +1,8 @@
 // A board as a new sysop meets it: another user's board (the usual bbs
 // user's), on the screen and on the command line, with a directory on the
 // way closed, and with the group that the README's advice shares; names
-// that DOS's 79 characters cut; check run from a directory that is not
-// QMPATH's; and a named pipe or a device in the user index's place.
+// that DOS's 79 characters cut; both faces started in a directory that is
+// not QMPATH's; and a named pipe or a device in the user index's place.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +85,10 @@ TEST_F(AnotherUsersBoard, IsRefusedWithTheReasonAndTheAdviceThatFitIt) {
   EXPECT_EQ(checked.out, node + "\nthe current directory, " + board + ", is not yours to write (owner root, group "
                          "root, mode 0755): clearing, deleting, creating and purging groups fail, and adding where "
                          "there is no QMRL.LST yet; " + kAdvice + "\n"
+                         "the board directory " + board + " cannot be locked: .qmparcel cannot be made or opened "
+                         "(Permission denied); every change is refused. Let this user make and write .qmparcel/lock "
+                         "(run as the board's user, or share its group), or set QMPARCEL_LOCK=off if only one copy of "
+                         "qmparcel ever runs on this board\n"
                          "the history cannot be written (this user may not write in the board directory): changes "
                          "are made without their record\n");
 }
@@ -161,33 +165,78 @@ TEST_F(BoardPlaces, AUserIndexNameCutTo79CharactersIsAFinding) {
                              "keeps it short\n");
 }
 
-// Started elsewhere, the program's own files would be made there, where
-// the board never looks: check says so. The same directory reached through
-// a link, or by -C, is the board's.
-TEST_F(BoardPlaces, CheckFromADirectoryThatIsNotQmPathsIsAFinding) {
+// Started elsewhere, the program's own files would be made where the board
+// never reads them: the screen refuses in the DOS program's words below the
+// banner (one bell, status 0) and names both directories after it ends;
+// every command that reads or changes the board refuses in one line with
+// the way on (status 3), check says so, and nothing is made there. The
+// board's directory reached through a link, or by -C, is the board's.
+TEST_F(BoardPlaces, BothFacesWorkOnlyInTheBoardsDirectory) {
   TestDir elsewhere;
-  const std::string board = dir.path().string();
-  fs::create_directory_symlink(dir.path(), elsewhere / "board");
+  const std::string board = dir.path().string(), here = elsewhere.path().string();
+  const std::string link = (elsewhere / "board").string();
+  fs::create_directory_symlink(dir.path(), link);
+  PtyOptions options;
+  options.env = TerminalEnv();
+  options.env["QMPATH"] = board;
+  options.cwd = here;
+  options.stderr_file = (out / "stderr").string();
+  {
+    PtyProgram p(options);
+    ASSERT_EQ(p.WaitExit(), 0) << p.ScreenText();
+    EXPECT_NE(p.RowText(1).find("QMPARCEL v1.5"), std::string::npos);
+    EXPECT_EQ(p.RowText(7).substr(0, 49), "QMPARCEL Must Be Executed From Your QM Directory.");
+    EXPECT_EQ(p.RowText(8).substr(0, 25), "QMPARCEL Terminating. . .");
+    EXPECT_EQ(p.Bells(), 1);
+  }
+  EXPECT_EQ(out.Read("stderr"), "qmparcel: started in " + here + ", but the board's directory (QMPATH) is " + board +
+                                    ", where the board reads the flag list and the group files; cd " + board +
+                                    " and start qmparcel there.\n");
+  const std::string refusal = "qmparcel: board check failed: the current directory, " + here +
+                              ", is not the board's directory " + board + " (QMPATH), where the board reads the flag "
+                              "list and the group files; cd " + board + " first, or use -C " + board + "\n";
+  const std::vector<std::vector<std::string>> commands = {
+      {"list"},          {"add", "sysop", "FILES/NEWS.TXT"}, {"clear", "sysop"},      {"delete-all", "--yes"},
+      {"group", "list", "1"}, {"group", "create", "1", "ann"}, {"group", "purge", "1"}, {"group", "check", "1"},
+      {"history"},       {"restore", "1", "--yes"}};
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    const cli::Result r = Run(args, board, here, -1);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, refusal);
+  }
+  for (const char* about : {"--help", "--version", "help"}) EXPECT_EQ(Run({about}, board, here, -1).status, 0) << about;
+  for (const char* made : {"QMRL.LST", "QMRLGRP.1", ".qmparcel"}) EXPECT_FALSE(elsewhere.Exists(made)) << made;
+
   struct {
     const char* what;
     std::vector<std::string> args;
-    std::string qmpath;
-    std::string out;
-  } const cases[] = {
-      {"from elsewhere", {"check"}, board,
-       "the current directory, " + elsewhere.path().string() + ", is not QMPATH's " + board +
-           ": the program's own files (QMRL.LST, QMRL.BAK, QMRLGRP.1 to .5) are read and written in the current "
-           "directory, where the board does not look for them; cd to the board's directory first (or use -C)\n"},
-      {"-C the board", {"-C", board, "check"}, board, ""},
-      {"QMPATH through a link", {"-C", board, "check"}, (elsewhere / "board").string(), ""},
+    std::string qmpath, cwd;
+  } const works[] = {
+      {"started in a link to it", {"add", "sysop", "FILES/NEWS.TXT"}, board, link},
+      {"QMPATH through a link", {"add", "sysop", "FILES/NEWS.TXT"}, link, board},
+      {"-C the board", {"-C", board, "add", "sysop", "FILES/NEWS.TXT"}, board, here},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : works) {
     SCOPED_TRACE(c.what);
-    const cli::Result r = Run(c.args, c.qmpath, elsewhere.path().string(), -1);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.status, c.out.empty() ? 0 : 1);
+    const cli::Result r = Run(c.args, c.qmpath, c.cwd, -1);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1 entry written for SYSOP.\n");
+    EXPECT_EQ(Run({"check"}, c.qmpath, c.cwd == here ? board : c.cwd, -1).out.find("the current directory"),
+              std::string::npos);
   }
-  EXPECT_FALSE(elsewhere.Exists("QMRL.LST"));
+  EXPECT_EQ(dir.Read("QMRL.LST"), E("SYSOP", "FILES/NEWS.TXT", "NO") + E("SYSOP", "FILES/NEWS.TXT", "NO") +
+                                      E("SYSOP", "FILES/NEWS.TXT", "NO"));
+  options.cwd = link;
+  PtyProgram p(options);
+  ASSERT_TRUE(p.WaitUntil([&] { return p.FindRow("Enter Selection") >= 0; })) << p.ScreenText();
+  p.Send("q");
+  EXPECT_EQ(p.WaitExit(), 0);
+
+  const cli::Result checked = Run({"check"}, board, here, -1);
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.out, refusal.substr(30, refusal.size() - 31) + ": every other command refuses to work here\n");
 }
 
 // What is not a file in the user index's place is a finding; check never

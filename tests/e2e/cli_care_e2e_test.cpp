@@ -43,8 +43,9 @@ class CliCare : public cli::Board {
 };
 
 // Closed standard streams are given /dev/null, so no board file can get
-// descriptor 1 or 2 and a report never lands in one; and the directory sync
-// needs no descriptor more than the step has, so a low limit still works.
+// descriptor 1 or 2 and a report never lands in one; and a step needs no
+// descriptor more than the lock file, the board directory it syncs through
+// and the list, so a low limit still works.
 TEST_F(CliCare, ClosedStreamsAndFewDescriptorsNeverTouchTheFilesWrongly) {
   dir.Write("QMRL.LST", kSysop + kAlice);
   dir.Write("QMRLGRP.1", "Bob Marley\r\n");
@@ -56,7 +57,7 @@ TEST_F(CliCare, ClosedStreamsAndFewDescriptorsNeverTouchTheFilesWrongly) {
   EXPECT_EQ(dir.Read("QMRLGRP.2"), "carol\r\n");
   std::filesystem::remove(dir / "QMRL.BAK");
 
-  cli::Result few = Shell("ulimit -n 5; $Q add sysop FILES/NEWS.TXT; echo status $?");
+  cli::Result few = Shell("ulimit -n 6; $Q add sysop FILES/NEWS.TXT; echo status $?");
   EXPECT_EQ(few.out, "1 entry written for SYSOP.\nstatus 0\n") << few.err;
   EXPECT_EQ(dir.Read("QMRL.LST"), kSysop + kAlice + kSysop) << "written once, so a script's retry cannot double it";
 }
@@ -122,15 +123,16 @@ TEST_F(CliCare, CheckNamesAProgramThatHasTheListOpen) {
   EXPECT_EQ(RunHere({"check"}).out.find("QMRL.LST is open"), std::string::npos) << "closed again";
 }
 
-// A board directory this user cannot read cannot be locked: every change
-// is refused in one line that names the way on, reading still works, check
-// says so, and QMPARCEL_LOCK=off (one copy at a time) works unlocked.
+// A board directory where this user cannot make the lock file cannot be
+// locked: every change is refused in one line that names the way on,
+// reading still works, check says so, and QMPARCEL_LOCK=off (one copy at a
+// time) works unlocked.
 TEST_F(CliCare, ABoardThatCannotBeLockedIsNeverChangedSilently) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to run the program as nobody";
   dir.Write("QMRL.LST", kSysop);
   // The files as a board shared with a sysop's group has them: theirs to write.
   for (const char* name : {"QMRL.LST", "QMNODE.DAT", "QMUSERS.PTR"}) chmod((dir / name).c_str(), 0666);
-  chmod(dir.path().c_str(), 0733);  // others may enter and write, not read
+  chmod(dir.path().c_str(), 0755);  // others may enter and read, not make files
   const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
   cli::Result refused = Shell(as_nobody + "$ANY_Q add sysop FILES/NEWS.TXT --force; echo status $?");
   cli::Result listed = Shell(as_nobody + "$ANY_Q list --format csv; echo status $?");
@@ -139,11 +141,12 @@ TEST_F(CliCare, ABoardThatCannotBeLockedIsNeverChangedSilently) {
   chmod(dir.path().c_str(), 0700);
   EXPECT_EQ(refused.out, "status 1\n");
   EXPECT_EQ(refused.err, "qmparcel: could not lock the board directory " + dir.path().string() +
-                             ": Permission denied; two copies changing it unlocked lose entries, so nothing is "
-                             "changed. If only one copy of qmparcel ever runs on this board, set QMPARCEL_LOCK=off "
-                             "to work without the lock\n");
+                             ": .qmparcel cannot be made or opened (Permission denied); two copies changing it "
+                             "unlocked lose entries, so nothing is changed. If only one copy of qmparcel ever runs "
+                             "on this board, set QMPARCEL_LOCK=off to work without the lock\n");
   EXPECT_EQ(listed.out, "number,user,file,delete\r\n1,SYSOP,FILES/NEWS.TXT,NO\r\nstatus 0\n") << listed.err;
-  EXPECT_NE(checked.out.find("cannot be locked (Permission denied): every change is refused"), std::string::npos)
+  EXPECT_NE(checked.out.find("cannot be locked: .qmparcel cannot be made or opened (Permission denied); every "
+                             "change is refused"), std::string::npos)
       << checked.out;
   EXPECT_EQ(unlocked.out, "1 entry written for SYSOP.\nstatus 0\n") << unlocked.err;
   EXPECT_EQ(dir.Read("QMRL.LST"), kSysop + kSysop);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,8 @@ struct Invocation {
   std::string cwd;                         // empty: the test's own
   std::string input;                       // standard input's bytes
   int uid = -1;                            // run as this user and group id (needs root); -1: as the test
+  std::vector<gid_t> groups;               // with uid: the other groups it is in
+  int umask = -1;                          // the child's umask; -1: inherited
 };
 
 struct Result {
@@ -66,7 +69,8 @@ struct ChildArgs {
   dup2(err, 2);
   for (int fd = 3; fd < 256; ++fd) close(fd);
   if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
-  if (run.uid >= 0 && !e2e::BecomeUser(run.uid)) _exit(126);
+  if (run.umask >= 0) umask(static_cast<mode_t>(run.umask));
+  if (run.uid >= 0 && !e2e::BecomeUser(run.uid, run.groups)) _exit(126);
   execve(args.program.c_str(), args.argv.data(), args.envp.data());
   _exit(127);
 }

@@ -3,7 +3,6 @@
 // the command line changing the list while the screen waits at a prompt on
 // the same board loses nothing.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "board_session.h"
+#include "common/board_lock_file.h"
 #include "cli_runner.h"
 
 namespace {
@@ -103,8 +103,8 @@ TEST_F(TwoFaces, AddAndClearWhileTheScreenWaitsAtAPromptLoseNothing) {
 }
 
 TEST_F(TwoFaces, AnAddThatMustWaitForTheLockSaysSoAndThenWrites) {
-  const int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const int held = lockfile::Hold(dir.path());
+  ASSERT_GE(held, 0);
   std::thread release([held] {
     std::this_thread::sleep_for(std::chrono::milliseconds(1600));
     close(held);

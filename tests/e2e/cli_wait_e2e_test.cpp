@@ -3,7 +3,6 @@
 // status 5, one line naming what it waited for, and nothing changed; a wait
 // ended by a signal says it was interrupted, never that the file was closed.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "cli_board.h"
+#include "common/board_lock_file.h"
 
 namespace {
 
@@ -98,8 +98,8 @@ TEST_F(CliWait, AProgramHoldingTheFileOutlastsTheWaitAndNothingChanges) {
 // Another copy in the middle of its step (the board lock held) outlasts the
 // wait the same way, for a reader that has to wait for it too.
 TEST_F(CliWait, AnotherCopysStepOutlastsTheWait) {
-  const Held board(dir.path(), O_RDONLY | O_DIRECTORY);
-  ASSERT_EQ(flock(board.fd(), LOCK_EX), 0);
+  const int lock = lockfile::Hold(dir.path());  // as another copy holds the board
+  ASSERT_GE(lock, 0);
   std::filesystem::remove(dir / "QMRL.LST");  // a list being made: the reader waits for the step
   const std::string before = Files();
   for (const std::vector<std::string>& args : {std::vector<std::string>{"add", "sysop", "files/news.txt", "--wait", "0.5"},
@@ -111,7 +111,7 @@ TEST_F(CliWait, AnotherCopysStepOutlastsTheWait) {
               "qmparcel: another qmparcel is changing this board's files; the wait ran out and nothing was changed\n");
     EXPECT_EQ(Files(), before);
   }
-  flock(board.fd(), LOCK_UN);
+  close(lock);
   EXPECT_EQ(RunHere({"list", "--wait", "0"}).status, 0);
 }
 

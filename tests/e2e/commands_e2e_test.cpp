@@ -106,9 +106,9 @@ TEST_F(Commands, CreateListFlagAndViewAGroupInOneRun) {
 
 namespace {
 
-// A board directory this user cannot read cannot be locked: the screen's
-// change ends in the fatal report, whose sentence names the directory, the
-// reason and the way on; nothing is written.
+// A board directory where this user cannot make the lock file cannot be
+// locked: the screen's change ends in the fatal report, whose sentence
+// names the directory, the reason and the way on; nothing is written.
 TEST_F(Commands, AChangeOnABoardThatCannotBeLockedEndsInTheReportWithTheWayOn) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to run the program as nobody";
   board::WriteBytes(dir / "QMRL.LST", "");
@@ -116,7 +116,7 @@ TEST_F(Commands, AChangeOnABoardThatCannotBeLockedEndsInTheReportWithTheWayOn) {
   for (const char* name : {"QMRL.LST", "QMNODE.DAT", "QMUSERS.PTR", "FILES/NEWS.TXT"})
     chmod((dir / name).c_str(), 0666);
   chmod((dir / "FILES").c_str(), 0777);
-  chmod(dir.path().c_str(), 0733);
+  chmod(dir.path().c_str(), 0755);
   PtyOptions options = Options();
   options.args = {"--reuid=65534", "--regid=65534", "--clear-groups", e2e::ProgramForAnyUser(options.program)};
   options.program = "/usr/bin/setpriv";
@@ -132,7 +132,8 @@ TEST_F(Commands, AChangeOnABoardThatCannotBeLockedEndsInTheReportWithTheWayOn) {
   EXPECT_EQ(status, 5);
   EXPECT_EQ(board::ReadBytes(dir / "report.txt"), "Runtime error 005 at 0002:0030.\r\n");
   const std::string sentence = board::ReadBytes(dir / "sentence.txt");
-  EXPECT_NE(sentence.find("could not lock the board directory " + dir.path().string() + ": Permission denied"),
+  EXPECT_NE(sentence.find("could not lock the board directory " + dir.path().string() +
+                          ": .qmparcel cannot be made or opened (Permission denied)"),
             std::string::npos) << sentence;
   EXPECT_NE(sentence.find("set QMPARCEL_LOCK=off"), std::string::npos) << sentence;
   EXPECT_EQ(std::filesystem::file_size(dir / "QMRL.LST"), 0u);

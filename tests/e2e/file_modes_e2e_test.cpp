@@ -97,11 +97,13 @@ TEST_F(BoardModes, UnwritableListIsViewedButNotChanged) {
     board::WriteBytes(board / "QMRL.LST", list);
     board::WriteBytes(board / "QMRL.BAK", backup);
     board::WriteBytes(board / "HERE.ZIP", "zip");
+    board::WriteBytes(board / "QMNODE.DAT", board::NodeRecord(dir.path().string() + "/"));
     if (on_mount && !mount.RemountReadOnly()) GTEST_SKIP() << "cannot make the mount read-only";
     if (!on_mount) chmod((board / "QMRL.LST").c_str(), 0444);
     const int refused = on_mount ? 150 : 5;
     PtyOptions options = Options();
     options.cwd = board.string();
+    options.env["QMPATH"] = board.string();
     options.stdout_file = (dir / "stdout").string();
     const files::Script changes[] = {files::AddScript("alice cooper", "here.zip", "n"), files::ClearScript("sysop")};
     for (const files::Script& change : changes) {

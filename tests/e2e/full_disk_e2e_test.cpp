@@ -25,10 +25,16 @@ void FillLeaving(const fs::path& where, long pages_left) {
 
 class FullDisk : public BoardSession {
  protected:
-  // The program on the mount, its reports kept beside the board.
+  // A board on the mount: its node file, naming the user index beside the
+  // test's board. Laid before the disk is filled.
+  void PlaceBoard(const files::Tmpfs& mount) const {
+    board::WriteBytes(mount.path() / "QMNODE.DAT", board::NodeRecord(dir.path().string() + "/"));
+  }
+  // The program on that board, its reports kept apart.
   PtyOptions On(const files::Tmpfs& mount) const {
     PtyOptions options = Options();
     options.cwd = mount.path().string();
+    options.env["QMPATH"] = mount.path().string();
     options.stdout_file = (dir / "stdout").string();
     options.stderr_file = (dir / "stderr").string();
     return options;
@@ -39,6 +45,7 @@ class FullDisk : public BoardSession {
 TEST_F(FullDisk, DuringAClearTheListAndItsBackupStay) {
   files::Tmpfs mount("size=64k");
   if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.Reason();
+  PlaceBoard(mount);
   std::string list;
   for (int i = 0; i < 423; ++i) list += Entry("USER " + std::to_string(i), "F" + std::to_string(i) + ".ZIP", "NO");
   const std::string backup = Entry("OLD", "OLD.ZIP", "NO");
@@ -69,6 +76,7 @@ TEST_F(FullDisk, DuringAClearTheListAndItsBackupStay) {
 TEST_F(FullDisk, DuringAGroupCreationTheLastCompleteLineStays) {
   files::Tmpfs mount("size=64k");
   if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.Reason();
+  PlaceBoard(mount);
   FillLeaving(mount.path(), 1);
   // Lines of 42 bytes: 97 fit in the one free page of 4,096 bytes, the 98th is cut.
   std::vector<std::string> names;

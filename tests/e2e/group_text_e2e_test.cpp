@@ -1,7 +1,7 @@
 // Text the operator brings from elsewhere: group files saved by Linux editors
 // (bare LF line ends) or old Macintosh ones (bare CR) read as the same names
 // as CR LF files through L and G; a file to send longer than the list's slot
-// is looked for under the name the list will hold.
+// is always warned about, under the whole name typed.
 #include "files_support.h"
 
 namespace {
@@ -55,20 +55,29 @@ TEST_F(GroupText, LineEndsOfEveryKindGiveTheSameNames) {
   }
 }
 
-// A 36-character file to send: the list keeps its first 35, so that is the
-// name whose file must be there; the whole name's file does not count.
-TEST_F(GroupText, LongFileToSendIsLookedForAsTheListWillHoldIt) {
+// A 36-character file to send: the list keeps its first 35, which may name
+// another file or none, so A and G always warn, showing the whole typed
+// name, whichever file exists; going on stores the first 35.
+TEST_F(GroupText, LongFileToSendIsAlwaysWarnedAboutAsTyped) {
   const std::string kept = "FILES\\ABCDEFGHIJKLMNOPQRSTUVWXYZ012";  // 35 characters
   const std::string typed = "files\\abcdefghijklmnopqrstuvwxyz0123";  // 36, folded when stored
+  const std::string proceed = "Do you wish to proceed anyway? (y/N) ";
+  const files::Script flag_group = {{{"", "g"}, {"Enter [1..5] ", "1"}, {"or <ENTER> to Return to Menu: ", typed + "\r"},
+                                     {proceed, "y"}, {"Delete File After Sending? [y/N] ", "y"}},
+                                    "Press Any Key to Continue. . ."};
   struct Row {
     const char* name;
     std::string on_disk;
-    bool warned;
+    files::Script script;
   };
   const std::vector<Row> rows = {
-      {"only the kept name's file exists", "FILES/ABCDEFGHIJKLMNOPQRSTUVWXYZ012", false},
-      {"only the typed name's file exists", "FILES/ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", true},
+      {"A, only the kept name's file exists", "FILES/ABCDEFGHIJKLMNOPQRSTUVWXYZ012",
+       files::AddScript("alice cooper", typed, "y", true)},
+      {"A, only the typed name's file exists", "FILES/ABCDEFGHIJKLMNOPQRSTUVWXYZ0123",
+       files::AddScript("alice cooper", typed, "y", true)},
+      {"G, only the kept name's file exists", "FILES/ABCDEFGHIJKLMNOPQRSTUVWXYZ012", flag_group},
   };
+  dir.Write("QMRLGRP.1", "Alice Cooper\r\n");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::filesystem::remove_all(dir / "FILES");
@@ -76,18 +85,11 @@ TEST_F(GroupText, LongFileToSendIsLookedForAsTheListWillHoldIt) {
     dir.Write("QMRL.LST", "");
     PtyProgram p(Options());
     ASSERT_TRUE(AtMenu(p));
-    const files::Script add = files::AddScript("alice cooper", typed, "y");
-    ASSERT_TRUE(files::RunSteps(p, add, 0, add.steps.size()));
-    const std::string proceed = "Do you wish to proceed anyway? (y/N) ";
-    ASSERT_TRUE(p.WaitUntil([&] { return p.FindRow(proceed) >= 0 || files::Reached(p, "", milliseconds{0}); }));
-    EXPECT_EQ(p.FindRow(proceed) >= 0, row.warned);
-    if (p.FindRow(proceed) >= 0) {
-      // The warning names the file as the list will hold it.
-      EXPECT_GE(p.FindRow(kept + " can't be found."), 0);
-      EXPECT_LT(p.FindRow(files::Upper(typed)), 0);
-      p.Send("y");
-      ASSERT_TRUE(AtMenu(p));
-    }
+    ASSERT_TRUE(files::RunSteps(p, row.script, 0, row.script.steps.size() - 1));
+    ASSERT_TRUE(Shows(p, proceed));
+    EXPECT_GE(p.FindRow(files::Upper(typed) + " can't be found."), 0) << p.ScreenText();
+    ASSERT_TRUE(files::RunSteps(p, row.script, row.script.steps.size() - 1, row.script.steps.size()));
+    ASSERT_TRUE(files::Finished(p, row.script));
     p.Send("q");
     EXPECT_EQ(p.WaitExit(), 0);
     EXPECT_EQ(board::ReadBytes(dir / "QMRL.LST"), Entry("ALICE COOPER", kept, "YES"));

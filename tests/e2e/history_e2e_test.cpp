@@ -326,7 +326,7 @@ TEST_F(History, TheJournalIsCutBackToItsLast10000Lines) {
 TEST_F(History, OffRecordsNothing) {
   dir.Write("QMRL.LST", kAlice);
   ASSERT_EQ(Run({"delete-all", "--yes"}, {{"QMPARCEL_HISTORY", "off"}}).status, 0);
-  EXPECT_FALSE(dir.Exists(".qmparcel"));
+  EXPECT_FALSE(dir.Exists(".qmparcel/history"));
   EXPECT_EQ(Run({"check"}, {{"QMPARCEL_HISTORY", "off"}}).out.substr(0, 13), "history: off ");
 }
 
@@ -339,20 +339,17 @@ TEST_F(History, AHistoryThatCannotBeWrittenNeverStopsACommand) {
     std::function<void()> lay;
     std::string why;
   } cases[] = {
-      {"a symbolic link", [&] { fs::create_symlink(outside.path(), dir / ".qmparcel"); },
-       ".qmparcel in the board directory is a symbolic link, not a directory"},
-      {"a named pipe", [&] { ASSERT_EQ(mkfifo((dir / ".qmparcel").c_str(), 0644), 0); },
-       ".qmparcel in the board directory is a named pipe, not a directory"},
-      {"a file", [&] { dir.Write(".qmparcel", "x"); }, ".qmparcel in the board directory is a regular file, not a directory"},
-      {"history a link", [&] {
-         fs::create_directory(dir / ".qmparcel");
-         fs::create_symlink(outside.path(), dir / ".qmparcel/history");
-       },
+      {"a symbolic link", [&] { fs::create_symlink(outside.path(), dir / ".qmparcel/history"); },
        ".qmparcel/history in the board directory is a symbolic link, not a directory"},
+      {"a named pipe", [&] { ASSERT_EQ(mkfifo((dir / ".qmparcel/history").c_str(), 0644), 0); },
+       ".qmparcel/history in the board directory is a named pipe, not a directory"},
+      {"a file", [&] { dir.Write(".qmparcel/history", "x"); },
+       ".qmparcel/history in the board directory is a regular file, not a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(dir / ".qmparcel");
+    fs::create_directory(dir / ".qmparcel");
     c.lay();
     dir.Write("QMRL.LST", kAlice);
     const Result r = Run({"delete-all", "--yes"});
@@ -367,19 +364,58 @@ TEST_F(History, AHistoryThatCannotBeWrittenNeverStopsACommand) {
   fs::remove_all(dir / ".qmparcel");
 }
 
-// A read-only history (a read-only mount on .qmparcel) and a full disk: the
-// change is made, the failure told once.
+// What stands in the place of .qmparcel itself, which holds the board's
+// lock file, is never followed: every change is refused (the lock cannot
+// be had), nothing is written outside the board, and check says why.
+TEST_F(History, WhatIsNoDirectoryInTheLocksPlaceRefusesEveryChange) {
+  TestDir outside;
+  struct Case {
+    const char* what;
+    std::function<void()> lay;
+    std::string why;
+  } cases[] = {
+      {"a symbolic link", [&] { fs::create_symlink(outside.path(), dir / ".qmparcel"); },
+       ".qmparcel is a symbolic link, not a directory"},
+      {"a named pipe", [&] { ASSERT_EQ(mkfifo((dir / ".qmparcel").c_str(), 0644), 0); },
+       ".qmparcel is not a directory"},
+      {"a file", [&] { dir.Write(".qmparcel", "x"); }, ".qmparcel is not a directory"},
+      {"a link as the lock file", [&] {
+         fs::create_directory(dir / ".qmparcel");
+         fs::create_symlink(outside / "lock", dir / ".qmparcel/lock");
+       },
+       ".qmparcel/lock is a symbolic link, not a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / ".qmparcel");
+    c.lay();
+    dir.Write("QMRL.LST", kAlice);
+    const Result r = Run({"delete-all", "--yes"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "qmparcel: could not lock the board directory " + dir.path().string() + ": " + c.why +
+                         "; two copies changing it unlocked lose entries, so nothing is changed. If only one copy "
+                         "of qmparcel ever runs on this board, set QMPARCEL_LOCK=off to work without the lock\n");
+    EXPECT_EQ(dir.Read("QMRL.LST"), kAlice);
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    EXPECT_NE(Run({"check"}).out.find("cannot be locked: " + c.why + "; every change is refused"), std::string::npos);
+  }
+  fs::remove_all(dir / ".qmparcel");
+}
+
+// A read-only history (a read-only mount on .qmparcel/history) and a full
+// disk: the change is made, the failure told once.
 TEST_F(History, AReadOnlyHistoryAndAFullDiskAreToldOnce) {
-  fs::create_directory(dir / ".qmparcel");
-  if (mount("tmpfs", (dir / ".qmparcel").c_str(), "tmpfs", MS_RDONLY, "size=64k,mode=0755") != 0)
+  fs::create_directories(dir / ".qmparcel/history");
+  if (mount("tmpfs", (dir / ".qmparcel/history").c_str(), "tmpfs", MS_RDONLY, "size=64k,mode=0755") != 0)
     GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
   dir.Write("QMRL.LST", kAlice);
   Result r = Run({"add", "sysop", "files/news.txt"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "qmparcel: could not write the history in .qmparcel/history: could not make or open "
-                   ".qmparcel/history: Read-only file system; the change is made all the same, without its record.\n");
+  EXPECT_EQ(r.err, "qmparcel: could not write the history in .qmparcel/history: could not write the journal: "
+                   "Read-only file system; the change is made all the same, without its record.\n");
   EXPECT_EQ(dir.Read("QMRL.LST"), kAlice + kSysop);
-  umount2((dir / ".qmparcel").c_str(), MNT_DETACH);
+  umount2((dir / ".qmparcel/history").c_str(), MNT_DETACH);
 
   files::Tmpfs full("size=64k");
   ASSERT_TRUE(full.Mounted());
@@ -488,7 +524,7 @@ class ScreenHistory : public BoardSession {
 
 TEST_F(ScreenHistory, TheScreensAreNotAByteDifferentAndEveryStepIsRecorded) {
   const std::string off = RunCommands({{"QMPARCEL_HISTORY", "off"}});
-  EXPECT_FALSE(dir.Exists(".qmparcel"));
+  EXPECT_FALSE(dir.Exists(".qmparcel/history"));
   const std::string on = RunCommands({});
   EXPECT_TRUE(on == off) << "the screens differ with the history on";
   EXPECT_EQ(board::ReadBytes(dir / "stderr"), "");
@@ -505,12 +541,12 @@ TEST_F(ScreenHistory, TheScreensAreNotAByteDifferentAndEveryStepIsRecorded) {
                        "screen P QMRLGRP.1 deleted, 2 names; snapshot stored",
                    }));
   // The history unwritable: the same screens, one line after the end.
-  fs::remove_all(dir / ".qmparcel");
-  dir.Write(".qmparcel", "");
+  fs::remove_all(dir / ".qmparcel/history");
+  dir.Write(".qmparcel/history", "");
   EXPECT_TRUE(RunCommands({}) == off) << "the screens differ with the history unwritable";
   EXPECT_EQ(board::ReadBytes(dir / "stderr"),
-            "qmparcel: could not write the history in .qmparcel/history: .qmparcel in the board directory is a regular "
-            "file, not a directory; the change is made all the same, without its record.\n");
+            "qmparcel: could not write the history in .qmparcel/history: .qmparcel/history in the board directory is "
+            "a regular file, not a directory; the change is made all the same, without its record.\n");
 }
 
 // C with a typo rotates the list anyway, and a second one overwrites the

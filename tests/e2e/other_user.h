@@ -10,17 +10,18 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
 // nobody: a user that owns nothing a test makes.
 inline constexpr int kOtherUid = 65534;
 
-// In the child about to exec: become uid, its group the same number, no
-// other groups. False when that is refused.
-inline bool BecomeUser(int uid) {
+// In the child about to exec: become uid, its group the same number, and
+// these other groups (none by default). False when that is refused.
+inline bool BecomeUser(int uid, const std::vector<gid_t>& groups = {}) {
   const auto id = static_cast<uid_t>(uid);
-  return setgroups(0, nullptr) == 0 && setgid(static_cast<gid_t>(id)) == 0 && setuid(id) == 0;
+  return setgroups(groups.size(), groups.data()) == 0 && setgid(static_cast<gid_t>(id)) == 0 && setuid(id) == 0;
 }
 
 // Only root can run a program as another user.

@@ -240,7 +240,7 @@ void PtyProgram::StartChild(const PtyOptions& options) {
       if (setrlimit(RLIMIT_FSIZE, &limit) < 0) ChildFail(report[1]);
     }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) < 0) ChildFail(report[1]);
-    if (options.uid >= 0 && !e2e::BecomeUser(options.uid)) ChildFail(report[1]);
+    if (options.uid >= 0 && !e2e::BecomeUser(options.uid, options.groups)) ChildFail(report[1]);
     ResetSignals();
     execve(argv_p[0], argv_p, envp_p);
     ChildFail(report[1]);

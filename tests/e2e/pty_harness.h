@@ -39,6 +39,7 @@ struct PtyOptions {
   int umask = -1;                             // the child's umask; -1: inherited
   long file_size_limit = -1;                  // RLIMIT_FSIZE in bytes; -1: inherited
   int uid = -1;                               // run as this user and group id (needs root); -1: as the test
+  std::vector<gid_t> groups;                  // with uid: the other groups it is in
 };
 
 // The environment every run starts from: a UTF-8 xterm.

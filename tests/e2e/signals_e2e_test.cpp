@@ -8,7 +8,6 @@
 // terminal that reads nothing does not keep the program from ending.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <thread>
 
 #include "board_session.h"
+#include "common/board_lock_file.h"
 
 namespace {
 
@@ -237,8 +237,8 @@ TEST_F(Signals, AWaitForAnotherCopyRepaintsAfterAStopAndEndsOnCtrlBackslash) {
   options.job_control = true;
   PtyProgram p(options);
   ASSERT_TRUE(AtMenu(p));
-  const int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const int held = lockfile::Hold(dir.path());
+  ASSERT_GE(held, 0);
   p.Send("d");
   ASSERT_TRUE(Shows(p, "[y/n]? "));
   p.Send("y");
@@ -269,8 +269,8 @@ TEST_F(Signals, AWaitNoticeStandsOnTheLastRowOfA24RowTerminalAndGoesWithTheWait)
     options.rows = 24;
     PtyProgram p(options);
     ASSERT_TRUE(AtMenu(p));
-    const int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const int held = lockfile::Hold(dir.path());
+    ASSERT_GE(held, 0);
     p.Send("d");
     ASSERT_TRUE(Shows(p, "[y/n]? "));
     p.Send("y");

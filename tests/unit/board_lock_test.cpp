@@ -1,9 +1,12 @@
 // The board lock and the settling of an interrupted clear: the states a
 // stopped clear can leave, a clear that another process is running, a wait
-// that is told on the screen and ends on a signal, no command holding the
-// lock while it waits for a key, and readers that never wait for it.
+// that is told on the screen and ends on a signal, the lock of a process
+// that ends however it ends, no command holding the lock while it waits for
+// a key, and readers that never wait for it nor make its file.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,9 +17,12 @@
 
 #include "board_test_fixture.h"
 #include "screen/flag_commands.h"
+#include "core/board_change.h"
+#include "core/board_lock.h"
 #include "core/flag_ops.h"
 #include "core/settle.h"
 #include "screen/group_commands.h"
+#include "common/board_lock_file.h"
 #include "lock_holder.h"
 #include "console/screen_board.h"
 #include "test_board.h"
@@ -220,6 +226,106 @@ TEST_F(BoardLockTest, ReadersNeitherWaitForTheLockNorWrite) {
   EXPECT_EQ(ReadFile("QMRL.LST"), kOld + kNew);
   EXPECT_EQ(ReadFile("QMRLGRP.1"), "Ann\r\nBob\r\n");
   EXPECT_FALSE(fs::exists("QMRL.NEW") || fs::exists("QMRL.BAK"));
+}
+
+}  // namespace
+
+namespace {
+
+// A forked child that takes the board lock as the program does and holds
+// it until it is told to end (the pipe closed) or is killed.
+class ChildHolder {
+ public:
+  ChildHolder() {
+    int ready[2], told[2];
+    if (pipe(ready) != 0 || pipe(told) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(told[1]);
+      TestBoard test;
+      BoardLock lock;
+      const char took = lock.Take(test.board).ok() ? 'y' : 'n';
+      if (write(ready[1], &took, 1) != 1) _exit(3);
+      char byte;
+      while (read(told[0], &byte, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(told[0]);
+    tell_ = told[1];
+    char byte = 0;
+    took_ = read(ready[0], &byte, 1) == 1 && byte == 'y';
+    close(ready[0]);
+  }
+  ~ChildHolder() { End(SIGKILL); }
+  bool took() const { return took_; }
+  // End it: signal 0 lets it end by itself, any other kills it with that.
+  void End(int signal) {
+    if (pid_ <= 0) return;
+    if (signal != 0) kill(pid_, signal);
+    close(tell_);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int tell_ = -1;
+  bool took_ = false;
+};
+
+// Another copy's lock, taken through the program's own code in a forked
+// child, keeps this process out (its wait runs out), and is free at once
+// once that child ends, however it ends.
+TEST_F(BoardLockTest, TheLockOfAProcessThatEndsInAnyWayIsFreeAtOnce) {
+  for (const int signal : {0, SIGKILL, SIGSEGV}) {
+    SCOPED_TRACE("ended by signal " + std::to_string(signal));
+    ChildHolder other;
+    ASSERT_TRUE(other.took());
+    TestBoard test;
+    test.board.wait_limit_ms = 200;
+    {
+      BoardLock lock;
+      EXPECT_EQ(lock.Take(test.board).kind, Outcome::Kind::Busy);
+      EXPECT_FALSE(lock.taken());
+    }
+    other.End(signal);
+    const auto start = std::chrono::steady_clock::now();
+    BoardLock lock;
+    EXPECT_TRUE(lock.Take(test.board).ok());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 150ms);
+  }
+}
+
+// The lock belongs to the descriptor that took it: another descriptor of
+// the lock file opened and closed in the same process leaves it held.
+TEST_F(BoardLockTest, ASecondDescriptorOfTheLockFileDoesNotDropTheLock) {
+  TestBoard test;
+  BoardLock lock;
+  ASSERT_TRUE(lock.Take(test.board).ok());
+  const int second = open(".qmparcel/lock", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(second, 0);
+  close(second);
+  const pid_t child = fork();
+  if (child == 0) _exit(lockfile::IsFree(".") ? 1 : 0);
+  int status = -1;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "another process took the lock";
+  lock.Release();
+  EXPECT_TRUE(lockfile::IsFree("."));
+}
+
+// A reader that waits for another copy's step makes nothing: a board never
+// changed has no lock file to wait on.
+TEST_F(BoardLockTest, AReaderWaitingForOtherCopiesMakesNoLockFile) {
+  TestBoard test;
+  EXPECT_TRUE(WaitForOtherCopies(test.board).ok());
+  EXPECT_FALSE(fs::exists(".qmparcel"));
+  BoardLock lock;
+  EXPECT_TRUE(lock.Take(test.board).ok());
+  EXPECT_TRUE(fs::is_regular_file(".qmparcel/lock"));
 }
 
 }  // namespace

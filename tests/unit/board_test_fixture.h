@@ -12,6 +12,7 @@
 
 #include "common/board_fixture.h"
 #include "common/test_dir.h"
+#include "platform/operator_notes.h"
 #include "common/virtual_console.h"
 #include "core/flag_list.h"
 #include "core/host_setup.h"
@@ -34,6 +35,7 @@ inline std::string RawIndex(const std::vector<std::string>& names) { return boar
 class BoardTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    TakeOperatorNotes();  // what an earlier test left for the end of the process
     dir_ = temp_.path();
     temp_.Enter();
     UserDataPath.Assign(dir_.string() + "/");

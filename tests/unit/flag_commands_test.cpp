@@ -79,12 +79,11 @@ TEST_F(FlagCommandTest, AddUserFlagAnswers) {
   }
 }
 
-TEST_F(FlagCommandTest, MissingFileWarningIsLightRedWithBellAndNamesTheStoredFile) {
+TEST_F(FlagCommandTest, MissingFileWarningIsLightRedWithBellAndShowsAllOfTheTypedName) {
   std::string file(40, 'Z');
   vc.Type("sysop\r" + file + "\rnY");
   Run(AddUserFlag);
-  EXPECT_NE(vc.Seen().find(std::string(35, 'Z') + " can't be found.\nDo you wish to proceed anyway? (y/N)"),
-            std::string::npos);
+  EXPECT_NE(vc.Seen().find(file + " can't be found.\nDo you wish to proceed anyway? (y/N)"), std::string::npos);
   EXPECT_EQ(vc.bells, 1);
   EXPECT_EQ(vc.AttrAt(1, 5), MakeAttr(12, 0));  // the warning row; the window is the whole screen here
   EXPECT_EQ(TextColour(), PcColour::LightCyan);
@@ -349,34 +348,39 @@ TEST_F(FlagCommandTest, TheListAClearPutsInPlaceKeepsTheOldListsModeAndOwner) {
   }
 }
 
-TEST_F(FlagCommandTest, AFileToSendOf36CharactersIsTestedAsTheEntryWillNameIt) {
-  const std::string stored(35, 'S'), typed = stored + "X";
+// A file to send of 36 to 40 characters is tested as typed and always
+// warned about, showing the whole name: the entry can name only its first
+// 35, which may be another file or none. The answer decides, as for a
+// missing file; G asks the same.
+TEST_F(FlagCommandTest, AFileToSendLongerThanTheListHoldsIsAlwaysWarnedAboutAsTyped) {
+  const std::string stored(35, 'S'), typed = stored + "XXXXX";
+  WriteFile("QMRLGRP.1", "Ann\r\n");
   struct {
     const char* what;
     const char* on_disk;  // the file that exists
+    void (*command)();
     std::string keys;
-    bool warned;
     std::string list;
   } const cases[] = {
-      {"only the stored name exists: no warning", "stored", "sysop\r" + typed + "\ry", false,
+      {"A, the 35-character prefix's file exists", "stored", AddUserFlag, "sysop\r" + typed + "\ryy",
        RawEntry("SYSOP", stored, "YES")},
-      {"only the typed name exists: warned, and about the stored name", "typed", "sysop\r" + typed + "\ryy", true,
-       RawEntry("SYSOP", stored, "YES")},
+      {"A, the typed file exists, not going on", "typed", AddUserFlag, "sysop\r" + typed + "\ryn", ""},
+      {"G, the typed file exists", "typed", AddGroupFlags, "1" + typed + "\ryn ", RawEntry("ANN", stored, "NO")},
   };
   for (const auto& c : cases) {
-    fs::remove("QMRL.LST");
+    SCOPED_TRACE(c.what);
+    WriteFile("QMRL.LST", "");
     fs::remove(stored);
     fs::remove(typed);
     WriteFile(c.on_disk == std::string("stored") ? stored : typed, "x");
     VirtualConsole fresh;
     fresh.Type(c.keys);
-    EXPECT_EQ(Run(AddUserFlag), -1) << c.what;
-    EXPECT_EQ(fresh.bells, c.warned ? 1 : 0) << c.what;
-    EXPECT_EQ(fresh.Seen().find(typed + " can't"), std::string::npos) << c.what << ": warned about the typed name";
-    if (c.warned) {
-      EXPECT_NE(fresh.Seen().find(stored + " can't be found."), std::string::npos) << c.what;
-    }
-    EXPECT_EQ(ReadFile("QMRL.LST"), c.list) << c.what;
+    EXPECT_EQ(Run(c.command), -1);
+    EXPECT_EQ(fresh.bells, 1);
+    EXPECT_NE(fresh.Seen().find(typed + " can't be found.\nDo you wish to proceed anyway? (y/N)"), std::string::npos);
+    EXPECT_EQ(ReadFile("QMRL.LST"), c.list);
+    EXPECT_EQ(TakeOperatorNotes(), std::vector<std::string>{"qmparcel: " + typed + " is longer than the 35 characters "
+                                                            "the flag list holds; its entry names " + stored + ".\n"});
   }
 }
 

@@ -194,14 +194,14 @@ TEST_F(GroupCommandTest, AGroupTooBigForTheListSaysWhatItNeedsAndWhatIsFree) {
 
 TEST_F(GroupCommandTest, AddGroupFlagsPromptsAndMessages) {
   WriteFile("QMRLGRP.1", "Ann\r\n");
-  vc.Type("7" "1" + std::string(38, 'p') + ".z\r" "n" " ");  // 40 characters: 35 are stored
+  vc.Type("7" "1" + std::string(38, 'p') + ".z\r" "n" " ");  // 40 characters: warned as typed
   Run(AddGroupFlags);
   std::string seen = vc.Seen();
   EXPECT_NE(seen.find("What Group Number Do You Wish to Send a File?\nEnter [1..5]\n"
                       "What Group Number Do You Wish to Send a File?\nEnter [1..5]\n"
                       "Enter FULL path of File To Send,\nor <ENTER> to Return to Menu: "),
             std::string::npos);
-  EXPECT_NE(seen.find(std::string(35, 'P') + " can't be found.\nDo you wish to proceed anyway? (y/N)"),
+  EXPECT_NE(seen.find(std::string(38, 'P') + ".Z can't be found.\nDo you wish to proceed anyway? (y/N)"),
             std::string::npos);
   EXPECT_EQ(seen.find("Delete File After Sending?"), std::string::npos);
   EXPECT_EQ(vc.bells, 1);

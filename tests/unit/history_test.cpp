@@ -11,6 +11,7 @@
 #include <string>
 
 #include "board_test_fixture.h"
+#include "common/board_lock_file.h"
 #include "core/board_change.h"
 #include "core/history.h"
 #include "core/journal_line.h"
@@ -71,6 +72,11 @@ TEST(JournalLineTest, PruningOverwritesTheMarkWordForWord) {
 // leaves it: the record and the snapshot are on disk, no line yet.
 class PendingHistory : public BoardTest {
  protected:
+  // The board's lock file is there, as every change makes it before anything else.
+  void SetUp() override {
+    BoardTest::SetUp();
+    close(lockfile::Hold(dir_));
+  }
   // In a child process that ends at once after the beginning.
   void Begin(ChangeKind kind, const char* file) {
     const pid_t child = fork();
@@ -140,14 +146,14 @@ TEST_F(PendingHistory, ARestoreStoppedBeforeItsRenameLeavesNothing) {
 }
 
 TEST_F(PendingHistory, AHistoryThatCannotBeWrittenIsToldOncePerRun) {
-  WriteFile(".qmparcel", "not a directory");
+  WriteFile(".qmparcel/history", "not a directory");
   ChangeRecord(test.board).Added(ChangeKind::Add, "QMRL.LST", "added 1 entry");
   WriteFile("QMRL.LST", "");
   EXPECT_FALSE(ChangeRecord(test.board).Keep(ChangeKind::DeleteAll, "QMRL.LST", nullptr, 0, "deleted"));
   ASSERT_EQ(test.heard.unrecorded.size(), 1u);
-  EXPECT_EQ(test.heard.unrecorded[0], "could not write the history in .qmparcel/history: .qmparcel in the board "
-                                      "directory is a regular file, not a directory; the change is made all the "
-                                      "same, without its record");
+  EXPECT_EQ(test.heard.unrecorded[0], "could not write the history in .qmparcel/history: .qmparcel/history in the "
+                                      "board directory is a regular file, not a directory; the change is made all "
+                                      "the same, without its record");
 }
 
 // The journal's user is the passwd file's name for the real user (this test

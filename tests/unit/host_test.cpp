@@ -132,6 +132,47 @@ TEST_F(HostSetupTest, TakesTheUserDirectoryVerbatimFromAnyCaseOfNodeFile) {
   EXPECT_EQ(UserDataPath.str(), "");
 }
 
+// The board's directory is QMPATH's as the file layer finds it (through a
+// drive letter too), by device and inode: started anywhere else, the screen
+// refuses in the DOS program's words, rings once, and names both directories
+// after the end.
+TEST_F(HostSetupTest, ABoardThatIsNotTheCurrentDirectoryIsRefused) {
+  TestDir board;
+  board::WriteBytes(board / "QMNODE.DAT", NodeFile(""));
+  WriteFile("QMNODE.DAT", NodeFile(""));
+  const struct {
+    const char* what;
+    std::string qmpath, drive;  // drive: QMPARCEL_DRIVE_Q, "" unset
+    bool refused;
+  } cases[] = {
+      {"QMPATH here", dir_.string(), "", false},
+      {"QMPATH elsewhere", board.path().string(), "", true},
+      {"a drive mapped here", "Q:\\", dir_.string(), false},
+      {"a drive mapped elsewhere", "q:", board.path().string(), true},
+      {"a folder of a drive", "Q:\\" + dir_.filename().string(), dir_.parent_path().string(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    setenv("QMPATH", c.qmpath.c_str(), 1);
+    if (c.drive.empty()) unsetenv("QMPARCEL_DRIVE_Q");
+    else setenv("QMPARCEL_DRIVE_Q", c.drive.c_str(), 1);
+    VirtualConsole fresh;
+    EXPECT_EQ(Run(CheckHostSetup), c.refused ? 0 : -1);
+    if (!c.refused) {
+      EXPECT_EQ(fresh.bells, 0);
+      EXPECT_EQ(fresh.err, "");
+      continue;
+    }
+    EXPECT_EQ(fresh.AllText().substr(0, 76), "QMPARCEL Must Be Executed From Your QM Directory.\nQMPARCEL Terminating. . .\n");
+    EXPECT_EQ(fresh.bells, 1);
+    const std::string other = board.path().string();
+    EXPECT_EQ(fresh.err, "qmparcel: started in " + dir_.string() + ", but the board's directory (QMPATH) is " + other +
+                             ", where the board reads the flag list and the group files; cd " + other +
+                             " and start qmparcel there.\n");
+  }
+  unsetenv("QMPARCEL_DRIVE_Q");
+}
+
 using UserIndexTest = BoardTest;
 
 // Whether the index holds name, the lookup done.

@@ -5,13 +5,14 @@
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include "common/board_lock_file.h"
 
 class LockHolder {
  public:
@@ -23,8 +24,7 @@ class LockHolder {
     pid_ = fork();
     if (pid_ == 0) {
       close(ready[0]);
-      int fd = open(".", O_RDONLY | O_DIRECTORY);
-      bool ok = fd >= 0 && flock(fd, LOCK_EX) == 0 && (!before || before());
+      bool ok = lockfile::Hold(".") >= 0 && (!before || before());
       char byte = ok ? 'y' : 'n';
       if (write(ready[1], &byte, 1) != 1) _exit(3);
       std::this_thread::sleep_for(hold);
@@ -61,9 +61,4 @@ class LockHolder {
 };
 
 // True when no process holds the board lock of the current directory.
-inline bool BoardLockIsFree() {
-  int fd = open(".", O_RDONLY | O_DIRECTORY);
-  bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-  if (fd >= 0) close(fd);
-  return free;
-}
+inline bool BoardLockIsFree() { return lockfile::IsFree("."); }
