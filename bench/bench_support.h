@@ -123,9 +123,10 @@ struct JournalBoard {
     for (int n = 1; n <= kLines; ++n) {
       const bool kept = n % 10 == 0;
       const std::string file = n % 97 == 0 ? "C:\\DOS\\x82T\\xC9\\x07" : "FILES\\NEWS";
-      journal += "2026-12-23T10:15:02Z\t" + std::to_string(n) + "\tsysop\t" + (n % 2 ? "screen" : "cli") +
-                 (kept ? "\tD\tQMRL.LST\tdeleted, 400 entries; snapshot stored\n"
-                       : "\tA\tQMRL.LST\tadded 1 entry: ALICE COOPER, " + file + std::to_string(n) + ".ZIP, delete NO\n");
+      journal +=
+          "2026-12-23T10:15:02Z\t" + std::to_string(n) + "\tsysop\t" + (n % 2 ? "screen" : "cli") +
+          (kept ? "\tD\tQMRL.LST\tdeleted, 400 entries; snapshot stored\n"
+                : "\tA\tQMRL.LST\tadded 1 entry: ALICE COOPER, " + file + std::to_string(n) + ".ZIP, delete NO\n");
       const std::string digits = std::to_string(n);
       if (kept && n > kLines - 1000)
         dir.Write(".qmparcel/history/" + std::string(6 - digits.size(), '0') + digits + ".LST", "x");

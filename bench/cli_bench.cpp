@@ -75,8 +75,8 @@ struct CliBoard {
   bench::Run Program(std::vector<std::string> args, const std::string& page = "437",
                      const std::string& binary = QM_BINARY) const {
     args.insert(args.begin(), binary);
-    return bench::Run{args, dir.path().string(),
-                      {{"QMPATH", dir.path().string()}, {"LANG", "C.UTF-8"}, {"QMPARCEL_CODEPAGE", page}}};
+    return bench::Run{
+        args, dir.path().string(), {{"QMPATH", dir.path().string()}, {"LANG", "C.UTF-8"}, {"QMPARCEL_CODEPAGE", page}}};
   }
   // floor_cli with these arguments, in this board's directory.
   bench::Run Floor(std::vector<std::string> args) const {
@@ -128,8 +128,8 @@ void TimeInTurns(benchmark::State& state, const bench::Run& mine, const bench::R
     if (between) between();
     const bench::Ran floor_ran = bench::RunToEnd(floor);
     if (ran.status != status || floor_ran.status != status) {
-      state.SkipWithError(("exit status " + std::to_string(ran.status) + ", the floor's " +
-                           std::to_string(floor_ran.status)).c_str());
+      state.SkipWithError(
+          ("exit status " + std::to_string(ran.status) + ", the floor's " + std::to_string(floor_ran.status)).c_str());
       break;
     }
     state.SetIterationTime(ran.seconds);
@@ -157,8 +157,12 @@ void ListBench(benchmark::State& state) {
   if (SameOutput(state, mine, floor, board)) TimeInTurns(state, mine, floor, 0);
 }
 
-BENCHMARK(ListBench)->Name("CliList")->ArgNames({"format", "entries"})
-    ->ArgsProduct({{0, 1, 2}, {32767, 1000000}})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ListBench)
+    ->Name("CliList")
+    ->ArgNames({"format", "entries"})
+    ->ArgsProduct({{0, 1, 2}, {32767, 1000000}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The glyphs of a code page's upper half as floor_cli takes them: 128 code
 // points in hex, comma-separated.
@@ -200,8 +204,12 @@ void BeforeListBench(benchmark::State& state) {
   const bench::Run floor = board.Floor({"list", "json", "QMRL.LST"});
   if (cyrillic || SameOutput(state, mine, floor, board)) TimeInTurns(state, mine, floor, 0);
 }
-BENCHMARK(BeforeListBench)->Name("CliListBefore")->ArgNames({"format", "entries"})
-    ->ArgsProduct({{2}, {0, 32767, 1000000}})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BeforeListBench)
+    ->Name("CliListBefore")
+    ->ArgNames({"format", "entries"})
+    ->ArgsProduct({{2}, {0, 32767, 1000000}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ---- group check and check ----
 
@@ -316,7 +324,13 @@ void AddGroupBench(benchmark::State& state) {
   std::remove(board.Path("QMRLGRP.5").c_str());
 }
 
-BENCHMARK(AddGroupBench)->Name("CliAddGroup")->ArgName("history")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(AddGroupBench)
+    ->Name("CliAddGroup")
+    ->ArgName("history")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ---- clear ----
 
@@ -410,11 +424,15 @@ int HoldList() {
   return fd;
 }
 
-void LockWaitBench(benchmark::State& state) { TimeWait(state, PlainBoard().Program({"add", kUser, "SEND.ZIP"}), HoldLock); }
+void LockWaitBench(benchmark::State& state) {
+  TimeWait(state, PlainBoard().Program({"add", kUser, "SEND.ZIP"}), HoldLock);
+}
 void FloorLockWaitBench(benchmark::State& state) {
   TimeWait(state, PlainBoard().Floor({"lock", PlainBoard().dir.path().string()}), HoldLock);
 }
-void LeaseWaitBench(benchmark::State& state) { TimeWait(state, PlainBoard().Program({"add", kUser, "SEND.ZIP"}), HoldList); }
+void LeaseWaitBench(benchmark::State& state) {
+  TimeWait(state, PlainBoard().Program({"add", kUser, "SEND.ZIP"}), HoldList);
+}
 void FloorLeaseWaitBench(benchmark::State& state) {
   TimeWait(state, PlainBoard().Floor({"lease", "QMRL.LST"}), HoldList);
 }

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "screen/flag_commands.h"
+#include "console/screen_board.h"
 #include "core/host_setup.h"
 #include "core/user_index.h"
-#include "console/screen_board.h"
+#include "screen/flag_commands.h"
 
 namespace {
 
@@ -193,8 +193,7 @@ GroupBoard& Group() {
 void FloorAppend(const std::string& records) {
   int fd = open("QMRL.LST", O_RDWR | O_CREAT, 0666);
   bench::Check(fd >= 0, "open");
-  for (size_t at = 0; at < records.size(); at += 71)
-    bench::Check(write(fd, records.data() + at, 71) == 71, "write");
+  for (size_t at = 0; at < records.size(); at += 71) bench::Check(write(fd, records.data() + at, 71) == 71, "write");
   bench::Check(fsync(fd) == 0, "fsync");
   bench::SyncDir(".");
   close(fd);

@@ -26,12 +26,12 @@
      floor_cli lease FILE                a write lease on the file, waiting in
                                          read(2) on inotify for its closes */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <dirent.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,7 +112,8 @@ static void PutShown(const uint8_t *s, size_t n) {
     Put((const char *)s + i, run - i);
     if (run == n) return;
     uint8_t b = s[run];
-    if (b >= 0x80) PutGlyph(b);
+    if (b >= 0x80)
+      PutGlyph(b);
     else {
       char e[4] = {'\\', 'x', hex[b >> 4], hex[b & 15]};
       Put(e, 4);
@@ -142,8 +143,10 @@ static void PutJson(const uint8_t *s, size_t n) {
     if (b == '"' || b == '\\') {
       out[out_len++] = '\\';
       out[out_len++] = (char)b;
-    } else if (b >= 0x20 && b < 0x7F) out[out_len++] = (char)b;
-    else if (b >= 0x80) PutGlyph(b);
+    } else if (b >= 0x20 && b < 0x7F)
+      out[out_len++] = (char)b;
+    else if (b >= 0x80)
+      PutGlyph(b);
     else {
       char e[6] = {'\\', 'u', '0', '0', hex[b >> 4], hex[b & 15]};
       Put(e, 6);
@@ -279,8 +282,10 @@ static int Check(const char *index_path, const char *group_path) {
     for (size_t i = 0; i < key; ++i) folded[i] = Fold(group[at + i]);
     int found = used[Slot(folded, key)];
     Put(found ? "found    " : "missing  ", 9);
-    if (n == 0) Put("(blank line)", 12);
-    else PutShown((const uint8_t *)group + at, n);
+    if (n == 0)
+      Put("(blank line)", 12);
+    else
+      PutShown((const uint8_t *)group + at, n);
     out[out_len++] = '\n';
     if (out_len >= kOutSize) Flush();
     if (!found) status = 1;
@@ -481,7 +486,10 @@ static void ListSnapshots(const char *dir_path) {
 }
 
 static int HexValue(char c) {
-  return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  return c >= '0' && c <= '9'   ? c - '0'
+         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                : -1;
 }
 
 /* A journal field shown: its \xNN of a byte that is not printable read back,
@@ -525,7 +533,8 @@ static void HistoryLine(const char *line, size_t n) {
   const char *state = "";
   if (EndsWith(field[6], len[6], "; snapshot stored", &cut)) {
     const int lst = len[5] == 8 && memcmp(field[5], "QMRL.LST", 8) == 0;
-    state = Has(lst ? kept_lst : kept_grp, lst ? kept_lst_n : kept_grp_n, number) ? "  (snapshot kept)" : "  (snapshot missing)";
+    state = Has(lst ? kept_lst : kept_grp, lst ? kept_lst_n : kept_grp_n, number) ? "  (snapshot kept)"
+                                                                                  : "  (snapshot missing)";
   } else if (EndsWith(field[6], len[6], "; snapshot pruned", &cut)) {
     state = "  (snapshot pruned)";
   } else if (EndsWith(field[6], len[6], "; no file before", &cut)) {
@@ -590,7 +599,8 @@ int main(int argc, char **argv) {
   if (argc == 3 && strcmp(argv[1], "history") == 0) return History(argv[2]);
   if (argc == 3 && strcmp(argv[1], "lock") == 0) return Lock(argv[2]);
   if (argc == 3 && strcmp(argv[1], "lease") == 0) return Lease(argv[2]);
-  fprintf(stderr, "usage: floor_cli list text|csv|json LIST | check INDEX GROUP | create GROUP | "
-                  "add INDEX USER FILE | group GROUP FILE | clear USER | history DIR | lock DIR | lease FILE\n");
+  fprintf(stderr,
+          "usage: floor_cli list text|csv|json LIST | check INDEX GROUP | create GROUP | "
+          "add INDEX USER FILE | group GROUP FILE | clear USER | history DIR | lock DIR | lease FILE\n");
   return 2;
 }

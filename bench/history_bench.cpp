@@ -10,9 +10,9 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli_runner.h"
-#include "screen/flag_commands.h"
 #include "core/host_setup.h"
 #include "platform/text.h"
+#include "screen/flag_commands.h"
 
 namespace {
 
@@ -42,8 +42,10 @@ HistoryBoard& Board() {
 // board reads the setting at each command).
 struct HistorySetting {
   explicit HistorySetting(bool on) {
-    if (on) unsetenv("QMPARCEL_HISTORY");
-    else setenv("QMPARCEL_HISTORY", "off", 1);
+    if (on)
+      unsetenv("QMPARCEL_HISTORY");
+    else
+      setenv("QMPARCEL_HISTORY", "off", 1);
   }
   ~HistorySetting() { unsetenv("QMPARCEL_HISTORY"); }
 };
@@ -58,8 +60,10 @@ void CommandBench(benchmark::State& state, void (*command)(), const char* keys, 
   Board().Reset();
   for (auto _ : state) {
     state.PauseTiming();
-    if (whole_reset) Board().Reset();
-    else bench::Check(truncate("QMRL.LST", static_cast<off_t>(Board().list.size()) - 71) == 0, "truncate");
+    if (whole_reset)
+      Board().Reset();
+    else
+      bench::Check(truncate("QMRL.LST", static_cast<off_t>(Board().list.size()) - 71) == 0, "truncate");
     state.ResumeTiming();
     if (!bench::RunCommand(state, command, keys)) break;
   }

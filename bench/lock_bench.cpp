@@ -9,9 +9,9 @@
 #include <string>
 
 #include "bench_support.h"
-#include "screen/flag_commands.h"
 #include "core/board_lock.h"
 #include "core/host_setup.h"
+#include "screen/flag_commands.h"
 
 namespace {
 
@@ -29,7 +29,9 @@ struct AppendBoard {
     bench::WriteDurably((dir / "SEND.ZIP").string(), "x");
   }
   // Back to 32,766 entries, outside the timed part.
-  void Reset() const { bench::Check(truncate((dir / "QMRL.LST").c_str(), static_cast<off_t>(list.size())) == 0, "truncate"); }
+  void Reset() const {
+    bench::Check(truncate((dir / "QMRL.LST").c_str(), static_cast<off_t>(list.size())) == 0, "truncate");
+  }
 };
 
 AppendBoard& Board() {

@@ -24,10 +24,10 @@ struct Run {
 };
 
 struct Ran {
-  int status = -1;       // the exit status, or -1 when it did not exit
-  double seconds = 0;    // from the spawn to the end
-  double cpu_ms = 0;     // user and system time of all its threads
-  long wake_ups = 0;     // voluntary context switches: each sleep it woke from
+  int status = -1;     // the exit status, or -1 when it did not exit
+  double seconds = 0;  // from the spawn to the end
+  double cpu_ms = 0;   // user and system time of all its threads
+  long wake_ups = 0;   // voluntary context switches: each sleep it woke from
 };
 
 // Start the run without waiting for it: its process id (abort on failure).

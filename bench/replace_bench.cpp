@@ -24,7 +24,8 @@ struct ClearBoard {
     bench::WriteDurably((dir / "QMNODE.DAT").string(), board::NodeRecord(dir.path().string() + "/"));
     bench::WriteDurably((dir / "QMUSERS.PTR").string(), board::UserIndex({"SYSOP", kCleared}));
     for (int i = 0; i < kEntries; ++i)
-      list += bench::RawEntry(i % 10 == 0 ? kCleared : bench::CallerName(i), "/FILES/F" + std::to_string(i) + ".ZIP", "NO");
+      list +=
+          bench::RawEntry(i % 10 == 0 ? kCleared : bench::CallerName(i), "/FILES/F" + std::to_string(i) + ".ZIP", "NO");
     Reset();
   }
   // The list as it was, and no backup, scratch copy or history.
@@ -68,7 +69,13 @@ void FloorRenamesBench(benchmark::State& state) { TimeRuns(state, Board().Floor(
 void FloorLinkBench(benchmark::State& state) { TimeRuns(state, Board().Floor("link")); }
 void FloorInPlaceBench(benchmark::State& state) { TimeRuns(state, Board().Floor("inplace")); }
 
-BENCHMARK(ClearBench)->Name("CliClear32767")->ArgName("history")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ClearBench)
+    ->Name("CliClear32767")
+    ->ArgName("history")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorRenamesBench)->Name("Floor_Clear32767/renames")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorLinkBench)->Name("Floor_Clear32767/link")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorInPlaceBench)->Name("Floor_Clear32767/inplace")->UseManualTime()->Unit(benchmark::kMillisecond);

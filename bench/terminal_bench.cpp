@@ -43,21 +43,20 @@ PtyOptions Options(const std::string& program, std::vector<std::string> args = {
 }
 
 // A shell one-liner on the pty, its output untouched by the line discipline.
-PtyOptions RawShell(const std::string& script) {
-  return Options("/bin/sh", {"-c", "stty raw -echo; " + script});
-}
+PtyOptions RawShell(const std::string& script) { return Options("/bin/sh", {"-c", "stty raw -echo; " + script}); }
 
 // True once the prompt is on its row with the cursor after it.
 bool AtMenu(PtyProgram& p) {
   return p.WaitUntil([&] {
-    return p.TextAt(0, kPromptRow, static_cast<int>(kPrompt.size())) == kPrompt &&
-           p.Cursor().row == kPromptRow && p.Cursor().col == static_cast<int>(kPrompt.size());
+    return p.TextAt(0, kPromptRow, static_cast<int>(kPrompt.size())) == kPrompt && p.Cursor().row == kPromptRow &&
+           p.Cursor().col == static_cast<int>(kPrompt.size());
   });
 }
 
 // True once the row starts with text and the cursor stands at col of it.
 bool Shows(PtyProgram& p, int row, const std::string& text, int col) {
-  return p.WaitUntil([&] { return p.RowText(row).starts_with(text) && p.Cursor().row == row && p.Cursor().col == col; });
+  return p.WaitUntil(
+      [&] { return p.RowText(row).starts_with(text) && p.Cursor().row == row && p.Cursor().col == col; });
 }
 
 // True once V's pause stands below "Entries: 0" with the cursor under it.
@@ -158,16 +157,22 @@ void StartupToMenu(benchmark::State& state) { StartupRuns(state, QM_BINARY); }
 void FloorStartupToMenu(benchmark::State& state) { StartupRuns(state, QM_FLOOR_MENU); }
 #ifdef QM_PEER_FPC
 void PeerStartupToMenu(benchmark::State& state) { StartupRuns(state, QM_PEER_FPC); }
-void StartupInTurnsWithPeer(benchmark::State& state) { StartupInTurns(state, Options(QM_BINARY), Options(QM_PEER_FPC)); }
+void StartupInTurnsWithPeer(benchmark::State& state) {
+  StartupInTurns(state, Options(QM_BINARY), Options(QM_PEER_FPC));
+}
 
 // The package's build, on the shared C library and libtinfo, when
 // scripts/bench has built it and names it in QM_BENCH_SHARED_BINARY.
 const bool shared_registered = [] {
   const char* shared = std::getenv("QM_BENCH_SHARED_BINARY");
   if (shared == nullptr || *shared == '\0') return false;
-  benchmark::RegisterBenchmark("SharedStartupInTurnsWithPeer", [program = std::string(shared)](benchmark::State& state) {
-    StartupInTurns(state, Options(program), Options(QM_PEER_FPC));
-  })->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+  benchmark::RegisterBenchmark("SharedStartupInTurnsWithPeer",
+                               [program = std::string(shared)](benchmark::State& state) {
+                                 StartupInTurns(state, Options(program), Options(QM_PEER_FPC));
+                               })
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(1.0);
   return true;
 }();
 #endif
@@ -184,9 +189,13 @@ void FloorStartupInTurnsWithPeer(benchmark::State& state) {
 const bool shared_floor_registered = [] {
   const char* shared = std::getenv("QM_BENCH_SHARED_BINARY");
   if (shared == nullptr || *shared == '\0') return false;
-  benchmark::RegisterBenchmark("SharedStartupInTurnsWithFloor", [program = std::string(shared)](benchmark::State& state) {
-    StartupInTurnsWithBytes(state, program, QM_FLOOR_STARTUP_SHARED);
-  })->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+  benchmark::RegisterBenchmark("SharedStartupInTurnsWithFloor",
+                               [program = std::string(shared)](benchmark::State& state) {
+                                 StartupInTurnsWithBytes(state, program, QM_FLOOR_STARTUP_SHARED);
+                               })
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(1.0);
   return true;
 }();
 
@@ -194,8 +203,10 @@ const bool shared_floor_registered = [] {
 std::vector<std::string> Glyphs(const std::string& text) {
   std::vector<std::string> out;
   for (char ch : text)
-    if ((static_cast<uint8_t>(ch) & 0xC0) != 0x80) out.emplace_back(1, ch);
-    else out.back() += ch;
+    if ((static_cast<uint8_t>(ch) & 0xC0) != 0x80)
+      out.emplace_back(1, ch);
+    else
+      out.back() += ch;
   return out;
 }
 
@@ -209,7 +220,11 @@ std::string Encode(const std::string& text, bool blank_free) {
   for (size_t i = 0; i < g.size();) {
     size_t n = 1;
     while (i + n < g.size() && g[i + n] == g[i]) ++n;
-    const std::string plain = [&] { std::string s; for (size_t k = 0; k < n; ++k) s += g[i]; return s; }();
+    const std::string plain = [&] {
+      std::string s;
+      for (size_t k = 0; k < n; ++k) s += g[i];
+      return s;
+    }();
     std::string best = plain;
     const std::string rep = g[i] + "\x1b[" + std::to_string(n - 1) + "b";
     if (n > 1 && g[i].size() == 1 && rep.size() < best.size()) best = rep;
@@ -273,7 +288,7 @@ void FloorStartupBytes(benchmark::State& state) {
 // until the road's end, and the screens themselves for the replay.
 struct Road {
   long bytes = 0;
-  std::string menu, end;            // as they look
+  std::string menu, end;              // as they look
   std::string menu_cells, end_cells;  // every cell's colours, for the replay
 };
 
@@ -306,7 +321,8 @@ long ReplayRoad(const Road& road, const char* name) {
 }
 
 const Road& ToNamePrompt() {
-  static Road road = TakeRoad("A", [](PtyProgram& p) { return Shows(p, 6, kNamePrompt, static_cast<int>(kNamePrompt.size())); });
+  static Road road =
+      TakeRoad("A", [](PtyProgram& p) { return Shows(p, 6, kNamePrompt, static_cast<int>(kNamePrompt.size())); });
   return road;
 }
 
@@ -377,7 +393,11 @@ void BackFromViewToMenu(benchmark::State& state) {
 }
 
 BENCHMARK(StartupToMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(FloorStartupToMenu)->Name("Floor_StartupToMenu")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FloorStartupToMenu)
+    ->Name("Floor_StartupToMenu")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 #ifdef QM_PEER_FPC
 BENCHMARK(PeerStartupToMenu)->Name("Peer_StartupToMenu")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(StartupInTurnsWithPeer)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

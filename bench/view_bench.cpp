@@ -5,8 +5,8 @@
 #include <string>
 
 #include "bench_support.h"
-#include "screen/flag_commands.h"
 #include "platform/cell_grid.h"
+#include "screen/flag_commands.h"
 
 namespace {
 
@@ -39,14 +39,13 @@ void ClearRows(CellGrid& grid) {
 void PutRow(CellGrid& grid, int row, int number, const char* entry) {
   char line[128];
   auto field = [entry](int at, int cap) {
-    return std::string_view(entry + at + 1, std::min<size_t>(static_cast<uint8_t>(entry[at]), static_cast<size_t>(cap)));
+    return std::string_view(entry + at + 1,
+                            std::min<size_t>(static_cast<uint8_t>(entry[at]), static_cast<size_t>(cap)));
   };
   std::string_view name = field(0, 30), file = field(31, 35), del = field(67, 3);
-  int n = std::snprintf(line, sizeof line, "%d) %-31.*s%-10.*s%.*s", number, static_cast<int>(name.size()),
-                        name.data(), static_cast<int>(del.size()), del.data(), static_cast<int>(file.size()),
-                        file.data());
-  for (int c = 0; c < n && c < kScreenCols; ++c)
-    grid.at(c, row) = Cell{static_cast<uint8_t>(line[c]), 0x0F};
+  int n = std::snprintf(line, sizeof line, "%d) %-31.*s%-10.*s%.*s", number, static_cast<int>(name.size()), name.data(),
+                        static_cast<int>(del.size()), del.data(), static_cast<int>(file.size()), file.data());
+  for (int c = 0; c < n && c < kScreenCols; ++c) grid.at(c, row) = Cell{static_cast<uint8_t>(line[c]), 0x0F};
 }
 
 // The floor: one read, then every page cleared and its rows written.

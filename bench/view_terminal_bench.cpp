@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "screen/flag_commands.h"
 #include "platform/code_page.h"
 #include "platform/renderer.h"
 #include "platform/terminfo.h"
 #include "pty_harness.h"
+#include "screen/flag_commands.h"
 
 namespace {
 
@@ -133,8 +133,8 @@ void FloorViewFullList(benchmark::State& state) {
   bench::WriteDurably(road_file, c.road);
   const long total = static_cast<long>(c.start.size() + c.road.size());
   for (auto _ : state) {
-    PtyProgram p(Options("/bin/sh", {"-c", "stty raw -echo; cat " + start_file + "; read x; cat " + road_file +
-                                               "; sleep 5"}));
+    PtyProgram p(
+        Options("/bin/sh", {"-c", "stty raw -echo; cat " + start_file + "; read x; cat " + road_file + "; sleep 5"}));
     if (!p.WaitUntil([&] { return p.BytesReceived() >= static_cast<long>(c.start.size()); })) break;
     p.Pump(milliseconds{20});  // the shell is in its read
     const auto start = Clock::now();
@@ -196,7 +196,8 @@ void RenderViewPages(benchmark::State& state) {
       benchmark::DoNotOptimize(out);
     }
   state.counters["pages"] = static_cast<double>(frames.size());
-  state.counters["bytes_per_page"] = static_cast<double>(bytes) / static_cast<double>(frames.size() * state.iterations());
+  state.counters["bytes_per_page"] =
+      static_cast<double>(bytes) / static_cast<double>(frames.size() * state.iterations());
 }
 
 // The floor: each row that differs from the last frame written whole, a

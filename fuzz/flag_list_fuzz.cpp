@@ -10,9 +10,9 @@
 
 #include "common/board_fixture.h"
 #include "common/virtual_console.h"
-#include "screen/flag_commands.h"
 #include "core/flag_row.h"
 #include "fuzz_common.h"
+#include "screen/flag_commands.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_common.h"
 #include "core/group_file.h"
+#include "fuzz_common.h"
 
 namespace {
 

@@ -15,10 +15,16 @@ namespace {
 // hard: one sequence that is a prefix of another, and one that is not an
 // escape sequence at all (it must be left out).
 const std::vector<KeySequence>& FuzzTable() {
-  static const std::vector<KeySequence> table = BuildKeyTable(
-      {{"kf1", "\x1bOP"}, {"kf13", "\x1b[1;2P"}, {"kf5", "\x1b[15~"}, {"khome", "\x1b[1~"},
-       {"kf2", "\x1b[2"}, {"kf3", "\x1b[25;2~"}, {"kcub1", "\b"}, {"kf4", "\x1b"}, {"kf6", "\x1bx"}},
-      "xterm");
+  static const std::vector<KeySequence> table = BuildKeyTable({{"kf1", "\x1bOP"},
+                                                               {"kf13", "\x1b[1;2P"},
+                                                               {"kf5", "\x1b[15~"},
+                                                               {"khome", "\x1b[1~"},
+                                                               {"kf2", "\x1b[2"},
+                                                               {"kf3", "\x1b[25;2~"},
+                                                               {"kcub1", "\b"},
+                                                               {"kf4", "\x1b"},
+                                                               {"kf6", "\x1bx"}},
+                                                              "xterm");
   return table;
 }
 

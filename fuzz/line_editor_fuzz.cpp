@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/virtual_console.h"
+#include "console/line_editor.h"
 #include "fuzz_common.h"
 #include "platform/key_decoder.h"
-#include "console/line_editor.h"
 
 namespace {
 
@@ -21,8 +21,7 @@ constexpr int kTop = 7, kBottom = 23;  // the working window the menu leaves
 
 const std::vector<KeySequence>& Table() {
   static const std::vector<KeySequence> table = BuildKeyTable(
-      {{"kf1", "\x1bOP"}, {"kf2", "\x1bOQ"}, {"kcub1", "\x1bOD"}, {"khome", "\x1bOH"}, {"kdch1", "\x1b[3~"}},
-      "xterm");
+      {{"kf1", "\x1bOP"}, {"kf2", "\x1bOQ"}, {"kcub1", "\x1bOD"}, {"khome", "\x1bOH"}, {"kdch1", "\x1b[3~"}}, "xterm");
   return table;
 }
 
@@ -84,7 +83,8 @@ std::string EchoRows() { return VirtualConsole::Row(kTop) + VirtualConsole::Row(
 
 // The same keys through the console's ReadLine, one cleared window per line;
 // breaks: a Break key is among them.
-void CheckReadLine(const std::vector<PcKey>& keys, bool breaks, size_t capacity, const std::vector<std::string>& lines) {
+void CheckReadLine(const std::vector<PcKey>& keys, bool breaks, size_t capacity,
+                   const std::vector<std::string>& lines) {
   QuickConsole vc;
   SetWindow(1, kTop, kScreenCols, kBottom);
   for (const PcKey& key : keys) vc.Press(key);

@@ -14,11 +14,11 @@
 #include <string_view>
 
 #include "common/virtual_console.h"
-#include "fuzz_common.h"
-#include "screen/check_host_setup.h"
-#include "core/host_setup.h"
-#include "platform/operator_notes.h"
 #include "console/screen_board.h"
+#include "core/host_setup.h"
+#include "fuzz_common.h"
+#include "platform/operator_notes.h"
+#include "screen/check_host_setup.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ constexpr size_t kRecord = 512;
 
 // What the first byte of the input asks for.
 struct Setup {
-  bool any_size;      // the node file is the rest verbatim, else cut or padded to 512
-  bool no_qmpath;     // QMPATH is not set, or set empty
+  bool any_size;   // the node file is the rest verbatim, else cut or padded to 512
+  bool no_qmpath;  // QMPATH is not set, or set empty
   bool empty_qmpath;
   bool read_only;     // the node file has no write permission
   bool lower_case;    // the node file is named qmnode.dat on disk
@@ -46,8 +46,10 @@ void MakeBoard(const Setup& s, const std::string& node) {
   WriteScratchFile(name, node);
   if (s.read_only) chmod(name.c_str(), 0444);
   std::string qmpath = std::string(ScratchDir()) + (s.trailing_sep ? "\\" : "");
-  if (s.no_qmpath) unsetenv("QMPATH");
-  else setenv("QMPATH", s.empty_qmpath ? "" : qmpath.c_str(), 1);
+  if (s.no_qmpath)
+    unsetenv("QMPATH");
+  else
+    setenv("QMPATH", s.empty_qmpath ? "" : qmpath.c_str(), 1);
 }
 
 // The refusal the setup calls for, as the check without the screen names it.
@@ -93,8 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(told == (kind == HostRefusal::NoNodeFile), "a node file refused for no write bit is told as read-only");
     Check(vc.bells == 1, "a refusal rings once");
     std::string screen = VirtualConsole::AllText();
-    Check(s.trailing_sep || (!refusal.empty() && screen.find(refusal) != std::string::npos),
-          "the refusal that fits");
+    Check(s.trailing_sep || (!refusal.empty() && screen.find(refusal) != std::string::npos), "the refusal that fits");
     // The process would end here and the system close the node file; this one goes on.
     if (LowestFreeFd() != free_fd) {
       Check(screen.find("QMNODE.DAT not valid") != std::string::npos, "only the size refusal leaves a file open");

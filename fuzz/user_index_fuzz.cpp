@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "common/virtual_console.h"
-#include "fuzz_common.h"
+#include "console/screen_board.h"
 #include "core/host_setup.h"
 #include "core/user_index.h"
+#include "fuzz_common.h"
 #include "platform/text.h"
-#include "console/screen_board.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The program's entry: with arguments, the command line; without, the
 // console on the controlling terminal, then the full-screen program.
 #include "cli/cli.h"
+#include "console/console.h"
 #include "platform/code_page.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
-#include "console/console.h"
 #include "screen/menu.h"
 
 int main(int argc, char** argv) {

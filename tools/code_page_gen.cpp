@@ -150,9 +150,14 @@ int main(int argc, char** argv) {
   const std::string source =
       "// The code page tables, written at build time by tools/code_page_gen from\n"
       "// the C library's iconv and its case mapping. Not to be edited.\n"
-      "#include \"platform/code_page.h\"\n\nnamespace {\n\n" + typed + "\n}  // namespace\n\n"
-      "extern const CodePage kCodePages[] = {\n" + pages + "};\n"
-      "extern const size_t kCodePageCount = " + std::to_string(std::size(kNumbers)) + ";\n";
+      "#include \"platform/code_page.h\"\n\nnamespace {\n\n" +
+      typed +
+      "\n}  // namespace\n\n"
+      "extern const CodePage kCodePages[] = {\n" +
+      pages +
+      "};\n"
+      "extern const size_t kCodePageCount = " +
+      std::to_string(std::size(kNumbers)) + ";\n";
   FILE* out = std::fopen(argv[1], "w");
   if (out == nullptr || std::fwrite(source.data(), 1, source.size(), out) != source.size() || std::fclose(out) != 0)
     Fail(std::string("cannot write ") + argv[1]);

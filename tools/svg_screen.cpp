@@ -56,10 +56,14 @@ bool IsBlank(const ScreenCell& cell) { return cell.text.empty() || cell.text == 
 std::string Escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
   }
   return out;
 }
@@ -87,8 +91,7 @@ void BackgroundRuns(const ScreenPicture& picture, int row, std::ostream& out) {
 void TextRun(const ScreenPicture& picture, int row, int col, int end, std::ostream& out) {
   out << "<text x=\"";
   for (int c = col; c < end; ++c) out << (c == col ? "" : " ") << c * kCellWidth;
-  out << "\" y=\"" << row * kCellHeight + kBaseline << "\" fill=\"" << Foreground(At(picture, col, row))
-      << "\">";
+  out << "\" y=\"" << row * kCellHeight + kBaseline << "\" fill=\"" << Foreground(At(picture, col, row)) << "\">";
   for (int c = col; c < end; ++c) out << Escaped(At(picture, c, row).text);
   out << "</text>\n";
 }
@@ -102,8 +105,7 @@ void TextRuns(const ScreenPicture& picture, int row, std::ostream& out) {
     }
     const std::string colour = Foreground(At(picture, col, row));
     int end = col + 1;
-    while (end < picture.cols && !IsBlank(At(picture, end, row)) &&
-           Foreground(At(picture, end, row)) == colour) {
+    while (end < picture.cols && !IsBlank(At(picture, end, row)) && Foreground(At(picture, end, row)) == colour) {
       ++end;
     }
     TextRun(picture, row, col, end, out);
@@ -114,11 +116,9 @@ void TextRuns(const ScreenPicture& picture, int row, std::ostream& out) {
 // The PC's cursor: a bar over the bottom of its cell in that cell's text colour.
 void CursorBar(const ScreenPicture& picture, std::ostream& out) {
   const CursorPos at = picture.cursor;
-  if (!picture.cursor_visible || at.col < 0 || at.row < 0 || at.col >= picture.cols || at.row >= picture.rows)
-    return;
-  out << "<rect x=\"" << at.col * kCellWidth << "\" y=\"" << at.row * kCellHeight + kCellHeight - 3
-      << "\" width=\"" << kCellWidth << "\" height=\"2\" fill=\"" << Foreground(At(picture, at.col, at.row))
-      << "\"/>\n";
+  if (!picture.cursor_visible || at.col < 0 || at.row < 0 || at.col >= picture.cols || at.row >= picture.rows) return;
+  out << "<rect x=\"" << at.col * kCellWidth << "\" y=\"" << at.row * kCellHeight + kCellHeight - 3 << "\" width=\""
+      << kCellWidth << "\" height=\"2\" fill=\"" << Foreground(At(picture, at.col, at.row)) << "\"/>\n";
 }
 
 }  // namespace
@@ -139,9 +139,9 @@ std::string RenderSvg(const ScreenPicture& picture) {
   const int width = picture.cols * kCellWidth, height = picture.rows * kCellHeight;
   std::ostringstream out;
   out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
-      << "\" viewBox=\"0 0 " << width << ' ' << height << "\" font-family=\"" << kFont << "\" font-size=\""
-      << kFontSize << "\">\n<title>" << Escaped(picture.title) << "</title>\n<rect width=\"" << width
-      << "\" height=\"" << height << "\" fill=\"" << Rgb(PcColour::Black) << "\"/>\n";
+      << "\" viewBox=\"0 0 " << width << ' ' << height << "\" font-family=\"" << kFont << "\" font-size=\"" << kFontSize
+      << "\">\n<title>" << Escaped(picture.title) << "</title>\n<rect width=\"" << width << "\" height=\"" << height
+      << "\" fill=\"" << Rgb(PcColour::Black) << "\"/>\n";
   for (int row = 0; row < picture.rows; ++row) BackgroundRuns(picture, row, out);
   for (int row = 0; row < picture.rows; ++row) TextRuns(picture, row, out);
   CursorBar(picture, out);

@@ -36,7 +36,8 @@ std::string Ownership(const dos::FileFacts& facts) {
 
 std::string OtherUserAdvice(const dos::FileFacts& facts) {
   const std::string owner = ShownText(facts.owner);
-  return "run qmparcel as " + owner + " (sudo -u " + owner + " -i), or give a group you share write permission "
+  return "run qmparcel as " + owner + " (sudo -u " + owner +
+         " -i), or give a group you share write permission "
          "(chgrp, chmod g+w)";
 }
 
@@ -57,6 +58,6 @@ std::string OpenFailureWords(std::string_view dos_name, int code, std::string_vi
     return shown + " is read-only (it has no write bit; " + Ownership(facts) + "): " + std::string(fails) +
            "; give it one (chmod u+w)";
   if (!facts.writable) return NotYours(shown, facts, fails);
-  return shown + " does not open for reading and writing (DOS error " + std::to_string(code) + "): " +
-         std::string(fails);
+  return shown + " does not open for reading and writing (DOS error " + std::to_string(code) +
+         "): " + std::string(fails);
 }

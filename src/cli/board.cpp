@@ -7,8 +7,8 @@
 #include "cli/cli_board.h"
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
-#include "core/settle.h"
 #include "core/group_file.h"
+#include "core/settle.h"
 #include "platform/dos_file.h"
 #include "platform/operator_notes.h"
 
@@ -24,8 +24,10 @@ std::string NodeFileRefusal() {
            " is not set";
   std::string missing = "QMPATH must name the board's QM directory";
   if (NodeFileName().size() > dos::kMaxNameLength)
-    missing += "; a shorter QMPATH keeps the name whole (a drive letter mapped to the board: QMPATH=Q:\\ and "
-               "QMPARCEL_DRIVE_Q=" + ShownText(DataPath.view()) + ")";
+    missing +=
+        "; a shorter QMPATH keeps the name whole (a drive letter mapped to the board: QMPATH=Q:\\ and "
+        "QMPARCEL_DRIVE_Q=" +
+        ShownText(DataPath.view()) + ")";
   return OpenFailureWords(NodeFileName(), dos::LastFailure().code, "it is opened for reading and writing, as on DOS",
                           missing);
 }

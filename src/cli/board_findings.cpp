@@ -34,8 +34,10 @@ void CheckWorkingDirectory(Findings& findings) {
     findings.push_back(ElsewhereWords() + ": every other command refuses to work here");
   const dos::FileFacts facts = dos::LookAt(".");
   if (facts.standing == dos::Standing::Directory && !facts.writable)
-    findings.push_back(here + ", is not yours to write (" + Ownership(facts) + "): clearing, deleting, creating and "
-                       "purging groups fail, and adding where there is no QMRL.LST yet; " + OtherUserAdvice(facts));
+    findings.push_back(here + ", is not yours to write (" + Ownership(facts) +
+                       "): clearing, deleting, creating and "
+                       "purging groups fail, and adding where there is no QMRL.LST yet; " +
+                       OtherUserAdvice(facts));
 }
 
 bool CheckUserIndexFile(const std::string& index, Findings& findings) {

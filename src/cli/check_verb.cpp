@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <map>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -14,27 +14,27 @@
 #include "cli/access_words.h"
 #include "cli/board.h"
 #include "cli/board_findings.h"
+#include "cli/cli_board.h"
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "cli/sharing_findings.h"
 #include "cli/short_names.h"
-#include "core/flag_ops.h"
-#include "core/settle.h"
-#include "core/group_file.h"
-#include "platform/dos_file.h"
-#include "core/board_lock.h"
-#include "platform/lock_file.h"
-#include "platform/lease.h"
-#include "platform/work_dir.h"
-#include "cli/cli_board.h"
-#include "core/flag_names.h"
 #include "core/board_format.h"
+#include "core/board_lock.h"
+#include "core/flag_names.h"
+#include "core/flag_ops.h"
+#include "core/group_file.h"
 #include "core/history_read.h"
 #include "core/host_setup.h"
+#include "core/settle.h"
 #include "core/user_index.h"
+#include "platform/dos_file.h"
+#include "platform/lease.h"
+#include "platform/lock_file.h"
 #include "platform/operator_notes.h"
 #include "platform/text.h"
+#include "platform/work_dir.h"
 
 namespace {
 
@@ -88,13 +88,16 @@ void CheckList(Findings& findings) {
   const bool backup = Probe("QMRL.BAK", dos::Access::ReadOnly, 71) == dos::kOk;
   const ClearLeftover leftover = FindClearLeftover();  // as the next command's settling will see it
   if (leftover == ClearLeftover::Unfinished)
-    findings.push_back("QMRL.LST is missing beside QMRL.BAK and QMRL.NEW: a clear stopped between its renames; "
-                       "the next command puts QMRL.NEW in place as QMRL.LST");
+    findings.push_back(
+        "QMRL.LST is missing beside QMRL.BAK and QMRL.NEW: a clear stopped between its renames; "
+        "the next command puts QMRL.NEW in place as QMRL.LST");
   else if (leftover == ClearLeftover::Linked)
-    findings.push_back("QMRL.NEW beside QMRL.LST and its backup QMRL.BAK: a clear stopped before putting its new "
-                       "list in place; the next command does it");
+    findings.push_back(
+        "QMRL.NEW beside QMRL.LST and its backup QMRL.BAK: a clear stopped before putting its new "
+        "list in place; the next command does it");
   else if (leftover == ClearLeftover::StaleScratch)
-    findings.push_back("QMRL.NEW beside QMRL.LST: the scratch copy of a clear that stopped; the next command removes it");
+    findings.push_back(
+        "QMRL.NEW beside QMRL.LST: the scratch copy of a clear that stopped; the next command removes it");
   if (list != dos::kOk && list != dos::kFileNotFound)
     findings.push_back("QMRL.LST does not open " + DosError(list) + ": it must be a plain file");
   if (list == dos::kOk && Probe("QMRL.LST", dos::Access::ReadWrite, 71) == dos::kAccessDenied)
@@ -156,9 +159,9 @@ std::vector<MissingFile> MissingFiles(const std::vector<FlagEntry>& entries) {
 // where a drive is not mapped or the name is a short one an emulator made.
 std::string MissingFileFinding(const MissingFile& file) {
   const std::string variable = dos::UnmappedDriveVariable(file.name);
-  const std::string why = variable.empty() ? ShortNameAdvice(file.name)
-                                           : "it names drive " + std::string(1, variable.back()) + ":, but " +
-                                                 variable + " is not set";
+  const std::string why =
+      variable.empty() ? ShortNameAdvice(file.name)
+                       : "it names drive " + std::string(1, variable.back()) + ":, but " + variable + " is not set";
   const std::string where = file.entries == 1 ? "entry " + std::to_string(file.first)
                                               : std::to_string(file.entries) + " entries (the first is entry " +
                                                     std::to_string(file.first) + ")";
@@ -190,8 +193,8 @@ void CheckBoardLock(Findings& findings) {
   const char* part = kLockFileName;
   const int err = ProbeLockFile(part);
   if (err == 0) return;
-  const std::string where = "the board directory " + ShownText(CurrentDirectoryPath()) + " cannot be locked: " +
-                            LockTroubleWords(err, part);
+  const std::string where =
+      "the board directory " + ShownText(CurrentDirectoryPath()) + " cannot be locked: " + LockTroubleWords(err, part);
   if (CliBoard().lock_off) {
     findings.push_back(where + "; QMPARCEL_LOCK=off works without the lock: only one copy of qmparcel may run here");
     return;
@@ -215,7 +218,8 @@ void CheckLease(std::string_view name, Findings& findings, Unleased& unleased) {
   }
   const std::string holders = FileHolders(host);
   findings.push_back(ShownText(name) + " is open in another program just now" +
-                     (holders.empty() ? "" : " (" + PrintableAscii(holders) + ")") + ": a change waits until it is closed");
+                     (holders.empty() ? "" : " (" + PrintableAscii(holders) + ")") +
+                     ": a change waits until it is closed");
 }
 
 // The whole of a group file's bytes; 0 or why it did not open.
@@ -267,8 +271,10 @@ void CheckMembers(char group, const UserNames& users, Findings& findings) {
   for (int64_t line = 1; !TextEnded(reader); ++line) {
     const std::string text = ReadTextLine(reader, 255);
     const std::string where = GroupFileName(group) + " line " + std::to_string(line);
-    if (text.empty()) findings.push_back(where + " is blank: G flags it for an empty name");
-    else if (!users.contains(StoredName(text))) findings.push_back(where + ": " + ShownText(text) + " is not on the board");
+    if (text.empty())
+      findings.push_back(where + " is blank: G flags it for an empty name");
+    else if (!users.contains(StoredName(text)))
+      findings.push_back(where + ": " + ShownText(text) + " is not on the board");
   }
   CliEndUnlessDone(CloseTextFile(reader));
 }
@@ -298,12 +304,16 @@ std::string CheckHistory(Findings& findings) {
   const std::string place = PrintableAscii(history.place);
   if (history.off) return "history: off (QMPARCEL_HISTORY=off); no change is recorded";
   if (!history.unwritable.empty())
-    findings.push_back("the history cannot be written (" + history.unwritable + "): changes are made without their record");
+    findings.push_back("the history cannot be written (" + history.unwritable +
+                       "): changes are made without their record");
   if (!history.bad_lines.empty())
-    findings.push_back(std::to_string(history.bad_lines.size()) + " lines of " + place + "/journal are no change (cut short or "
-                       "edited by hand; the first is line " + std::to_string(history.bad_lines.front()) + "): they are left out");
+    findings.push_back(std::to_string(history.bad_lines.size()) + " lines of " + place +
+                       "/journal are no change (cut short or "
+                       "edited by hand; the first is line " +
+                       std::to_string(history.bad_lines.front()) + "): they are left out");
   for (int64_t number : history.missing)
-    findings.push_back("the snapshot of change " + std::to_string(number) + " is missing from " + place + ": it cannot be restored");
+    findings.push_back("the snapshot of change " + std::to_string(number) + " is missing from " + place +
+                       ": it cannot be restored");
   if (history.pending)
     findings.push_back("a change stopped half way is still to be recorded: the next change settles it");
   if (!history.there) return {};
@@ -355,7 +365,8 @@ constexpr CommandEntry kCheckEntry = {
     .min_words = 0,
     .max_words = 0,
     .run = CheckCommand,
-    .help = "Looks the board over without changing anything and writes, one finding a line, what would make a "
-            "command fail or give a wrong result; status 1 when something was found.",
+    .help =
+        "Looks the board over without changing anything and writes, one finding a line, what would make a "
+        "command fail or give a wrong result; status 1 when something was found.",
     .example = "qmparcel check",
 };

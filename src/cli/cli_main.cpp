@@ -24,17 +24,19 @@ namespace {
 
 // Every command, in the order the help lists them.
 const CommandEntry* const kCommands[] = {
-    &kListEntry,       &kAddEntry,        &kRemoveEntry,     &kClearEntry,      &kDeleteAllEntry,
-    &kGroupListEntry,  &kGroupCreateEntry, &kGroupPurgeEntry, &kGroupCheckEntry, &kCheckEntry,
-    &kUsersEntry,      &kHistoryEntry,    &kRestoreEntry,
+    &kListEntry,      &kAddEntry,         &kRemoveEntry,     &kClearEntry,      &kDeleteAllEntry,
+    &kGroupListEntry, &kGroupCreateEntry, &kGroupPurgeEntry, &kGroupCheckEntry, &kCheckEntry,
+    &kUsersEntry,     &kHistoryEntry,     &kRestoreEntry,
 };
 
 // --help, -h and --version stand alone: anything after them is a mistake
 // of the caller, and is said, not passed over.
 int AboutTheProgram(std::span<const std::string> args, size_t i) {
   if (i + 1 < args.size()) return UsageError("", "'" + args[i] + "' takes nothing after it");
-  if (args[i] == "--version") PrintVersion();
-  else PrintHelp();
+  if (args[i] == "--version")
+    PrintVersion();
+  else
+    PrintHelp();
   return kDone;
 }
 
@@ -75,8 +77,8 @@ int RunCommand(const CommandEntry& command, std::span<const std::string> rest, c
   if (std::optional<std::string> wait = parsed.Value("--wait")) {
     const std::optional<int> limit = WaitLimitMs(*wait);
     if (!limit)
-      return UsageError(command.name, "--wait takes a number of seconds from 0 to " +
-                                          std::to_string(kMostWaitSeconds) + " (0: do not wait)");
+      return UsageError(command.name, "--wait takes a number of seconds from 0 to " + std::to_string(kMostWaitSeconds) +
+                                          " (0: do not wait)");
     CliBoard().wait_limit_ms = *limit;
   }
   for (const std::string& dir : dirs)
@@ -104,7 +106,8 @@ int Dispatch(const std::vector<std::string>& args) {
   for (const CommandEntry* command : kCommands)
     if (command->name == name) return RunCommand(*command, std::span(args).subspan(i), dirs);
   if (name == "group" && i + 1 == args.size() && IsHelp(args[i])) return Help(std::span(&name, 1));
-  if (name == "group" || name.starts_with("group ")) return UsageError("group", "group takes list, create, purge or check");
+  if (name == "group" || name.starts_with("group "))
+    return UsageError("group", "group takes list, create, purge or check");
   return UsageError("", "unknown command '" + name + "'");
 }
 
@@ -127,8 +130,9 @@ int RunCommandLine(int argc, char** argv) {
   // tried again would make it twice).
   if (!OutputFailed()) return status;
   if (CliBoard().changes_made > 0) {
-    WriteStderr("qmparcel: the change is made, but its report could not be written: standard output is closed "
-                "or full.\n");
+    WriteStderr(
+        "qmparcel: the change is made, but its report could not be written: standard output is closed "
+        "or full.\n");
     return status;
   }
   WriteStderr("qmparcel: the output could not be written: standard output is closed or full.\n");

@@ -3,8 +3,8 @@
 
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
-#include "core/flag_names.h"
 #include "core/board_format.h"
+#include "core/flag_names.h"
 
 std::optional<std::string> ListArgument(std::string_view arg, size_t capacity, bool empty_allowed,
                                         std::string_view refusal, std::string_view what) {

@@ -67,10 +67,14 @@ char* PutGlyph(char* out, uint8_t byte) {
 
 // One byte as it is shown, whatever it is.
 char* PutShownByte(char* out, uint8_t byte) {
-  if (Printable(byte)) *out++ = static_cast<char>(byte);
-  else if (IsControlByte(byte) || (!utf8_locale && byte <= 0x9F)) out = PutHexEscape(out, byte);
-  else if (utf8_locale) out = PutGlyph(out, byte);
-  else *out++ = static_cast<char>(byte);
+  if (Printable(byte))
+    *out++ = static_cast<char>(byte);
+  else if (IsControlByte(byte) || (!utf8_locale && byte <= 0x9F))
+    out = PutHexEscape(out, byte);
+  else if (utf8_locale)
+    out = PutGlyph(out, byte);
+  else
+    *out++ = static_cast<char>(byte);
   return out;
 }
 
@@ -217,7 +221,8 @@ std::string ArgumentProblem(std::string_view arg) {
     if (!utf8_locale)
       return "holds the byte " + HexByte(byte) +
              ", and this locale is not UTF-8, so it cannot be told which character that is (the screen would "
-             "store it in " + page + "); run qmparcel in a UTF-8 locale, for instance LANG=C.UTF-8";
+             "store it in " +
+             page + "); run qmparcel in a UTF-8 locale, for instance LANG=C.UTF-8";
     const std::optional<char32_t> cp = DecodeUtf8(arg, pos);
     if (!cp) return "is not valid UTF-8 (the byte " + HexByte(byte) + ")";
     if (*cp < 0x80 || EncodeChar(*board_page, *cp)) continue;

@@ -14,10 +14,10 @@
 #include "cli/formats.h"
 #include "cli/short_names.h"
 #include "cli/usage.h"
-#include "core/flag_names.h"
-#include "core/flag_ops.h"
 #include "core/board_format.h"
 #include "core/failure_words.h"
+#include "core/flag_names.h"
+#include "core/flag_ops.h"
 #include "core/user_index.h"
 #include "platform/dos_file.h"
 #include "platform/text.h"
@@ -31,8 +31,7 @@ constexpr std::string_view kListFull =
 std::string GroupTooBig(char group, size_t needed, int64_t free) {
   return "group " + std::string(1, group) + " needs " + GroupedNumber(static_cast<int64_t>(needed)) +
          (needed == 1 ? " entry; " : " entries; ") + GroupedNumber(free) + (free == 1 ? " is" : " are") + " free of " +
-         GroupedNumber(kMaxEntries) +
-         "; nothing was written";
+         GroupedNumber(kMaxEntries) + "; nothing was written";
 }
 
 // "1 entry" or "N entries".
@@ -146,7 +145,8 @@ int AddCommand(const ParsedArgs& args) {
 }
 
 int ClearCommand(const ParsedArgs& args) {
-  std::optional<std::string> given = ListArgument(args.words[0], kNameCapacity, true, "clear refused:", "the user name");
+  std::optional<std::string> given =
+      ListArgument(args.words[0], kNameCapacity, true, "clear refused:", "the user name");
   if (!given) return kRefused;
   const std::string target = StoredName(*given);
   if (int status = OpenBoard(); status != kDone) return status;
@@ -154,8 +154,10 @@ int ClearCommand(const ParsedArgs& args) {
   ClearOutcome outcome;
   CliEndUnlessDone(ClearUser(CliBoard(), target, false, outcome));
   const std::string who = target.empty() ? "the empty name" : ShownText(target);
-  if (outcome.removed == 0) Out("No entries for " + who + ": nothing changed.\n");
-  else Out(Entries(outcome.removed) + " removed for " + who + "; the list before is QMRL.BAK.\n");
+  if (outcome.removed == 0)
+    Out("No entries for " + who + ": nothing changed.\n");
+  else
+    Out(Entries(outcome.removed) + " removed for " + who + "; the list before is QMRL.BAK.\n");
   if (outcome.removed > 0) TellHowToTakeBack();
   return kDone;
 }
@@ -164,7 +166,8 @@ int RemoveCommand(const ParsedArgs& args) {
   std::optional<std::string> given =
       ListArgument(args.words[0], kNameCapacity, true, "remove refused:", "the user name");
   if (!given) return kRefused;
-  std::optional<std::string> file = ListArgument(args.words[1], kFileCapacity, false, "remove refused:", "the file name");
+  std::optional<std::string> file =
+      ListArgument(args.words[1], kFileCapacity, false, "remove refused:", "the file name");
   if (!file) return kRefused;
   const std::string target = StoredName(*given);
   *file = FoldUpper(*file);
@@ -175,21 +178,23 @@ int RemoveCommand(const ParsedArgs& args) {
   if (outcome.removed == 0)
     return Refuse("remove refused: the list has no entry of " + who + " for " + ShownText(*file) +
                   "; nothing was changed");
-  Out(Entries(outcome.removed) + " removed for " + who + ", " + ShownText(*file) +
-      "; the list before is QMRL.BAK.\n");
+  Out(Entries(outcome.removed) + " removed for " + who + ", " + ShownText(*file) + "; the list before is QMRL.BAK.\n");
   TellHowToTakeBack();
   return kDone;
 }
 
 int DeleteAllCommand(const ParsedArgs& args) {
   if (!args.Has("--yes"))
-    return Refuse("delete-all refused: it deletes the whole flag list (the history keeps it, and 'qmparcel "
-                  "restore' puts it back); --yes confirms it");
+    return Refuse(
+        "delete-all refused: it deletes the whole flag list (the history keeps it, and 'qmparcel "
+        "restore' puts it back); --yes confirms it");
   if (int status = OpenBoard(); status != kDone) return status;
   int code = 0;
   CliEndUnlessDone(DeleteFlagList(CliBoard(), code));
-  if (code == dos::kFileNotFound) Out("No flag list: nothing to delete.\n");
-  else if (code != dos::kOk) CliMust(code, Site{Subsystem::Shell, 0x42});
+  if (code == dos::kFileNotFound)
+    Out("No flag list: nothing to delete.\n");
+  else if (code != dos::kOk)
+    CliMust(code, Site{Subsystem::Shell, 0x42});
   else {
     Out("Flag list deleted.\n");
     TellHowToTakeBack();
@@ -225,8 +230,9 @@ constexpr CommandEntry kAddEntry = {
     .min_words = 1,
     .max_words = 2,
     .run = AddCommand,
-    .help = "Flags FILE to be sent to USER, who must be in the board's user index, or to every name of group "
-            "file N. Name FILE as the board's sending software will open it: by its DOS name.",
+    .help =
+        "Flags FILE to be sent to USER, who must be in the board's user index, or to every name of group "
+        "file N. Name FILE as the board's sending software will open it: by its DOS name.",
     .example = "qmparcel add \"Carol King\" 'C:\\QM\\FILES\\NEWS.TXT' --delete",
 };
 
@@ -239,8 +245,9 @@ constexpr CommandEntry kRemoveEntry = {
     .min_words = 2,
     .max_words = 2,
     .run = RemoveCommand,
-    .help = "Removes the flags of FILE for USER and no other; the list as it was before is kept as QMRL.BAK. "
-            "Status 1 when USER has no flag of FILE.",
+    .help =
+        "Removes the flags of FILE for USER and no other; the list as it was before is kept as QMRL.BAK. "
+        "Status 1 when USER has no flag of FILE.",
     .example = "qmparcel remove \"Carol King\" 'C:\\QM\\FILES\\NEWS.TXT'",
 };
 
@@ -265,7 +272,8 @@ constexpr CommandEntry kDeleteAllEntry = {
     .min_words = 0,
     .max_words = 0,
     .run = DeleteAllCommand,
-    .help = "Deletes the whole flag list; the history keeps it, and restore puts it back. Without --yes it "
-            "refuses and changes nothing.",
+    .help =
+        "Deletes the whole flag list; the history keeps it, and restore puts it back. Without --yes it "
+        "refuses and changes nothing.",
     .example = "qmparcel delete-all --yes",
 };

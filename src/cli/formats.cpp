@@ -71,7 +71,10 @@ void BeginFlags(Listing& listing) {
 void FlagRow(Listing& listing, int64_t number, const FlagEntry& entry) {
   char* out = OutRoom(kRowRoom);
   switch (listing.format) {
-    case Format::Text: out = PutFlagRow(out, number, entry, PutShown); *out++ = '\n'; break;
+    case Format::Text:
+      out = PutFlagRow(out, number, entry, PutShown);
+      *out++ = '\n';
+      break;
     case Format::Csv: out = PutCsvFlag(out, number, entry); break;
     case Format::Json: out = PutJsonFlag(PutJsonSeparator(listing, out), number, entry); break;
   }
@@ -85,7 +88,10 @@ void BeginNames(Listing& listing) {
 void NameRow(Listing& listing, int64_t number, std::string_view name) {
   char* out = OutRoom(kNameRowRoom);
   switch (listing.format) {
-    case Format::Text: out = PutShown(out, name); *out++ = '\n'; break;
+    case Format::Text:
+      out = PutShown(out, name);
+      *out++ = '\n';
+      break;
     case Format::Csv: out = Put(PutCsvField(Put(PutNumber(out, number), ","), name), "\r\n"); break;
     case Format::Json:
       out = PutNumber(Put(PutJsonSeparator(listing, out), "{\"number\":"), number);
@@ -95,7 +101,6 @@ void NameRow(Listing& listing, int64_t number, std::string_view name) {
   }
   OutAdvance(out);
 }
-
 
 void BeginHistory(Listing& listing) {
   if (listing.format == Format::Csv) Out("number,time,user,face,command,file,change,snapshot\r\n");

@@ -13,10 +13,10 @@
 #include "cli/commands.h"
 #include "cli/formats.h"
 #include "cli/usage.h"
+#include "core/board_format.h"
 #include "core/flag_names.h"
 #include "core/group_file.h"
 #include "core/group_ops.h"
-#include "core/board_format.h"
 #include "core/user_index.h"
 #include "platform/dos_file.h"
 #include "platform/operator_notes.h"
@@ -39,8 +39,9 @@ bool InputNames(std::vector<std::string>& lines) {
   CliMust(ReadStandardInputLines(kMostNames, kLongestLine, lines, end), Site{Subsystem::Shell, 0x43});
   if (end == InputEnd::Whole) return true;
   if (end == InputEnd::TooManyLines)
-    Refuse("group create refused: standard input holds more than 32,767 lines, more names than the flag list "
-           "can take entries for one file");
+    Refuse(
+        "group create refused: standard input holds more than 32,767 lines, more names than the flag list "
+        "can take entries for one file");
   else
     Refuse("group create refused: line " + std::to_string(lines.size() + 1) + " of standard input is longer than " +
            std::to_string(kLongestLine) + " bytes");
@@ -75,9 +76,8 @@ std::optional<size_t> NamesNotOnTheBoard(const std::vector<std::string>& names) 
     return std::nullopt;
   }
   CliEndUnlessDone(read);
-  return static_cast<size_t>(std::count_if(names.begin(), names.end(), [&users](const std::string& name) {
-    return !users.contains(StoredName(name));
-  }));
+  return static_cast<size_t>(std::count_if(
+      names.begin(), names.end(), [&users](const std::string& name) { return !users.contains(StoredName(name)); }));
 }
 
 // "N of them are not on the board: ..." after a group is made.
@@ -197,9 +197,10 @@ constexpr CommandEntry kGroupCreateEntry = {
     .min_words = 1,
     .max_words = kAnyWords,
     .run = GroupCreateCommand,
-    .help = "Creates group file N with the names given or, when none are given, with the lines of standard "
-            "input, one name a line, and says how many of them are not on the board. An existing group is "
-            "refused: purge it first.",
+    .help =
+        "Creates group file N with the names given or, when none are given, with the lines of standard "
+        "input, one name a line, and says how many of them are not on the board. An existing group is "
+        "refused: purge it first.",
     .example = "qmparcel group create 2 SYSOP \"Carol King\"",
 };
 
@@ -223,7 +224,8 @@ constexpr CommandEntry kGroupCheckEntry = {
     .min_words = 1,
     .max_words = 1,
     .run = GroupCheckCommand,
-    .help = "Each name of group file N and whether the board's user index holds it, then how many are "
-            "missing; status 1 when one is.",
+    .help =
+        "Each name of group file N and whether the board's user index holds it, then how many are "
+        "missing; status 1 when one is.",
     .example = "qmparcel group check 2",
 };

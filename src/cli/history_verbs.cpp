@@ -18,8 +18,8 @@
 #include "core/restore.h"
 #include "platform/dos_file.h"
 #include "platform/local_time.h"
-#include "platform/text.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -57,8 +57,9 @@ int TakeFilter(const ParsedArgs& args, HistoryFilter& filter) {
     filter.since = DaysAgo(*since);
     if (!filter.since) filter.since = LocalDateSeconds(*since);
     if (!filter.since)
-      return UsageError("history", "--since takes a local date, 2026-12-23 or 2026-12-23T10:00, or a number of "
-                                   "days, '3 days'");
+      return UsageError("history",
+                        "--since takes a local date, 2026-12-23 or 2026-12-23T10:00, or a number of "
+                        "days, '3 days'");
   }
   return kDone;
 }
@@ -89,9 +90,9 @@ std::vector<const HistoryItem*> Filtered(const std::vector<HistoryItem>& items, 
 // Journal lines that are no change are left out, and that is said once.
 void TellBadLines(const std::vector<int64_t>& bad) {
   if (bad.empty()) return;
-  const std::string lines = bad.size() == 1 ? "line " + std::to_string(bad.front())
-                                            : std::to_string(bad.size()) + " lines (the first is line " +
-                                                  std::to_string(bad.front()) + ")";
+  const std::string lines =
+      bad.size() == 1 ? "line " + std::to_string(bad.front())
+                      : std::to_string(bad.size()) + " lines (the first is line " + std::to_string(bad.front()) + ")";
   WriteStderr("qmparcel: " + lines + " of " + std::string(kHistoryPlace) +
               "/journal left out: no change, but cut short or edited by hand\n");
 }
@@ -148,16 +149,20 @@ std::string RefusalWords(const RestorePlan& plan, int64_t number) {
     case RestoreCheck::Ready: break;
     case RestoreCheck::Unknown: return "the history has no " + change + " ('qmparcel history' lists them)";
     case RestoreCheck::NoSnapshot:
-      return change + " (" + ShownText(plan.change.line.command) + ") replaced no file, so there is nothing to put back; " +
-             WhatTakesItBack(plan.change.line);
-    case RestoreCheck::Pruned: return "the snapshot of " + change + " was pruned: the history keeps the last 100, at most 64 MiB";
+      return change + " (" + ShownText(plan.change.line.command) +
+             ") replaced no file, so there is nothing to put back; " + WhatTakesItBack(plan.change.line);
+    case RestoreCheck::Pruned:
+      return "the snapshot of " + change + " was pruned: the history keeps the last 100, at most 64 MiB";
     case RestoreCheck::Missing:
       return "the snapshot of " + change + ", " + std::string(kHistoryPlace) + "/" +
              SnapshotName(number, plan.change.line.file) + ", is missing";
     case RestoreCheck::NotOwnFile:
-      return "the journal gives " + change + " the file " + ShownText(plan.change.line.file) + ", which is not one of qmparcel's own";
-    case RestoreCheck::HistoryOff: return "QMPARCEL_HISTORY=off: a restore that is not recorded could not be taken back";
-    case RestoreCheck::Unrecordable: return plan.why + ": a restore that is not recorded could not be taken back, so nothing was changed";
+      return "the journal gives " + change + " the file " + ShownText(plan.change.line.file) +
+             ", which is not one of qmparcel's own";
+    case RestoreCheck::HistoryOff:
+      return "QMPARCEL_HISTORY=off: a restore that is not recorded could not be taken back";
+    case RestoreCheck::Unrecordable:
+      return plan.why + ": a restore that is not recorded could not be taken back, so nothing was changed";
   }
   return {};
 }
@@ -208,7 +213,8 @@ int RestorePreview(const RestorePlan& plan, int64_t number) {
   const std::string n = std::to_string(number);
   Out("qmparcel restore " + n + " would " + WhatItDoes(plan) + ".\n" + LaterChanges(plan) +
       "The restore is itself recorded as a change, which a restore of its number takes back.\n"
-      "--yes does it: qmparcel restore " + n + " --yes\n");
+      "--yes does it: qmparcel restore " +
+      n + " --yes\n");
   return kDone;
 }
 
@@ -224,8 +230,10 @@ int RestoreNow(int64_t number) {
   const std::string back = ".\nChange " + std::to_string(done.number) + " takes this back: qmparcel restore " +
                            std::to_string(done.number) + "\n";
   const std::string before = "before change " + std::to_string(number);
-  if (plan.change.snapshot == SnapshotState::NoFileBefore) Out(file + " removed, as it was " + before + TakenWith(plan) + back);
-  else Out(file + " is back as it was " + before + ": " + CountText(plan, plan.after) + TakenWith(plan) + back);
+  if (plan.change.snapshot == SnapshotState::NoFileBefore)
+    Out(file + " removed, as it was " + before + TakenWith(plan) + back);
+  else
+    Out(file + " is back as it was " + before + ": " + CountText(plan, plan.after) + TakenWith(plan) + back);
   return kDone;
 }
 
@@ -271,8 +279,9 @@ constexpr OptionRule kHistoryOptions[] = {
     {"--limit", "N", "only the last N changes (of those the other options leave)"},
     {"--user", "NAME", "only the changes made by that login name"},
     {"--file", "NAME", "only the changes to that file (QMRL.LST, QMRLGRP.1 ...)"},
-    {"--since", "DATE", "only the changes since DATE, a local date (2026-12-23, 2026-12-23T10:00) or a number of "
-                        "days before now ('3 days')"},
+    {"--since", "DATE",
+     "only the changes since DATE, a local date (2026-12-23, 2026-12-23T10:00) or a number of "
+     "days before now ('3 days')"},
     kWaitOption,
 };
 constexpr CommandEntry kHistoryEntry = {
@@ -282,9 +291,10 @@ constexpr CommandEntry kHistoryEntry = {
     .min_words = 0,
     .max_words = 0,
     .run = HistoryCommand,
-    .help = "Every change made on the board, on the screen or by a command, newest last: its number, time, "
-            "user, command, file and what changed. Text shows the time in the local zone with its offset; csv "
-            "and json give it in UTC.",
+    .help =
+        "Every change made on the board, on the screen or by a command, newest last: its number, time, "
+        "user, command, file and what changed. Text shows the time in the local zone with its offset; csv "
+        "and json give it in UTC.",
     .example = "qmparcel history --file QMRL.LST --since '7 days'",
 };
 
@@ -298,9 +308,10 @@ constexpr CommandEntry kRestoreEntry = {
     .min_words = 1,
     .max_words = 1,
     .run = RestoreCommand,
-    .help = "Puts the file that change NUMBER replaced or removed back as it was before that change, taking "
-            "back every later change to that file with it; the restore is itself a change that restore takes "
-            "back. Without --yes it changes nothing and says what it would do, and which later changes it takes "
-            "back.",
+    .help =
+        "Puts the file that change NUMBER replaced or removed back as it was before that change, taking "
+        "back every later change to that file with it; the restore is itself a change that restore takes "
+        "back. Without --yes it changes nothing and says what it would do, and which later changes it takes "
+        "back.",
     .example = "qmparcel restore 12 --yes",
 };

@@ -97,23 +97,25 @@ void CheckOwnDirectory(const dos::BoardUser& user, Findings& findings) {
 
 // The words for a mount that keeps the lock on this machine (or, for SMB,
 // carries it only through the server), from the start that names it.
-const char kLost[] = ", so copies of qmparcel on two machines can lose each other's entries; run it on one machine "
-                     "only, or ";
+const char kLost[] =
+    ", so copies of qmparcel on two machines can lose each other's entries; run it on one machine "
+    "only, or ";
 
 std::optional<std::string> NfsWords(const Mount& mount, const std::string& where) {
   for (const char* local : {"nolock", "local_lock=all", "local_lock=posix"})
     if (HasOption(mount.options, local))
-      return where + ", mounted with " + local + ": the board lock stays on this machine" + kLost + "mount it without " +
-             local + " (with the lock manager running)";
+      return where + ", mounted with " + local + ": the board lock stays on this machine" + kLost +
+             "mount it without " + local + " (with the lock manager running)";
   return std::nullopt;
 }
 
 std::string SmbWords(const Mount& mount, const std::string& where) {
   if (HasOption(mount.options, "nobrl"))
     return where + ", mounted with nobrl: the board lock stays on this machine" + kLost + "mount it without nobrl";
-  return where + ": the board lock reaches other machines only as the server's byte-range lock, so only copies "
-                 "that reach the board through this share wait for each other (and copies on the server where "
-                 "Samba maps those locks to its own, its posix locking); run every copy through the share";
+  return where +
+         ": the board lock reaches other machines only as the server's byte-range lock, so only copies "
+         "that reach the board through this share wait for each other (and copies on the server where "
+         "Samba maps those locks to its own, its posix locking); run every copy through the share";
 }
 
 }  // namespace
@@ -135,8 +137,9 @@ void TellUnleased(const Unleased& files, Findings& findings) {
     names += (names.empty() ? "" : ", ") + ShownText(name);
   }
   for (const auto& [err, names] : by_reason) {
-    const std::string unwatched = ": a change does not wait for a DOS program that has them open, so one that "
-                                  "rewrites a file as it closes it can drop what was added meanwhile";
+    const std::string unwatched =
+        ": a change does not wait for a DOS program that has them open, so one that "
+        "rewrites a file as it closes it can drop what was added meanwhile";
     if (err == EACCES)
       findings.push_back(names + " cannot be leased by this user, who does not own them" + unwatched +
                          "; run qmparcel as their owner (sudo -u " + owner + " -i) or as root");
@@ -149,8 +152,8 @@ void TellUnleased(const Unleased& files, Findings& findings) {
 std::optional<std::string> LockReachWords(const std::string& table, const std::string& board) {
   const std::optional<Mount> mount = MountHolding(table, board);
   if (!mount) return std::nullopt;
-  const std::string where = "the board directory " + ShownText(board) + " is on " + ShownText(mount->source) +
-                            " (" + ShownText(mount->type) + " on " + ShownText(mount->point) + ")";
+  const std::string where = "the board directory " + ShownText(board) + " is on " + ShownText(mount->source) + " (" +
+                            ShownText(mount->type) + " on " + ShownText(mount->point) + ")";
   const std::string& type = mount->type;
   if (type == "nfs" || type == "nfs4") return NfsWords(*mount, where);
   if (type == "cifs" || type == "smb3" || type == "smbfs") return SmbWords(*mount, where);
@@ -158,14 +161,13 @@ std::optional<std::string> LockReachWords(const std::string& table, const std::s
     return where + ": sshfs keeps the board lock on this machine, the server never sees it" + kLost +
            "share the board through NFS or SMB instead";
   if (type == "fuse" || type.starts_with("fuse."))
-    return where + ": a FUSE file system keeps the board lock on this machine unless it carries locks itself" +
-           kLost + "make sure it carries them";
+    return where + ": a FUSE file system keeps the board lock on this machine unless it carries locks itself" + kLost +
+           "make sure it carries them";
   return std::nullopt;
 }
 
 void CheckLockReach(Findings& findings, const char* table_path) {
   const std::string board = CurrentDirectoryPath();
   if (board.empty()) return;
-  if (std::optional<std::string> words = LockReachWords(ReadMountTable(table_path), board))
-    findings.push_back(*words);
+  if (std::optional<std::string> words = LockReachWords(ReadMountTable(table_path), board)) findings.push_back(*words);
 }

@@ -27,8 +27,9 @@ struct ProgramOption {
 };
 // Named before a command, and so listed before the commands' own options.
 constexpr ProgramOption kBoardOption = {
-    "-C DIR", "run as if started in DIR, the board directory that holds QMRL.LST and the group files QMRLGRP.1 to "
-              "QMRLGRP.5"};
+    "-C DIR",
+    "run as if started in DIR, the board directory that holds QMRL.LST and the group files QMRLGRP.1 to "
+    "QMRLGRP.5"};
 // Each stands alone, listed after the commands' options.
 constexpr ProgramOption kAloneOptions[] = {
     {"-h, --help", "this text; after a command, the help of that command"},
@@ -64,8 +65,7 @@ constexpr std::string_view kExitStatus =
     "     file open), and nothing was changed\n"
     "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP, SIGQUIT)\n";
 
-constexpr std::string_view kClosing =
-    "The manual page, man qmparcel, says more of each command and of the files.\n";
+constexpr std::string_view kClosing = "The manual page, man qmparcel, says more of each command and of the files.\n";
 
 // The parts one after the other.
 std::string Joined(std::initializer_list<std::string_view> parts) {
@@ -189,9 +189,7 @@ bool PrintCommandHelp(std::string_view name) {
   return true;
 }
 
-void PrintVersion() {
-  Out("qmparcel 1.5\nKeeps the file flags and user groups of a Quillmar bulletin board.\n");
-}
+void PrintVersion() { Out("qmparcel 1.5\nKeeps the file flags and user groups of a Quillmar bulletin board.\n"); }
 
 int UsageError(std::string_view command, std::string_view what) {
   std::string text = Joined({"qmparcel: ", what, "\n"});

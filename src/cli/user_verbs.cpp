@@ -35,7 +35,8 @@ constexpr CommandEntry kUsersEntry = {
     .min_words = 0,
     .max_words = 0,
     .run = UsersCommand,
-    .help = "The names of the board's user index, one a line, as the index holds them: the names that add "
-            "takes.",
+    .help =
+        "The names of the board's user index, one a line, as the index holds them: the names that add "
+        "takes.",
     .example = "qmparcel users --format csv",
 };

@@ -9,9 +9,9 @@
 #include <csignal>
 #include <optional>
 
+#include "console/line_editor.h"
 #include "platform/process.h"
 #include "platform/signals.h"
-#include "console/line_editor.h"
 
 namespace {
 
@@ -51,8 +51,10 @@ void ScrollWindow() {
 
 // Down one row, scrolling on the bottom row.
 void LineFeed() {
-  if (con.row < con.window.height()) ++con.row;
-  else ScrollWindow();
+  if (con.row < con.window.height())
+    ++con.row;
+  else
+    ScrollWindow();
 }
 
 // One byte at the cursor: the four DOS console controls, or a glyph (of
@@ -60,7 +62,9 @@ void LineFeed() {
 void PutByte(uint8_t b, bool board) {
   switch (b) {
     case 7: con.device->Bell(); return;
-    case 8: if (con.col > 1) --con.col; return;
+    case 8:
+      if (con.col > 1) --con.col;
+      return;
     case 10: LineFeed(); return;
     case 13: con.col = 1; return;
     default:
@@ -203,9 +207,7 @@ void WriteBoardLine(std::string_view text) {
   PutText("\r\n");
 }
 
-void FlushConsole() {
-  con.device->Present(con.grid, con.window.left + con.col - 2, con.window.top + con.row - 2);
-}
+void FlushConsole() { con.device->Present(con.grid, con.window.left + con.col - 2, con.window.top + con.row - 2); }
 
 uint8_t GetKey() {
   CheckBreak();

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "console/console.h"
 #include "core/failure_words.h"
 #include "platform/process.h"
-#include "console/console.h"
 
 namespace {
 

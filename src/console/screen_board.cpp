@@ -3,12 +3,12 @@
 
 #include <string>
 
+#include "console/console.h"
+#include "console/fatal.h"
 #include "core/failure_words.h"
 #include "platform/operator_notes.h"
 #include "platform/process.h"
 #include "platform/signals.h"
-#include "console/console.h"
-#include "console/fatal.h"
 
 namespace {
 

@@ -47,9 +47,9 @@ enum class Face { Screen, Cli };
 struct Board {
   const BoardCallbacks* callbacks = nullptr;
   void* user = nullptr;
-  int keyboard_fd = -1;     // watched during waits; -1 for none
-  bool lock_off = false;    // QMPARCEL_LOCK=off: the sysop runs one copy at a time
-  int wait_limit_ms = -1;   // how long a wait may last before the step gives up (Busy); -1: for ever
+  int keyboard_fd = -1;    // watched during waits; -1 for none
+  bool lock_off = false;   // QMPARCEL_LOCK=off: the sysop runs one copy at a time
+  int wait_limit_ms = -1;  // how long a wait may last before the step gives up (Busy); -1: for ever
   Face face = Face::Screen;
   bool history_off = false;   // QMPARCEL_HISTORY=off: no change is recorded
   bool history_told = false;  // the history's failure has been told this run

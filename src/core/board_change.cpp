@@ -13,8 +13,8 @@
 #include "core/flag_list.h"
 #include "core/late_appends.h"
 #include "core/settle.h"
-#include "platform/private_dir.h"
 #include "platform/lease.h"
+#include "platform/private_dir.h"
 
 namespace {
 
@@ -32,7 +32,9 @@ dos::Access AccessFor(Opening how) { return how == Opening::Remove ? dos::Access
 
 // A file system that gives a file no second name (FAT, some network and
 // FUSE ones) says so in one of these.
-bool NoLinksHere(int err) { return err == EPERM || err == EOPNOTSUPP || err == EXDEV || err == EMLINK || err == ENOSYS; }
+bool NoLinksHere(int err) {
+  return err == EPERM || err == EOPNOTSUPP || err == EXDEV || err == EMLINK || err == ENOSYS;
+}
 
 // Stand after the file's last whole record.
 Outcome SeekToEnd(dos::File& file) {
@@ -183,8 +185,10 @@ Outcome BoardChange::Commit(std::string_view words) {
   // that is not on disk already, so it does not undo a change that is made.
   if (file_.fd >= 0) dos::Close(file_);
   if (kept_ && record_.number() != 0) board_->last_kept = record_.number();
-  if (kept_) record_.Finish(true);
-  else if (!words.empty()) record_.Added(kind_, name_, words);
+  if (kept_)
+    record_.Finish(true);
+  else if (!words.empty())
+    record_.Added(kind_, name_, words);
   lock_.Release();
   return Outcome{};
 }
@@ -205,7 +209,8 @@ Outcome BoardChange::CarryLateAppends() {
   if (dos::FileBytes(file_, bytes) != dos::kOk || bytes <= size_at_open_) return Outcome{};
   std::string late(static_cast<size_t>(bytes - size_at_open_), '\0');
   size_t got = 0;
-  if (Outcome o = Checked(dos::ReadBytesAt(file_, size_at_open_, late.data(), late.size(), got), Site{Subsystem::Flags, 0x65});
+  if (Outcome o =
+          Checked(dos::ReadBytesAt(file_, size_at_open_, late.data(), late.size(), got), Site{Subsystem::Flags, 0x65});
       !o.ok())
     return o;
   late.resize(got);
@@ -233,8 +238,8 @@ Outcome WaitForOtherCopies(Board& board) {
   return lock.outermost() ? SettleBoard(board) : Outcome{};
 }
 
-Outcome OpenBesideSteps(Board& board, dos::File& file, std::string_view name, dos::Access access,
-                        int32_t record_size, int& code) {
+Outcome OpenBesideSteps(Board& board, dos::File& file, std::string_view name, dos::Access access, int32_t record_size,
+                        int& code) {
   code = dos::OpenOwn(file, name, access, record_size);
   if (code != dos::kSharingViolation && code != dos::kFileNotFound) return Outcome{};
   if (Outcome o = WaitForOtherCopies(board); !o.ok()) return o;

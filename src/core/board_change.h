@@ -131,5 +131,5 @@ Outcome WaitForOtherCopies(Board& board);
 // as the open does not block) or finds nothing where a group is being made
 // whole waits for that copy's lock, and is tried once more. code is the
 // open's DOS error number.
-Outcome OpenBesideSteps(Board& board, dos::File& file, std::string_view name, dos::Access access,
-                        int32_t record_size, int& code);
+Outcome OpenBesideSteps(Board& board, dos::File& file, std::string_view name, dos::Access access, int32_t record_size,
+                        int& code);

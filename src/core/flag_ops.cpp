@@ -52,8 +52,10 @@ Outcome CopyAllBut(dos::File& list, const TakenEntries& taken, dos::File& scratc
     if (got < want) return Checked(dos::kShortRead, Site{Subsystem::Flags, 4});  // the list was cut meanwhile
     kept.clear();
     for (size_t i = 0; i < got; ++i) {
-      if (taken.Matches(in[i])) ++removed;
-      else kept.push_back(in[i]);
+      if (taken.Matches(in[i]))
+        ++removed;
+      else
+        kept.push_back(in[i]);
     }
     if (Outcome o = WriteFlags(scratch, kept.data(), kept.size()); !o.ok()) return o;
   }
@@ -206,7 +208,8 @@ Outcome ReadAllFlags(Board& board, FlagEntries& entries, int& code) {
   dos::File list;
   int64_t count = 0;
   size_t got = 0;
-  if (Outcome o = OpenBesideSteps(board, list, kListName, dos::Access::ReadOnly, kEntryBytes, code); !o.ok() || code != 0)
+  if (Outcome o = OpenBesideSteps(board, list, kListName, dos::Access::ReadOnly, kEntryBytes, code);
+      !o.ok() || code != 0)
     return o;
   Outcome o = FlagCount(list, count);
   if (o.ok()) {

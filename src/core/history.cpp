@@ -33,8 +33,8 @@ void Tell(Board& board, const std::string& why) {
   if (board.history_told) return;
   board.history_told = true;
   if (board.callbacks->unrecorded == nullptr) return;
-  board.callbacks->unrecorded(board.user, "could not write the history in " + std::string(kHistoryPlace) + ": " +
-                                              why + "; the change is made all the same, without its record");
+  board.callbacks->unrecorded(board.user, "could not write the history in " + std::string(kHistoryPlace) + ": " + why +
+                                              "; the change is made all the same, without its record");
 }
 
 // The file layer's last failure in the words of the system.

@@ -28,8 +28,10 @@ void EachChange(std::string_view text, std::vector<int64_t>& bad, Take take) {
     const size_t end = std::min(text.find('\n', start), text.size());
     std::optional<JournalFields> line;
     if (end < text.size()) line = SplitJournalLine(text.substr(start, end - start));
-    if (line) take(text.substr(start, end - start), *line);
-    else bad.push_back(number + 1);
+    if (line)
+      take(text.substr(start, end - start), *line);
+    else
+      bad.push_back(number + 1);
     start = end + 1;
   }
 }
@@ -89,8 +91,8 @@ std::string WhyUnwritable(HistoryDir& dir) {
   int outer = -1;
   bool made = false;
   const bool has_outer = private_dir::OpenDir(private_dir::CurrentDir(), ".qmparcel", false, outer, made) == 0;
-  const std::string why = has_outer ? TroubleWords(outer, ".qmparcel")
-                                    : TroubleWords(private_dir::CurrentDir(), "the board directory");
+  const std::string why =
+      has_outer ? TroubleWords(outer, ".qmparcel") : TroubleWords(private_dir::CurrentDir(), "the board directory");
   private_dir::CloseDir(outer);
   return why;
 }

@@ -52,12 +52,12 @@ std::optional<HistoryEntry> FindChange(const HistoryListing& listing, int64_t nu
 
 // What check tells of the history, changing nothing.
 struct HistoryStatus {
-  std::string place;       // the history directory, a full path
-  bool off = false;        // QMPARCEL_HISTORY=off
-  bool there = false;      // made by a first change
+  std::string place;   // the history directory, a full path
+  bool off = false;    // QMPARCEL_HISTORY=off
+  bool there = false;  // made by a first change
   int64_t snapshots = 0, bytes = 0;
   std::string unwritable;  // why a change could not be recorded; empty when it could
   std::vector<int64_t> bad_lines, missing;
-  bool pending = false;    // a change that a run left half recorded
+  bool pending = false;  // a change that a run left half recorded
 };
 HistoryStatus LookAtHistory(const Board& board);

@@ -146,7 +146,8 @@ int ListSnapshots(int dir, std::vector<Snapshot>& snapshots) {
   for (const private_dir::Entry& entry : entries)
     if (std::optional<int64_t> number = SnapshotNumber(entry.name))
       snapshots.push_back(Snapshot{*number, entry.name, entry.size});
-  std::sort(snapshots.begin(), snapshots.end(), [](const Snapshot& a, const Snapshot& b) { return a.number < b.number; });
+  std::sort(snapshots.begin(), snapshots.end(),
+            [](const Snapshot& a, const Snapshot& b) { return a.number < b.number; });
   return 0;
 }
 

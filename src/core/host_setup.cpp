@@ -28,16 +28,18 @@ namespace {
 // is simply not there. A name cut to 79 characters is told all the same: the
 // cut, not a missing file, is then the cause.
 void NoteNodeFailure(Board& board, int code, const std::string& name) {
-  if (name.size() > dos::kMaxNameLength) board.callbacks->note(board.user, code, dos::LastFailure());
-  else NoteFailure(board, code);
+  if (name.size() > dos::kMaxNameLength)
+    board.callbacks->note(board.user, code, dos::LastFailure());
+  else
+    NoteFailure(board, code);
 }
 
 // UserDataPath from the node file's one record; the file is closed after it.
 Outcome TakeUserDataPath(dos::File& node) {
   uint8_t record[kNodeRecordBytes];
   if (Outcome o = Checked(dos::ReadRecord(node, record), Site{Subsystem::Host, 1}); !o.ok()) return o;
-  UserDataPath.Assign(std::string_view(reinterpret_cast<const char*>(record + kUserDirLengthOffset + 1),
-                                       record[kUserDirLengthOffset]));
+  UserDataPath.Assign(
+      std::string_view(reinterpret_cast<const char*>(record + kUserDirLengthOffset + 1), record[kUserDirLengthOffset]));
   return Checked(dos::Close(node), Site{Subsystem::Host, 2});
 }
 

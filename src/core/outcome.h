@@ -27,7 +27,7 @@ struct Outcome {
     Busy,         // a wait ran out of the time it was given, with nothing changed; words names the holder
   };
   Kind kind = Kind::Done;
-  int code = 0;          // Failed, Refused: the DOS error number
+  int code = 0;  // Failed, Refused: the DOS error number
   Site site{Subsystem::Shell, 0};
   dos::Failure failure;  // Failed: what the file layer said of it
   std::string words;     // Refused, Busy: in words, without "qmparcel: " and the full stop

@@ -144,9 +144,11 @@ Outcome PutBack(BoardChange& change, RestoreDone& done) {
   }
   private_dir::Remove(dir, kRestoreCopyName);  // one a stopped run left is never written into
   const std::string snapshot = SnapshotName(plan.change.line.number, plan.change.line.file);
-  if (Outcome o = Checked(private_dir::CopyAs(dir, snapshot, dir, kRestoreCopyName), Site{Subsystem::Host, 0x36}); !o.ok())
+  if (Outcome o = Checked(private_dir::CopyAs(dir, snapshot, dir, kRestoreCopyName), Site{Subsystem::Host, 0x36});
+      !o.ok())
     return o;
-  if (Outcome o = Checked(private_dir::TakeLooksOf(dir, kRestoreCopyName, change.file().fd), Site{Subsystem::Host, 0x37});
+  if (Outcome o =
+          Checked(private_dir::TakeLooksOf(dir, kRestoreCopyName, change.file().fd), Site{Subsystem::Host, 0x37});
       !o.ok())
     return o;
   if (Outcome o = change.PutInPlaceFrom(dir, kRestoreCopyName); !o.ok()) return o;

@@ -15,9 +15,7 @@ namespace {
 
 // A step of the settling that cannot be made on a read-only disk is left:
 // nothing can change there, so the stale file can never come back as a list.
-Outcome SettleStep(int code, Site site) {
-  return code == dos::kWriteProtected ? Outcome{} : Checked(code, site);
-}
+Outcome SettleStep(int code, Site site) { return code == dos::kWriteProtected ? Outcome{} : Checked(code, site); }
 
 // What another program appended to the replaced file after the stopped step
 // read it, found in the change's snapshot (the old file itself, where the
@@ -25,7 +23,8 @@ Outcome SettleStep(int code, Site site) {
 // snapshot cut back to what the file was.
 void CarryFromSnapshot(Board& board, HistoryDir& dir, const PendingChange& pending) {
   const std::string snapshot = SnapshotName(pending.line.number, pending.line.file);
-  if (pending.size < 0 || pending.line.mark != SnapshotMark::Stored || !(private_dir::IdOf(dir.fd(), snapshot) == pending.before))
+  if (pending.size < 0 || pending.line.mark != SnapshotMark::Stored ||
+      !(private_dir::IdOf(dir.fd(), snapshot) == pending.before))
     return;
   std::string late;
   int64_t size = 0;
@@ -41,8 +40,7 @@ Outcome SettleClear() {
       return SettleStep(dos::Rename(kScratchName, kListName), Site{Subsystem::Flags, 0x50});
     case ClearLeftover::Linked:
       return SettleStep(dos::PutInPlace(kScratchName, kListName), Site{Subsystem::Flags, 0x52});
-    case ClearLeftover::StaleScratch:
-      return SettleStep(dos::DeleteOwn(kScratchName), Site{Subsystem::Flags, 0x51});
+    case ClearLeftover::StaleScratch: return SettleStep(dos::DeleteOwn(kScratchName), Site{Subsystem::Flags, 0x51});
   }
   return Outcome{};
 }
@@ -54,7 +52,8 @@ Outcome SettleClear() {
 // stopped always left that very name: it is looked for in one stat.
 ClearLeftover FindClearLeftover() {
   if (!dos::OwnFileExistsAsSpelled(kScratchName)) return ClearLeftover::None;
-  if (!dos::NameTaken(kListName)) return dos::OwnFileExists(kBackupName) ? ClearLeftover::Unfinished : ClearLeftover::None;
+  if (!dos::NameTaken(kListName))
+    return dos::OwnFileExists(kBackupName) ? ClearLeftover::Unfinished : ClearLeftover::None;
   if (!dos::OwnFileExists(kListName)) return ClearLeftover::None;
   const dos::FileId list = dos::IdOfName(kListName);
   return list == dos::IdOfName(kBackupName) ? ClearLeftover::Linked : ClearLeftover::StaleScratch;

@@ -47,7 +47,8 @@ Outcome ReadBlock(dos::File& index, size_t count) {
   size_t have = 0;
   while (have < want) {
     size_t got = 0;
-    if (Outcome o = Checked(dos::ReadBytes(index, block + have, want - have, got), Site{Subsystem::Host, 0x13}); !o.ok())
+    if (Outcome o = Checked(dos::ReadBytes(index, block + have, want - have, got), Site{Subsystem::Host, 0x13});
+        !o.ok())
       return o;
     if (got == 0) return Checked(dos::kShortRead, Site{Subsystem::Host, 0x14});
     have += got;

@@ -85,8 +85,10 @@ std::string Utf8Spelling(const CodePage& page, std::string_view name) {
   out.reserve(name.size() * 2);
   for (char c : name) {
     const auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x80) out += c;
-    else out.append(page.utf8[byte].bytes, page.utf8[byte].size);
+    if (byte < 0x80)
+      out += c;
+    else
+      out.append(page.utf8[byte].bytes, page.utf8[byte].size);
   }
   return out;
 }

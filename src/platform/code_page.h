@@ -28,8 +28,8 @@ struct CodePage {
   int number;
   char32_t glyphs[256];
   Utf8Glyph utf8[256];
-  uint8_t upper[256];  // the byte of each letter's capital in this page; the byte itself for the rest
-  uint8_t own[32];     // one bit a byte: the code page defines it
+  uint8_t upper[256];      // the byte of each letter's capital in this page; the byte itself for the rest
+  uint8_t own[32];         // one bit a byte: the code page defines it
   const TypedChar* typed;  // every character that types a byte, sorted by cp
   size_t typed_count;
 };

@@ -151,8 +151,7 @@ int Rename(std::string_view from, std::string_view to) {
   internal::NoteEntryGone(source);
   internal::NoteEntryMade(target);
   int err = internal::SyncParentDir(target);
-  if (err == 0 && internal::ParentDir(source) != internal::ParentDir(target))
-    err = internal::SyncParentDir(source);
+  if (err == 0 && internal::ParentDir(source) != internal::ParentDir(target)) err = internal::SyncParentDir(source);
   return err != 0 ? failed(FailErrno(err, "rename", from)) : kOk;
 }
 

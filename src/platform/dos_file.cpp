@@ -128,8 +128,10 @@ int GiveOwnerWrite(int fd) {
 int RefuseNotRegular(const std::string& path, const std::optional<struct stat>& seen, std::string_view operation,
                      std::string_view name) {
   struct stat st;
-  if (seen) st = *seen;
-  else if (lstat(path.c_str(), &st) != 0) return kOk;
+  if (seen)
+    st = *seen;
+  else if (lstat(path.c_str(), &st) != 0)
+    return kOk;
   if (!S_ISREG(st.st_mode)) return Fail(kAccessDenied, operation, name, 0, internal::NotRegularWords(st.st_mode));
   return kOk;
 }
@@ -294,8 +296,7 @@ int WriteRecord(File& f, const void* record) {
 int ReadBytes(File& f, void* buffer, size_t size, size_t& got) {
   got = 0;
   if (int code = CheckOpen(f, "read"); code != kOk) return code;
-  if (int err = ReadFully(f.fd, static_cast<char*>(buffer), size, got); err != 0)
-    return FailErrno(err, "read", f.name);
+  if (int err = ReadFully(f.fd, static_cast<char*>(buffer), size, got); err != 0) return FailErrno(err, "read", f.name);
   return kOk;
 }
 

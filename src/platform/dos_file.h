@@ -35,9 +35,9 @@ constexpr size_t kMaxNameLength = 79;
 struct File {
   int fd = -1;
   int32_t record_size = 1;
-  std::string name;       // the name as the program gave it (for messages)
-  std::string host_path;  // where it was found on this system
-  bool written = false;   // something was written since the open
+  std::string name;              // the name as the program gave it (for messages)
+  std::string host_path;         // where it was found on this system
+  bool written = false;          // something was written since the open
   bool write_protected = false;  // opened for reading only because the disk is read-only
 };
 

@@ -125,8 +125,10 @@ int Step(std::string& path, std::string component, bool last, std::string& block
       blocked = path.empty() ? "." : path;
       return kAccessDenied;
     }
-    if (found) component = *found;
-    else if (!last) return kPathNotFound;
+    if (found)
+      component = *found;
+    else if (!last)
+      return kPathNotFound;
   }
   path = Join(path, component);
   return last || IsDirectory(path) ? kOk : kPathNotFound;

@@ -178,7 +178,7 @@ BoardUse UseByBoardUser(const std::string& path, const BoardUser& user) {
   use.owner = NameOf("/etc/passwd", st.st_uid);
   use.group = NameOf("/etc/group", st.st_gid);
   use.read_only = !use.dir && internal::IsReadOnlyMode(st.st_mode);
-  const unsigned bits = st.st_uid == user.uid ? (use.mode >> 6) & 7
+  const unsigned bits = st.st_uid == user.uid       ? (use.mode >> 6) & 7
                         : IsMember(user, st.st_gid) ? (use.mode >> 3) & 7
                                                     : use.mode & 7;
   const unsigned needed = use.dir ? 7 : 6;

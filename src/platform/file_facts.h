@@ -34,9 +34,9 @@ bool IsCurrentDirectory(std::string_view name);
 // programs run: the user, its name, every group it is in (its own from
 // /etc/passwd, the others from /etc/group), and the directory's group.
 struct BoardUser {
-  bool known = false;     // the current directory could be looked at
-  bool me = false;        // this process runs as that user
-  bool setgid = false;    // the directory gives what is made in it its group
+  bool known = false;   // the current directory could be looked at
+  bool me = false;      // this process runs as that user
+  bool setgid = false;  // the directory gives what is made in it its group
   unsigned uid = 0, dir_gid = 0;
   std::string name, dir_group;
   std::vector<unsigned> groups;

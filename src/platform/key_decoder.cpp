@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr std::string_view kPasteStart = "\x1b[200~", kPasteEnd = "\x1b[201~";
-constexpr size_t kCsiKept = 16;  // enough of an unknown sequence to tell a paste marker
+constexpr size_t kCsiKept = 16;       // enough of an unknown sequence to tell a paste marker
 constexpr int kMouseReportBytes = 3;  // after ESC [ M: button, column, row
 
 // The BIOS code of Alt with a printable ASCII key on the US keyboard; Shift
@@ -41,7 +41,8 @@ std::optional<uint8_t> AltPrintable(uint8_t b) {
 std::optional<uint8_t> AltScan(uint8_t b) {
   switch (b) {
     case '\r': return 28;
-    case 0x7F: case 0x08: return 14;
+    case 0x7F:
+    case 0x08: return 14;
     case '\t': return 165;
     default: return AltPrintable(b);
   }
@@ -141,8 +142,10 @@ void KeyDecoder::Idle() {
 bool KeyDecoder::Step(uint8_t b, std::vector<PcKey>& out) {
   switch (state_) {
     case State::kIdle:
-      if (pasting_) PasteByte(b, out);
-      else StartByte(b, out);
+      if (pasting_)
+        PasteByte(b, out);
+      else
+        StartByte(b, out);
       return true;
     case State::kSequence: return SequenceByte(b, out);
     case State::kSkipCsi: return SkipCsiByte(b);

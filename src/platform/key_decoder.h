@@ -77,10 +77,10 @@ class KeyDecoder {
   std::vector<KeySequence> table_;  // sorted by bytes, all starting with Esc
   int64_t esc_timeout_ms_;
   const CodePage* page_;
-  std::string pending_;             // bytes of an unfinished sequence or UTF-8 character
-  int64_t pending_since_ = 0;       // when the last pending byte arrived
+  std::string pending_;        // bytes of an unfinished sequence or UTF-8 character
+  int64_t pending_since_ = 0;  // when the last pending byte arrived
   State state_ = State::kIdle;
-  bool pasting_ = false;            // inside a bracketed paste
-  bool drop_char_ = false;          // the UTF-8 character under way came with Alt
-  int skip_ = 0;                    // bytes of a mouse report still to come
+  bool pasting_ = false;    // inside a bracketed paste
+  bool drop_char_ = false;  // the UTF-8 character under way came with Alt
+  int skip_ = 0;            // bytes of a mouse report still to come
 };

@@ -30,9 +30,9 @@ using Table = std::map<std::string, PcKey>;
 
 // The scan code of function key n (1 to 12) with a modifier.
 PcKey FunctionKey(int n, Mod mod) {
-  static constexpr int kLow[] = {59, 84, 94, 104};    // F1..F10 bases
+  static constexpr int kLow[] = {59, 84, 94, 104};      // F1..F10 bases
   static constexpr int kHigh[] = {133, 135, 137, 139};  // F11 bases
-  int m = static_cast<int>(mod);  // none, shift, ctrl, alt, as the arrays
+  int m = static_cast<int>(mod);                        // none, shift, ctrl, alt, as the arrays
   int code = n <= 10 ? kLow[m] + n - 1 : kHigh[m] + n - 11;
   return ScanKey(static_cast<uint8_t>(code));
 }
@@ -62,8 +62,7 @@ void AddLetterCursorKeys(Table& t) {
   for (const auto& l : kLetters) {
     Add(t, std::string("\x1b[") + l.last, CursorScan(l.key, Mod::kNone));
     Add(t, std::string("\x1bO") + l.last, CursorScan(l.key, Mod::kNone));
-    for (const auto& m : kXtermMods)
-      Add(t, std::string("\x1b[1;") + m.digit + l.last, CursorScan(l.key, m.mod));
+    for (const auto& m : kXtermMods) Add(t, std::string("\x1b[1;") + m.digit + l.last, CursorScan(l.key, m.mod));
   }
   // rxvt: Shift with an arrow is ESC [ and a small letter, Ctrl ESC O and one.
   constexpr struct {
@@ -81,7 +80,8 @@ void AddLetterCursorKeys(Table& t) {
 void AddKeypadKeys(Table& t) {
   for (char c = 'p'; c <= 'y'; ++c) Add(t, std::string("\x1bO") + c, CharKey(static_cast<uint8_t>('0' + c - 'p')));
   Add(t, "\x1bOM", CharKey(13));
-  constexpr std::pair<char, char> kOperators[] = {{'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'}, {'n', '.'}, {'o', '/'}};
+  constexpr std::pair<char, char> kOperators[] = {{'j', '*'}, {'k', '+'}, {'l', ','},
+                                                  {'m', '-'}, {'n', '.'}, {'o', '/'}};
   for (auto [last, ch] : kOperators) Add(t, std::string("\x1bO") + last, CharKey(static_cast<uint8_t>(ch)));
 }
 
@@ -104,8 +104,8 @@ void AddTildeCursorKeys(Table& t) {
     CursorKey key;
   } kTilde[] = {{1, kHome}, {2, kIns}, {3, kDel}, {4, kEnd}, {5, kPgUp}, {6, kPgDn}, {7, kHome}, {8, kEnd}};
   for (const auto& k : kTilde)
-    AddTildeKey(t, k.n, CursorScan(k.key, Mod::kNone), CursorScan(k.key, Mod::kShift),
-                CursorScan(k.key, Mod::kCtrl), CursorScan(k.key, Mod::kAlt));
+    AddTildeKey(t, k.n, CursorScan(k.key, Mod::kNone), CursorScan(k.key, Mod::kShift), CursorScan(k.key, Mod::kCtrl),
+                CursorScan(k.key, Mod::kAlt));
 }
 
 // F1..F12 in the SS3, tilde, xterm-modified and Linux console forms.
@@ -119,10 +119,12 @@ void AddFunctionKeys(Table& t) {
     Add(t, std::string("\x1bO") + last, FunctionKey(n, Mod::kNone));
     for (const auto& m : kXtermMods) Add(t, std::string("\x1b[1;") + m.digit + last, FunctionKey(n, m.mod));
   }
-  for (int n = 1; n <= 5; ++n) Add(t, std::string("\x1b[[") + static_cast<char>('A' + n - 1), FunctionKey(n, Mod::kNone));
+  for (int n = 1; n <= 5; ++n)
+    Add(t, std::string("\x1b[[") + static_cast<char>('A' + n - 1), FunctionKey(n, Mod::kNone));
   // Shift-F3 to Shift-F10 as the Linux console and rxvt both send them.
   static constexpr int kShiftedCode[] = {25, 26, 28, 29, 31, 32, 33, 34};
-  for (int n = 3; n <= 10; ++n) Add(t, "\x1b[" + std::to_string(kShiftedCode[n - 3]) + "~", FunctionKey(n, Mod::kShift));
+  for (int n = 3; n <= 10; ++n)
+    Add(t, "\x1b[" + std::to_string(kShiftedCode[n - 3]) + "~", FunctionKey(n, Mod::kShift));
 }
 
 // The key meant by rxvt's kfN: its Shift-F1 and Shift-F2 send what the
@@ -155,7 +157,7 @@ std::optional<PcKey> TerminfoFunctionKey(int n, Family family) {
 // The key meant by a terminfo key capability name, if it is one we use.
 std::optional<PcKey> TerminfoKey(const std::string& cap, Family family) {
   static const std::map<std::string, uint8_t> kNamed = {
-      {"khome", kHome.plain}, {"kend", kEnd.plain}, {"kcuu1", kUp.plain},  {"kcud1", kDown.plain},
+      {"khome", kHome.plain}, {"kend", kEnd.plain},    {"kcuu1", kUp.plain}, {"kcud1", kDown.plain},
       {"kcub1", kLeft.plain}, {"kcuf1", kRight.plain}, {"kpp", kPgUp.plain}, {"knp", kPgDn.plain},
       {"kich1", kIns.plain},  {"kdch1", kDel.plain}};
   if (auto it = kNamed.find(cap); it != kNamed.end()) return ScanKey(it->second);

@@ -221,8 +221,10 @@ int LockFile(int fd, const WaitHooks& hooks) {
   if (waiter.event < 0) return errno;
   std::thread helper(&Waiter::Run, &waiter);
   const WaitEnd end = WaitUntil(HelperDone, &waiter, waiter.event, -1, hooks);
-  if (end != WaitEnd::Done) StopHelper(waiter, helper);
-  else helper.join();
+  if (end != WaitEnd::Done)
+    StopHelper(waiter, helper);
+  else
+    helper.join();
   close(waiter.event);
   if (end == WaitEnd::Done) return waiter.result;
   if (waiter.result == 0) Try(fd, kind->try_cmd, F_UNLCK);  // it came just as the wait was ended

@@ -47,9 +47,12 @@ int OpenRegular(int dir, const std::string& name, int flags, mode_t mode = 0664)
     if (err != 0) errno = err;
     return -1;
   }
-  if (fstat(fd, &st) != 0) err = errno;
-  else if (!S_ISREG(st.st_mode)) err = EINVAL;  // put there since the look above
-  else if (fcntl(fd, F_SETFL, flags & O_APPEND) != 0) err = errno;  // blocking again
+  if (fstat(fd, &st) != 0)
+    err = errno;
+  else if (!S_ISREG(st.st_mode))
+    err = EINVAL;  // put there since the look above
+  else if (fcntl(fd, F_SETFL, flags & O_APPEND) != 0)
+    err = errno;  // blocking again
   if (err == 0 && !there && (flags & O_CREAT) != 0) GiveSharedLooks(fd);
   if (err == 0) return fd;
   close(fd);
@@ -127,7 +130,6 @@ int LinkNamedFile(const std::string& path, int dir, const std::string& name) {
 // The calls themselves, each giving the errno of what failed (or 0).
 namespace {
 namespace raw {
-
 
 // Opened first and made only when missing: the directory is there at every
 // change but the first.
@@ -217,7 +219,8 @@ int Read(int dir, const std::string& name, int64_t offset, size_t most, std::str
   bytes.resize(most == 0 || static_cast<int64_t>(most) > left ? static_cast<size_t>(left) : most);
   size_t got = 0;
   while (err == 0 && got < bytes.size()) {
-    const ssize_t n = pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    const ssize_t n =
+        pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) err = errno;
     if (n <= 0) break;
@@ -269,8 +272,8 @@ int ReadOpen(int fd, std::string& bytes) {
   }
 }
 
-int ReadEnds(int dir, const std::string& name, size_t head_most, size_t tail_most, std::string& head,
-             std::string& tail, int64_t& size) {
+int ReadEnds(int dir, const std::string& name, size_t head_most, size_t tail_most, std::string& head, std::string& tail,
+             int64_t& size) {
   const int fd = OpenRegular(dir, name, O_RDONLY);
   if (fd < 0) return errno;
   size = SizeOf(fd);
@@ -485,8 +488,8 @@ int ReadOpenAt(int fd, int64_t offset, size_t most, std::string& bytes) {
   return Result(err, "read", "");
 }
 
-int ReadEnds(int dir, const std::string& name, size_t head_most, size_t tail_most, std::string& head,
-             std::string& tail, int64_t& size) {
+int ReadEnds(int dir, const std::string& name, size_t head_most, size_t tail_most, std::string& head, std::string& tail,
+             int64_t& size) {
   head.clear();
   tail.clear();
   size = 0;
@@ -560,8 +563,10 @@ int TakeLooksOf(int dir, const std::string& name, int from) {
   if (const int code = Fault("set the permissions of", name); code != 0) return code;
   const int fd = OpenRegular(dir, name, O_RDONLY);
   if (fd < 0) return Result(errno, "set the permissions of", name);
-  if (from >= 0) TakeOwnersOf(fd, from);
-  else GiveBoardOwners(fd);
+  if (from >= 0)
+    TakeOwnersOf(fd, from);
+  else
+    GiveBoardOwners(fd);
   close(fd);
   return 0;
 }

@@ -66,8 +66,8 @@ int ReadWholeOpen(int fd, BlockMemory& bytes, size_t& size);
 // The first head_most and the last tail_most bytes of a regular file, read
 // through one open (a short read of either is what the file holds); size
 // is the whole file's.
-int ReadEnds(int dir, const std::string& name, size_t head_most, size_t tail_most, std::string& head,
-             std::string& tail, int64_t& size);
+int ReadEnds(int dir, const std::string& name, size_t head_most, size_t tail_most, std::string& head, std::string& tail,
+             int64_t& size);
 // The size of an open file; -1 when it cannot be had.
 int64_t SizeOf(int fd);
 // Every byte of an open file, read from its start (its position untouched),

@@ -71,14 +71,18 @@ void SetExitHook(std::function<void(int)> hook) { g_exit_hook = std::move(hook);
 
 // Standard output, straight to the OS unless a test captures it.
 void WriteStdout(std::string_view text) {
-  if (g_out_hook) g_out_hook(text);
-  else WriteAllTo(1, text);
+  if (g_out_hook)
+    g_out_hook(text);
+  else
+    WriteAllTo(1, text);
 }
 
 // Standard error, straight to the OS unless a test captures it.
 void WriteStderr(std::string_view text) {
-  if (g_err_hook) g_err_hook(text);
-  else WriteAllTo(2, text);
+  if (g_err_hook)
+    g_err_hook(text);
+  else
+    WriteAllTo(2, text);
 }
 
 // Tests: capture the standard streams (null to stop).

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <tuple>
 
-
 namespace {
 
 constexpr int kUnknownAttr = -1;  // nothing is known about the attributes in force
@@ -44,6 +43,7 @@ int Len(std::string_view s) { return s.empty() ? kFar : static_cast<int>(s.size(
 // The VT100 alternate-set letter standing for a byte's line or block glyph,
 // or 0 when it has none. Double and mixed lines share the single-line shapes.
 char AcsLetter(uint8_t byte) {
+  // clang-format off
   switch (byte) {
     case 0xB3: case 0xBA: return 'x';
     case 0xC4: case 0xCD: return 'q';
@@ -67,6 +67,7 @@ char AcsLetter(uint8_t byte) {
     case 0x07: case 0xF9: case 0xFA: return '~';
     default: return 0;
   }
+  // clang-format on
 }
 
 // A plain ASCII stand-in for an alternate-set letter.
@@ -85,16 +86,19 @@ char AsciiFor(char letter) {
 // others) repeat nothing else, and under a TERM that claims xterm there a
 // repeated box rule would collapse to one glyph.
 Renderer::Renderer(TermCaps caps, const CodePage& board) : caps_(std::move(caps)) {
-  for (std::string* cap : {&caps_.clear, &caps_.sgr0, &caps_.bold, &caps_.cnorm, &caps_.smacs,
-                           &caps_.rmacs, &caps_.cr, &caps_.cuf1, &caps_.home, &caps_.smkx, &caps_.rmkx,
-                           &caps_.enacs, &caps_.el, &caps_.ed, &caps_.cub1, &caps_.cud1, &caps_.cuu1})
+  for (std::string* cap : {&caps_.clear, &caps_.sgr0, &caps_.bold, &caps_.cnorm, &caps_.smacs, &caps_.rmacs, &caps_.cr,
+                           &caps_.cuf1, &caps_.home, &caps_.smkx, &caps_.rmkx, &caps_.enacs, &caps_.el, &caps_.ed,
+                           &caps_.cub1, &caps_.cud1, &caps_.cuu1})
     *cap = WithoutPadding(*cap);
   cup_ = CapCache(caps_.cup, kScreenRows, kScreenCols);
   setaf_ = CapCache(caps_.setaf, 16);
   setab_ = CapCache(caps_.setab, 16);
-  for (auto [cache, cap, count] : {std::tuple{&cuf_, &caps_.cuf, kScreenCols}, {&cub_, &caps_.cub, kScreenCols},
-                                   {&hpa_, &caps_.hpa, kScreenCols}, {&ech_, &caps_.ech, kScreenCols + 1},
-                                   {&cud_, &caps_.cud, kScreenRows}, {&cuu_, &caps_.cuu, kScreenRows},
+  for (auto [cache, cap, count] : {std::tuple{&cuf_, &caps_.cuf, kScreenCols},
+                                   {&cub_, &caps_.cub, kScreenCols},
+                                   {&hpa_, &caps_.hpa, kScreenCols},
+                                   {&ech_, &caps_.ech, kScreenCols + 1},
+                                   {&cud_, &caps_.cud, kScreenRows},
+                                   {&cuu_, &caps_.cuu, kScreenRows},
                                    {&vpa_, &caps_.vpa, kScreenRows}})
     *cache = CapCache(*cap, count);
   rep_ = CapCache(caps_.rep, 1, kScreenCols + 1, 'A');
@@ -291,8 +295,10 @@ void Renderer::DrawText(const CellGrid& grid, int from, int to, int row, std::st
     if (!LooksRightInForce(cell) || g.acs != acs_on_) {
       out.append(buf, len);
       len = 0;
-      if (IsBlank(cell.ch)) SetBackground(cell.attr, out);
-      else SetAttr(cell.attr, out);
+      if (IsBlank(cell.ch))
+        SetBackground(cell.attr, out);
+      else
+        SetAttr(cell.attr, out);
       SetAcs(g.acs, out);
     }
     std::memcpy(buf + len, g.bytes, sizeof g.bytes);
@@ -314,8 +320,10 @@ bool Renderer::LooksRightInForce(const Cell& cell) const {
 
 // Draw one cell at the cursor and remember it; a blank needs only its background.
 void Renderer::DrawCell(const Cell& cell, int col, int row, std::string& out) {
-  if (IsBlank(cell.ch)) SetBackground(cell.attr, out);
-  else SetAttr(cell.attr, out);
+  if (IsBlank(cell.ch))
+    SetBackground(cell.attr, out);
+  else
+    SetAttr(cell.attr, out);
   const Glyph& g = GlyphOf(cell);
   SetAcs(g.acs, out);
   out.append(g.bytes, g.len);
@@ -469,9 +477,13 @@ void Renderer::EmitAlong(const Plan& plan, int from, int to, int row, std::strin
         out.append(g.bytes, g.len);
       }
       break;
-    case Step::Cuf1: for (int i = 0; i < k; ++i) out += caps_.cuf1; break;
+    case Step::Cuf1:
+      for (int i = 0; i < k; ++i) out += caps_.cuf1;
+      break;
     case Step::Cuf: out += cuf_.Get(k); break;
-    case Step::Cub1: for (int i = 0; i < k; ++i) out += caps_.cub1; break;
+    case Step::Cub1:
+      for (int i = 0; i < k; ++i) out += caps_.cub1;
+      break;
     case Step::Cub: out += cub_.Get(k); break;
     case Step::Hpa: out += hpa_.Get(to); break;
     default: break;
@@ -502,9 +514,13 @@ Renderer::Plan Renderer::Vertical(int from, int to) const {
 void Renderer::EmitVertical(const Plan& plan, int from, int to, std::string& out) const {
   const int k = std::abs(to - from);
   switch (plan.step) {
-    case Step::Down1: for (int i = 0; i < k; ++i) out += caps_.cud1; break;
+    case Step::Down1:
+      for (int i = 0; i < k; ++i) out += caps_.cud1;
+      break;
     case Step::Down: out += cud_.Get(k); break;
-    case Step::Up1: for (int i = 0; i < k; ++i) out += caps_.cuu1; break;
+    case Step::Up1:
+      for (int i = 0; i < k; ++i) out += caps_.cuu1;
+      break;
     case Step::Up: out += cuu_.Get(k); break;
     case Step::Vpa: out += vpa_.Get(to); break;
     default: break;

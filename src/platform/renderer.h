@@ -18,9 +18,9 @@ struct TermCaps {
   std::string smkx, rmkx, enacs;  // keypad transmit on and off; enable the alternate set
   int colors = 8;
   bool bce = false;
-  bool utf8 = true;  // the locale's character set is UTF-8
-  std::string el{}, ed{}, ech{}, rep{};  // erase to the row's end, to the screen's end, n cells; repeat
-  std::string cub1{}, cud1{}, cuu1{};    // one step left, down, up
+  bool utf8 = true;                                      // the locale's character set is UTF-8
+  std::string el{}, ed{}, ech{}, rep{};                  // erase to the row's end, to the screen's end, n cells; repeat
+  std::string cub1{}, cud1{}, cuu1{};                    // one step left, down, up
   std::string cuf{}, cub{}, cud{}, cuu{}, hpa{}, vpa{};  // n steps; to a column, to a row
 };
 

@@ -44,7 +44,10 @@ std::string WithoutPadding(std::string_view cap) {
 
 // Keep the capability; nothing is formatted yet. Without one, no value is in range.
 CapCache::CapCache(std::string cap, int firsts, int seconds, int base)
-    : cap_(WithoutPadding(cap)), firsts_(cap_.empty() ? 0 : firsts), seconds_(seconds), base_(base),
+    : cap_(WithoutPadding(cap)),
+      firsts_(cap_.empty() ? 0 : firsts),
+      seconds_(seconds),
+      base_(base),
       slot_(static_cast<size_t>(firsts_ * seconds), 0) {}
 
 // Format a value not formatted yet through tparm and keep the result. A result longer

@@ -211,8 +211,15 @@ bool TakeRepaint() {
 // Raise the flag of a signal and wake whoever sleeps; safe in a handler.
 void NoteSignal(int signo) {
   switch (signo) {
-    case SIGINT: case SIGQUIT: g_break = 1; g_break_signo = signo; break;
-    case SIGTERM: g_terminate = 1; g_terminate_signo = signo; break;
+    case SIGINT:
+    case SIGQUIT:
+      g_break = 1;
+      g_break_signo = signo;
+      break;
+    case SIGTERM:
+      g_terminate = 1;
+      g_terminate_signo = signo;
+      break;
     case SIGHUP: g_hangup = 1; break;
     case SIGWINCH: g_resize = 1; break;
     default:

@@ -81,7 +81,8 @@ std::string CheckTermType(int fd, TermCaps& caps) {
   if (caps.cup.empty())
     return "qmparcel: TERM=" + Shown(term) +
            " cannot move the cursor, which qmparcel needs: run it in a terminal that can, with TERM set to that"
-           " terminal's type" + advice;
+           " terminal's type" +
+           advice;
   return {};
 }
 
@@ -94,8 +95,12 @@ int64_t NowMs() {
 class Terminal : public ConsoleDevice {
  public:
   Terminal(int fd, const termios& saved, TermCaps caps, const CodePage& board)
-      : fd_(fd), saved_(saved), bel_(caps.bel.empty() ? "\a" : caps.bel), handler_leave_(HandlerLeave(caps)),
-        paste_(PasteModeOf(caps)), renderer_(std::move(caps), board),
+      : fd_(fd),
+        saved_(saved),
+        bel_(caps.bel.empty() ? "\a" : caps.bel),
+        handler_leave_(HandlerLeave(caps)),
+        paste_(PasteModeOf(caps)),
+        renderer_(std::move(caps), board),
         decoder_({}, EscTimeoutFromEnv(std::getenv("ESCDELAY")), board) {}
   ~Terminal() override {
     RunExitCleanup();
@@ -132,7 +137,7 @@ class Terminal : public ConsoleDevice {
   bool nonblocking_ = false;  // set once the program is ending
   bool holding_ = false;      // from the start until the first frame
   std::string held_;
-  bool stalled_ = false;      // the terminal took nothing for kStalledMs
+  bool stalled_ = false;  // the terminal took nothing for kStalledMs
   Renderer renderer_;
   bool have_key_table_ = false;
   KeyDecoder decoder_;

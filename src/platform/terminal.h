@@ -9,8 +9,8 @@
 #include "platform/console_device.h"
 
 // Open /dev/tty, put it in raw mode, clear it, and register its restore as the
-// exit cleanup; the board's text is shown and typed in the code page board. Null when there is no controlling terminal or TERM names no
-// terminal the program can drive; nothing has then been sent to the terminal.
+// exit cleanup; the board's text is shown and typed in the code page board. Null when there is no controlling terminal
+// or TERM names no terminal the program can drive; nothing has then been sent to the terminal.
 std::unique_ptr<ConsoleDevice> OpenTerminal(const CodePage& board);
 // Why OpenTerminal gave null: one line for standard error, with its line end.
 const std::string& TerminalRefusal();

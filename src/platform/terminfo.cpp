@@ -75,8 +75,8 @@ void ReadKeys(TerminfoKeys& keys) {
   for (int i = 0; strnames[i] != nullptr; ++i)
     if (const int n = FunctionKeyNumber(strnames[i])) function[n] = CUR Strings[i];
   const std::pair<const char*, const char*> named[] = {
-      {"khome", key_home}, {"kend", key_end}, {"kcuu1", key_up},  {"kcud1", key_down},  {"kcub1", key_left},
-      {"kcuf1", key_right}, {"kpp", key_ppage}, {"knp", key_npage}, {"kich1", key_ic}, {"kdch1", key_dc}};
+      {"khome", key_home},  {"kend", key_end},  {"kcuu1", key_up},  {"kcud1", key_down}, {"kcub1", key_left},
+      {"kcuf1", key_right}, {"kpp", key_ppage}, {"knp", key_npage}, {"kich1", key_ic},   {"kdch1", key_dc}};
   keys.clear();
   for (int n = 1; n <= 63; ++n)
     if (std::string value = StringCap(function[n]); !value.empty()) keys.emplace_back("kf" + std::to_string(n), value);

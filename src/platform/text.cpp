@@ -36,8 +36,10 @@ std::string PrintableAscii(std::string_view bytes) {
   char escape[4];
   for (char c : bytes) {
     const auto byte = static_cast<uint8_t>(c);
-    if (byte >= 0x20 && byte < 0x7F) shown += c;
-    else shown.append(escape, PutHexEscape(escape, byte));
+    if (byte >= 0x20 && byte < 0x7F)
+      shown += c;
+    else
+      shown.append(escape, PutHexEscape(escape, byte));
   }
   return shown;
 }

@@ -7,10 +7,10 @@
 #include "console/screen_board.h"
 #include "core/board_format.h"
 #include "core/flag_ops.h"
+#include "platform/text.h"
 #include "screen/file_check.h"
 #include "screen/flag_commands.h"
 #include "screen/group_screen.h"
-#include "platform/text.h"
 
 namespace {
 

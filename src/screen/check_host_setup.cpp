@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "core/host_setup.h"
-#include "platform/operator_notes.h"
-#include "platform/text.h"
-#include "platform/process.h"
 #include "console/console.h"
 #include "console/screen_board.h"
+#include "core/host_setup.h"
+#include "platform/operator_notes.h"
+#include "platform/process.h"
+#include "platform/text.h"
 
 namespace {
 

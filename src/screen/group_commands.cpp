@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "console/screen_board.h"
+#include "core/board_format.h"
 #include "core/group_file.h"
 #include "core/group_ops.h"
 #include "screen/group_screen.h"
-#include "core/board_format.h"
-#include "console/console.h"
-#include "console/screen_board.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "screen/flag_commands.h"
-#include "core/settle.h"
-#include "screen/group_commands.h"
-#include "screen/check_host_setup.h"
-#include "platform/process.h"
 #include "console/console.h"
 #include "console/screen_board.h"
+#include "core/settle.h"
+#include "platform/process.h"
+#include "screen/check_host_setup.h"
+#include "screen/flag_commands.h"
+#include "screen/group_commands.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "screen/flag_commands.h"
-#include "core/flag_ops.h"
-#include "core/flag_row.h"
 #include "console/console.h"
 #include "console/screen_board.h"
+#include "core/flag_ops.h"
+#include "core/flag_row.h"
+#include "screen/flag_commands.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "platform/console_device.h"
 #include "platform/process.h"
 #include "platform/signals.h"
-#include "console/console.h"
 
 // Thrown instead of ending the process.
 struct ProcessExit {

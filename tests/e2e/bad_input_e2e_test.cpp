@@ -82,7 +82,10 @@ TEST_F(BadInput, ListingAGroupShowsEveryByteAsItsGlyph) {
   const std::vector<std::string> lines = EveryTextByte();
   std::string group = "Evil" + kEscapes + "Name\r\n";
   for (const std::string& line : lines) group += line + "\r\n";
-  group += "X\aY\bZ\nQ\r\n" "\x1a" "after the end\r\n";
+  group +=
+      "X\aY\bZ\nQ\r\n"
+      "\x1a"
+      "after the end\r\n";
   dir.Write("QMRLGRP.1", group);
   PtyProgram p(Options());
   ASSERT_TRUE(AtMenu(p));
@@ -129,8 +132,12 @@ TEST_F(BadInput, AGroupNameWithEscapesIsFlaggedAndViewedAsGlyphs) {
 }
 
 TEST_F(BadInput, LengthBytesOf255ShowEachFieldCutToItsSlot) {
-  const std::string name_slot = kEscapes + "\x1b" "c\x9b" "2J" + std::string(10, '\xDB') + "\x1b[H";  // 30 bytes
-  const std::string file_slot = "\x1b]0;title\x9c\x1b[31m" + std::string(20, '\xB0');                 // 35 bytes
+  const std::string name_slot = kEscapes +
+                                "\x1b"
+                                "c\x9b"
+                                "2J" +
+                                std::string(10, '\xDB') + "\x1b[H";                    // 30 bytes
+  const std::string file_slot = "\x1b]0;title\x9c\x1b[31m" + std::string(20, '\xB0');  // 35 bytes
   const std::string flag_slot = "\x1b[m";
   ASSERT_EQ(name_slot.size(), 30u);
   ASSERT_EQ(file_slot.size(), 35u);
@@ -140,8 +147,8 @@ TEST_F(BadInput, LengthBytesOf255ShowEachFieldCutToItsSlot) {
   p.Send("v");
   ASSERT_TRUE(Shows(p, "Press Any Key to Continue. . ."));
   EXPECT_EQ(p.TextAt(0, 6, 10), "Entries: 2");
-  EXPECT_EQ(p.TextAt(0, 9, 79), "1) " + Glyphs(name_slot) + " " + Glyphs(flag_slot) + std::string(7, ' ') +
-                                    Glyphs(file_slot));
+  EXPECT_EQ(p.TextAt(0, 9, 79),
+            "1) " + Glyphs(name_slot) + " " + Glyphs(flag_slot) + std::string(7, ' ') + Glyphs(file_slot));
   EXPECT_EQ(p.TextAt(0, 10, 49), "2) SYSOP                          NO        A.ZIP");
   EXPECT_TRUE(TerminalUntouched(p));
   p.Send(" ");

@@ -74,23 +74,31 @@ TEST_F(AnotherUsersBoard, IsRefusedWithTheReasonAndTheAdviceThatFitIt) {
   EXPECT_NE(end.screen.find(kNotFound), std::string::npos) << end.screen;
   EXPECT_EQ(end.err,
             "qmparcel: could not open " + board + "\\QMNODE.DAT: access denied (error 5): Permission denied.\n");
-  const std::string node = board + "/QMNODE.DAT is not yours to write (owner root, group root, mode 0644): it is "
-                                   "opened for reading and writing, as on DOS; " + kAdvice;
+  const std::string node = board +
+                           "/QMNODE.DAT is not yours to write (owner root, group root, mode 0644): it is "
+                           "opened for reading and writing, as on DOS; " +
+                           kAdvice;
   const cli::Result listed = Run({"list"}, board, board, e2e::kOtherUid);
   EXPECT_EQ(listed.status, 3);
   EXPECT_EQ(listed.err, "qmparcel: board check failed: " + node + "\n");
   const cli::Result checked = Run({"check"}, board, board, e2e::kOtherUid);
   EXPECT_EQ(checked.status, 1);
   EXPECT_EQ(checked.err, "");
-  EXPECT_EQ(checked.out, node + "\nthe current directory, " + board + ", is not yours to write (owner root, group "
-                         "root, mode 0755): clearing, deleting, creating and purging groups fail, and adding where "
-                         "there is no QMRL.LST yet; " + kAdvice + "\n"
-                         "the board directory " + board + " cannot be locked: .qmparcel cannot be made or opened "
-                         "(Permission denied); every change is refused. Let this user make and write .qmparcel/lock "
-                         "(run as the board's user, or share its group), or set QMPARCEL_LOCK=off if only one copy of "
-                         "qmparcel ever runs on this board\n"
-                         "the history cannot be written (this user may not write in the board directory): changes "
-                         "are made without their record\n");
+  EXPECT_EQ(checked.out,
+            node + "\nthe current directory, " + board +
+                ", is not yours to write (owner root, group "
+                "root, mode 0755): clearing, deleting, creating and purging groups fail, and adding where "
+                "there is no QMRL.LST yet; " +
+                kAdvice +
+                "\n"
+                "the board directory " +
+                board +
+                " cannot be locked: .qmparcel cannot be made or opened "
+                "(Permission denied); every change is refused. Let this user make and write .qmparcel/lock "
+                "(run as the board's user, or share its group), or set QMPARCEL_LOCK=off if only one copy of "
+                "qmparcel ever runs on this board\n"
+                "the history cannot be written (this user may not write in the board directory): changes "
+                "are made without their record\n");
 }
 
 // A board below a home directory of mode 0700 cannot even be reached: said
@@ -105,8 +113,10 @@ TEST_F(AnotherUsersBoard, BehindADirectoryItMayNotEnterNamesThatDirectory) {
   const ScreenEnd end = Screen(qm.string(), own.path().string(), e2e::kOtherUid);
   EXPECT_EQ(end.status, 0);
   EXPECT_NE(end.screen.find(kNotFound), std::string::npos) << end.screen;
-  EXPECT_EQ(end.err, "qmparcel: could not open " + qm.string() + "\\QMNODE.DAT: access denied (error 5): this user "
-                     "may not enter the directory " + home.string() + ".\n");
+  EXPECT_EQ(end.err, "qmparcel: could not open " + qm.string() +
+                         "\\QMNODE.DAT: access denied (error 5): this user "
+                         "may not enter the directory " +
+                         home.string() + ".\n");
   const cli::Result checked = Run({"check"}, qm.string(), own.path().string(), e2e::kOtherUid);
   EXPECT_EQ(checked.status, 1);
   EXPECT_EQ(checked.out, qm.string() + "/QMNODE.DAT cannot be reached: you may not enter " + home.string() +
@@ -126,7 +136,7 @@ TEST_F(AnotherUsersBoard, SharedThroughAGroupWithItsWriteBitWorks) {
   }
   const cli::Result checked = Run({"check"}, board, board, e2e::kOtherUid);
   EXPECT_EQ(checked.status, 0) << checked.out;
-  EXPECT_EQ(checked.out,  "");
+  EXPECT_EQ(checked.out, "");
   const cli::Result added = Run({"add", "sysop", "FILES/NEWS.TXT"}, board, board, e2e::kOtherUid);
   EXPECT_EQ(added.status, 0) << added.err;
   EXPECT_EQ(dir.Read("QMRL.LST"), E("SYSOP", "FILES/NEWS.TXT", "NO"));
@@ -140,8 +150,8 @@ TEST_F(BoardPlaces, ANodeFileNameCutTo79CharactersIsToldAsCut) {
   fs::create_directories(deep);
   board::WriteBoard(deep);
   const std::string node = deep.string() + "\\QMNODE.DAT";
-  const std::string cut = node.substr(0, 79) + " (cut to 79 of its " + std::to_string(node.size()) +
-                          " characters, as DOS cut every name)";
+  const std::string cut =
+      node.substr(0, 79) + " (cut to 79 of its " + std::to_string(node.size()) + " characters, as DOS cut every name)";
   const ScreenEnd end = Screen(deep.string(), deep.string());
   EXPECT_EQ(end.status, 0);
   EXPECT_NE(end.screen.find(kNotFound), std::string::npos) << end.screen;
@@ -161,7 +171,8 @@ TEST_F(BoardPlaces, AUserIndexNameCutTo79CharactersIsAFinding) {
   EXPECT_EQ(checked.status, 1);
   EXPECT_EQ(checked.out, "QMNODE.DAT's user-file directory and QMUSERS.PTR make " + std::to_string(index.size()) +
                              " characters, and every name is cut to 79 as DOS did: adding a flag for one user opens " +
-                             index.substr(0, 79) + "; a user-file directory named through a drive letter (C:\\...) "
+                             index.substr(0, 79) +
+                             "; a user-file directory named through a drive letter (C:\\...) "
                              "keeps it short\n");
 }
 
@@ -193,12 +204,20 @@ TEST_F(BoardPlaces, BothFacesWorkOnlyInTheBoardsDirectory) {
                                     ", where the board reads the flag list and the group files; cd " + board +
                                     " and start qmparcel there.\n");
   const std::string refusal = "qmparcel: board check failed: the current directory, " + here +
-                              ", is not the board's directory " + board + " (QMPATH), where the board reads the flag "
-                              "list and the group files; cd " + board + " first, or use -C " + board + "\n";
-  const std::vector<std::vector<std::string>> commands = {
-      {"list"},          {"add", "sysop", "FILES/NEWS.TXT"}, {"clear", "sysop"},      {"delete-all", "--yes"},
-      {"group", "list", "1"}, {"group", "create", "1", "ann"}, {"group", "purge", "1"}, {"group", "check", "1"},
-      {"history"},       {"restore", "1", "--yes"}};
+                              ", is not the board's directory " + board +
+                              " (QMPATH), where the board reads the flag "
+                              "list and the group files; cd " +
+                              board + " first, or use -C " + board + "\n";
+  const std::vector<std::vector<std::string>> commands = {{"list"},
+                                                          {"add", "sysop", "FILES/NEWS.TXT"},
+                                                          {"clear", "sysop"},
+                                                          {"delete-all", "--yes"},
+                                                          {"group", "list", "1"},
+                                                          {"group", "create", "1", "ann"},
+                                                          {"group", "purge", "1"},
+                                                          {"group", "check", "1"},
+                                                          {"history"},
+                                                          {"restore", "1", "--yes"}};
   for (const std::vector<std::string>& args : commands) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
     const cli::Result r = Run(args, board, here, -1);

@@ -110,7 +110,8 @@ class OwnersOfTheBoard : public cli::Board, public ::testing::WithParamInterface
         trouble.push_back(path.string() + ": owner " + std::to_string(st.st_uid) + ", group " +
                           std::to_string(st.st_gid) + ", mode " + std::to_string(mode));
     }
-    for (size_t at : UnusableByTheBoardsUser(paths)) trouble.push_back(paths[at].string() + ": the board's user cannot write it");
+    for (size_t at : UnusableByTheBoardsUser(paths))
+      trouble.push_back(paths[at].string() + ": the board's user cannot write it");
     return trouble;
   }
 
@@ -160,9 +161,14 @@ class OwnersOfTheBoard : public cli::Board, public ::testing::WithParamInterface
 
 TEST_P(OwnersOfTheBoard, EveryFileStaysTheBoardsAfterEveryChangeOnBothFaces) {
   const std::vector<std::vector<std::string>> commands = {
-      {"add", "sysop", "FILES/NEWS.TXT"},    {"group", "create", "1", "sysop"}, {"add", "--group", "1", "FILES/NEWS.TXT"},
-      {"clear", "sysop"},                    {"delete-all", "--yes"},            {"group", "purge", "1"},
-      {"restore", "delete-all", "--yes"},    {"add", "sysop", "FILES/NEWS.TXT"},
+      {"add", "sysop", "FILES/NEWS.TXT"},
+      {"group", "create", "1", "sysop"},
+      {"add", "--group", "1", "FILES/NEWS.TXT"},
+      {"clear", "sysop"},
+      {"delete-all", "--yes"},
+      {"group", "purge", "1"},
+      {"restore", "delete-all", "--yes"},
+      {"add", "sysop", "FILES/NEWS.TXT"},
   };
   for (std::vector<std::string> args : commands) {
     if (args[0] == "restore") args[1] = std::to_string(LastChangeOf("delete-all"));
@@ -244,15 +250,17 @@ TEST_F(OthersFilesOnTheBoard, CheckNamesEveryFileTheBoardsUserCannotWriteWithIts
   const std::string fails = "): the board's programs, which run as nobody, get error 5 on it; ";
   EXPECT_EQ(r.out, board + "/QMRL.LST " + user + "owner root, group root, mode 0644" + fails + "chgrp nogroup " +
                        board + "/QMRL.LST && chmod g+rw " + board + "/QMRL.LST; chmod g+s " + board +
-                       " gives the files made there its group\n" +
-                       board + "/QMRLGRP.1 " + user + "owner #65533, group #65533, mode 0644" + fails +
-                       "chgrp nogroup " + board + "/QMRLGRP.1 && chmod g+rw " + board + "/QMRLGRP.1; chmod g+s " +
-                       board + " gives the files made there its group\n" +
-                       board + "/.qmparcel (the board lock and the history) holds 4 files and directories that the "
-                       "board's user nobody cannot read and write, made by root (4); the first is " + board +
+                       " gives the files made there its group\n" + board + "/QMRLGRP.1 " + user +
+                       "owner #65533, group #65533, mode 0644" + fails + "chgrp nogroup " + board +
+                       "/QMRLGRP.1 && chmod g+rw " + board + "/QMRLGRP.1; chmod g+s " + board +
+                       " gives the files made there its group\n" + board +
+                       "/.qmparcel (the board lock and the history) holds 4 files and directories that the "
+                       "board's user nobody cannot read and write, made by root (4); the first is " +
+                       board +
                        "/.qmparcel (owner root, group root, mode 0755): that user's changes are refused or go "
-                       "unrecorded; chown -R nobody:nogroup " + board + "/.qmparcel (as root)\n" +
-                       "history: " + board + "/.qmparcel/history, 0 snapshots of 0.0 KiB in all\n");
+                       "unrecorded; chown -R nobody:nogroup " +
+                       board + "/.qmparcel (as root)\n" + "history: " + board +
+                       "/.qmparcel/history, 0 snapshots of 0.0 KiB in all\n");
 }
 
 // As a member of the board's group, on files the board's user made: they
@@ -263,9 +271,10 @@ TEST_F(OthersFilesOnTheBoard, LeasesThisUserCannotTakeAreOneLine) {
   dir.Write("QMRLGRP.1", "sysop\r\n");
   dir.Write("QMRLGRP.3", "sysop\r\n");
   const cli::Result r = Check(kMemberUid, {static_cast<gid_t>(kBoardUid)});
-  EXPECT_EQ(r.out, "QMRL.LST, QMRLGRP.1, QMRLGRP.3 cannot be leased by this user, who does not own them: a change "
-                   "does not wait for a DOS program that has them open, so one that rewrites a file as it closes it "
-                   "can drop what was added meanwhile; run qmparcel as their owner (sudo -u nobody -i) or as root\n");
+  EXPECT_EQ(r.out,
+            "QMRL.LST, QMRLGRP.1, QMRLGRP.3 cannot be leased by this user, who does not own them: a change "
+            "does not wait for a DOS program that has them open, so one that rewrites a file as it closes it "
+            "can drop what was added meanwhile; run qmparcel as their owner (sudo -u nobody -i) or as root\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Check(kBoardUid).out, "") << "the board's own user leases them";
 }

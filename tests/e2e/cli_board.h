@@ -49,8 +49,10 @@ class Board : public ::testing::Test {
   // Write the files of a case (none: remove).
   void Lay(const Files& files) const {
     for (const auto& [name, bytes] : files) {
-      if (bytes) dir.Write(name, *bytes);
-      else std::filesystem::remove(dir / name);
+      if (bytes)
+        dir.Write(name, *bytes);
+      else
+        std::filesystem::remove(dir / name);
     }
   }
 
@@ -65,8 +67,10 @@ class Board : public ::testing::Test {
     Files expected = c.before;
     for (const auto& [name, bytes] : c.after) expected[name] = bytes;
     for (const auto& [name, bytes] : expected) {
-      if (bytes) EXPECT_EQ(dir.Read(name), *bytes) << name;
-      else EXPECT_FALSE(dir.Exists(name)) << name << " is there";
+      if (bytes)
+        EXPECT_EQ(dir.Read(name), *bytes) << name;
+      else
+        EXPECT_FALSE(dir.Exists(name)) << name << " is there";
     }
     Lay(Clean(expected));
   }

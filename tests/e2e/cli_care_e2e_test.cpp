@@ -2,10 +2,10 @@
 // closed, under a low descriptor limit, ended by a signal in the middle of a
 // long step, and reading while another command stands inside its change.
 #include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -102,8 +102,10 @@ TEST_F(CliCare, AGroupMadeFromStandardInputIsWholeToEveryOtherCommand) {
       "until grep -q '^State:.*T' /proc/$create/status 2>/dev/null; do sleep 0.01; done\n"
       "$Q add --group 4 FILES/NEWS.TXT > added 2>&1 & add=$!\n"
       "sleep 0.3; kill -CONT $create; wait $create; echo create $?; wait $add; echo add $?; cat added");
-  EXPECT_EQ(r.out, "QMRLGRP.4 created with 3000 names.\n3000 of them are not on the board: 'qmparcel group check 4' "
-                   "lists them.\ncreate 0\nadd 0\n3000 entries written for group 4.\n") << r.err;
+  EXPECT_EQ(r.out,
+            "QMRLGRP.4 created with 3000 names.\n3000 of them are not on the board: 'qmparcel group check 4' "
+            "lists them.\ncreate 0\nadd 0\n3000 entries written for group 4.\n")
+      << r.err;
   EXPECT_EQ(dir.Read("QMRL.LST").size(), 3000u * 71);
 }
 
@@ -137,7 +139,8 @@ TEST_F(CliCare, ABoardThatCannotBeLockedIsNeverChangedSilently) {
   cli::Result refused = Shell(as_nobody + "$ANY_Q add sysop FILES/NEWS.TXT --force; echo status $?");
   cli::Result listed = Shell(as_nobody + "$ANY_Q list --format csv; echo status $?");
   cli::Result checked = Shell(as_nobody + "$ANY_Q check; echo status $?");
-  cli::Result unlocked = Shell(as_nobody + "env QMPARCEL_LOCK=off $ANY_Q add sysop FILES/NEWS.TXT --force; echo status $?");
+  cli::Result unlocked =
+      Shell(as_nobody + "env QMPARCEL_LOCK=off $ANY_Q add sysop FILES/NEWS.TXT --force; echo status $?");
   chmod(dir.path().c_str(), 0700);
   EXPECT_EQ(refused.out, "status 1\n");
   EXPECT_EQ(refused.err, "qmparcel: could not lock the board directory " + dir.path().string() +
@@ -146,7 +149,8 @@ TEST_F(CliCare, ABoardThatCannotBeLockedIsNeverChangedSilently) {
                              "on this board, set QMPARCEL_LOCK=off to work without the lock\n");
   EXPECT_EQ(listed.out, "number,user,file,delete\r\n1,SYSOP,FILES/NEWS.TXT,NO\r\nstatus 0\n") << listed.err;
   EXPECT_NE(checked.out.find("cannot be locked: .qmparcel cannot be made or opened (Permission denied); every "
-                             "change is refused"), std::string::npos)
+                             "change is refused"),
+            std::string::npos)
       << checked.out;
   EXPECT_EQ(unlocked.out, "1 entry written for SYSOP.\nstatus 0\n") << unlocked.err;
   EXPECT_EQ(dir.Read("QMRL.LST"), kSysop + kSysop);

@@ -20,6 +20,7 @@ class CliCommands : public cli::Board {};
 TEST_F(CliCommands, List) {
   const std::string row1 = "1) ALICE COOPER" + std::string(19, ' ') + "YES       FILES/NEWS.TXT\n";
   const std::string row2 = "2) BOB MARLEY" + std::string(21, ' ') + "NO        FILES/NEWS.TXT\n";
+  // clang-format off
   const Case cases[] = {
       {"no list: nothing shown, nothing created", {"list"}, {{"QMRL.LST", nullopt}}, "", "", 0, {}},
       {"text rows as the screen shows them", {"list"}, {{"QMRL.LST", kAlice + kBob}}, row1 + row2, "", 0, {}},
@@ -41,6 +42,7 @@ TEST_F(CliCommands, List) {
        "1) BOB MARLEY" + std::string(21, ' ') + "NO        FILES/NEWS.TXT\n", "", 0,
        {{"QMRL.LST", kBob}, {"QMRL.NEW", nullopt}}},
   };
+  // clang-format on
   for (const Case& c : cases) Check(c);
 }
 
@@ -49,6 +51,7 @@ TEST_F(CliCommands, Add) {
   std::string full_but_766, thousand;
   for (int i = 0; i < 32001; ++i) full_but_766 += kBob;
   for (int i = 0; i < 1000; ++i) thousand += "User " + std::to_string(i) + "\r\n";
+  // clang-format off
   const Case cases[] = {
       {"one entry, the names folded", {"add", "alice cooper", "files/news.txt", "--delete"},
        {{"QMRL.LST", nullopt}}, "1 entry written for ALICE COOPER.\n", "", 0, {{"QMRL.LST", kAlice}}},
@@ -82,10 +85,12 @@ TEST_F(CliCommands, Add) {
        "short name such as this one, which only the emulator knows; give the file an 8.3 name on the Linux side and "
        "flag that name (mv FILES/newsletter-2027-january.txt FILES/NEWSLETT.TXT); --force flags it all the same\n", 1, {}},
   };
+  // clang-format on
   for (const Case& c : cases) Check(c);
 }
 
 TEST_F(CliCommands, Clear) {
+  // clang-format off
   const Case cases[] = {
       {"every entry of the user goes, the old list is the backup", {"clear", "alice cooper"},
        {{"QMRL.LST", kAlice + kBob + kAlice}, {"QMRL.BAK", "old"}},
@@ -102,6 +107,7 @@ TEST_F(CliCommands, Clear) {
        "1 entry removed for the empty name; the list before is QMRL.BAK.\nChange 2 takes this back: qmparcel restore 2\n", "", 0,
        {{"QMRL.LST", kBob}, {"QMRL.BAK", E("", "A.ZIP", "NO") + kBob}}},
   };
+  // clang-format on
   for (const Case& c : cases) Check(c);
 }
 
@@ -110,6 +116,7 @@ TEST_F(CliCommands, Clear) {
 TEST_F(CliCommands, Remove) {
   const std::string bob_rules = E("BOB MARLEY", "FILES/RULES.TXT", "NO");
   const std::string bob_yes = E("BOB MARLEY", "FILES/NEWS.TXT", "YES");
+  // clang-format off
   const Case cases[] = {
       {"one entry", {"remove", "bob marley", "files/news.txt"}, {{"QMRL.LST", kAlice + kBob + bob_rules}, {"QMRL.BAK", "old"}},
        "1 entry removed for BOB MARLEY, FILES/NEWS.TXT; the list before is QMRL.BAK.\n"
@@ -126,10 +133,12 @@ TEST_F(CliCommands, Remove) {
       {"no list: refused, none made", {"remove", "sysop", "files/news.txt"}, {{"QMRL.LST", nullopt}}, "",
        "qmparcel: remove refused: the list has no entry of SYSOP for FILES/NEWS.TXT; nothing was changed\n", 1, {}},
   };
+  // clang-format on
   for (const Case& c : cases) Check(c);
 }
 
 TEST_F(CliCommands, DeleteAll) {
+  // clang-format off
   const Case cases[] = {
       {"refused without --yes", {"delete-all"}, {{"QMRL.LST", kAlice}}, "",
        "qmparcel: delete-all refused: it deletes the whole flag list (the history keeps it, and 'qmparcel restore' "
@@ -140,13 +149,14 @@ TEST_F(CliCommands, DeleteAll) {
       {"no list: nothing to delete", {"delete-all", "--yes"}, {{"QMRL.LST", nullopt}},
        "No flag list: nothing to delete.\n", "", 0, {}},
   };
+  // clang-format on
   for (const Case& c : cases) Check(c);
 }
 
 TEST_F(CliCommands, AFileToSendThatIsThereButDoesNotOpenIsRefusedWithItsCauseInOneLine) {
   dir.MakeReadOnly("FILES/NEWS.TXT");  // the sending software could not delete it
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"add", "sysop", "files/news.txt"},
-                                                {"add", "--group", "1", "files/news.txt"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"add", "sysop", "files/news.txt"}, {"add", "--group", "1", "files/news.txt"}}) {
     dir.Write("QMRLGRP.1", "SYSOP\r\n");
     cli::Result r = RunHere(args);
     EXPECT_EQ(r.status, 1);
@@ -171,6 +181,7 @@ TEST_F(CliCommands, DeleteAllOfAReadOnlyListIsAFileErrorNotNothingToDelete) {
 
 TEST_F(CliCommands, Groups) {
   const std::string group = "Alice Cooper\r\nbob marley\nlast";
+  // clang-format off
   const Case cases[] = {
       {"list: the names one a line", {"group", "list", "1"}, {{"QMRLGRP.1", group}},
        "Alice Cooper\nbob marley\nlast\n", "", 0, {}},
@@ -210,10 +221,12 @@ TEST_F(CliCommands, Groups) {
       {"check: all on the board", {"group", "check", "2"}, {{"QMRLGRP.2", "SYSOP\r\nCarol King\r\n"}},
        "found    SYSOP\nfound    Carol King\n2 names: 2 found, 0 missing.\n", "", 0, {}},
   };
+  // clang-format on
   for (const Case& c : cases) Check(c);
 }
 
 TEST_F(CliCommands, Check) {
+  // clang-format off
   const Case cases[] = {
       {"a good board: nothing found", {"check"}, {{"QMRL.LST", kAlice}, {"QMRLGRP.1", "SYSOP\r\n"}}, "",
        "", 0, {}},
@@ -242,6 +255,7 @@ TEST_F(CliCommands, Check) {
        "QMRL.LST: 2 files to send cannot be found, in 3 of its 4 entries\n",
        "", 1, {}},
   };
+  // clang-format on
   for (const Case& c : cases) Check(c);
 }
 
@@ -257,19 +271,25 @@ TEST_F(CliCommands, CheckFindsReadOnlyFilesAndLinksThatMakeCommandsFail) {
   EXPECT_EQ(r.status, 1);
   const std::string index = (dir / "QMUSERS.PTR").string();
   const std::string read_only = " is read-only (it has no write bit; owner root, group root, mode 0444): ";
-  EXPECT_EQ(r.out, index + read_only + "adding a flag for one user fails (it is opened for reading and writing, as "
-                   "on DOS); give it one (chmod u+w)\n"
-                   "QMRL.LST" + read_only + "adding and clearing fail; give it one (chmod u+w)\n"
-                   "QMRL.BAK" + read_only + "a clear fails, as it cannot replace the backup; give it one (chmod u+w)\n"
-                   "QMRLGRP.3 does not open (DOS error 5): it must be a plain file\n");
+  EXPECT_EQ(r.out, index + read_only +
+                       "adding a flag for one user fails (it is opened for reading and writing, as "
+                       "on DOS); give it one (chmod u+w)\n"
+                       "QMRL.LST" +
+                       read_only +
+                       "adding and clearing fail; give it one (chmod u+w)\n"
+                       "QMRL.BAK" +
+                       read_only +
+                       "a clear fails, as it cannot replace the backup; give it one (chmod u+w)\n"
+                       "QMRLGRP.3 does not open (DOS error 5): it must be a plain file\n");
 }
 
 TEST_F(CliCommands, AGroupFileThatIsThereButDoesNotOpenIsAFileErrorNotAMissingGroup) {
   dir.Write("names.txt", "SYSOP\r\n");
   std::filesystem::create_symlink(dir / "names.txt", dir / "QMRLGRP.3");
   for (const std::vector<std::string>& args : {std::vector<std::string>{"add", "--group", "3", "files/news.txt"},
-                                                {"group", "list", "3"}, {"group", "check", "3"},
-                                                {"group", "create", "3", "SYSOP"}}) {
+                                               {"group", "list", "3"},
+                                               {"group", "check", "3"},
+                                               {"group", "create", "3", "SYSOP"}}) {
     SCOPED_TRACE(args[0] + " " + args[1]);
     cli::Result r = RunHere(args);
     EXPECT_EQ(r.status, 4);
@@ -289,12 +309,14 @@ TEST_F(CliCommands, BoardCheckRefusalsGiveStatus3AndOneLine) {
     std::optional<std::string> node_bytes;
     std::string err;
   } refusals[] = {
+      // clang-format off
       {"no QMPATH", false, board::NodeRecord(dir.path().string() + "/"),
        "qmparcel: board check failed: QMPATH is not set: set it to the board's main directory\n"},
       {"no node file", true, nullopt,
        "qmparcel: board check failed: " + node + " not found: QMPATH must name the board's QM directory\n"},
       {"a node file of 511 bytes", true, std::string(511, '\0'),
        "qmparcel: board check failed: " + node + " is not 512 bytes: only Quillmar 3.5 or later is supported\n"},
+      // clang-format on
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.what);
@@ -343,13 +365,14 @@ TEST_F(CliCommands, AFileErrorGoesToStandardErrorWithStatus4) {
 TEST_F(CliCommands, DashCRunsInTheBoardDirectoryFromElsewhere) {
   dir.Write("QMRL.LST", kAlice);
   TestDir elsewhere;
-  cli::Result r = cli::Execute({"-C", dir.path().string(), "list", "--format", "csv"}, Env(), elsewhere.path().string());
+  cli::Result r =
+      cli::Execute({"-C", dir.path().string(), "list", "--format", "csv"}, Env(), elsewhere.path().string());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "number,user,file,delete\r\n1,ALICE COOPER,FILES/NEWS.TXT,YES\r\n");
   cli::Result missing = cli::Execute({"-C", (dir / "nowhere").string(), "list"}, Env());
   EXPECT_EQ(missing.status, 3);
-  EXPECT_EQ(missing.err, "qmparcel: could not change to directory " + (dir / "nowhere").string() +
-                             ": path not found (error 3).\n");
+  EXPECT_EQ(missing.err,
+            "qmparcel: could not change to directory " + (dir / "nowhere").string() + ": path not found (error 3).\n");
 }
 
 }  // namespace
@@ -382,13 +405,16 @@ TEST_F(CliCommands, InAUtf8LocaleArgumentsAreStoredAsCodePage437AndShownBack) {
   const std::string here = dir.path().string();
   cli::Result created = cli::Execute({"group", "create", "3", "\u00C5sa \u00D6berg"}, utf8, here);
   EXPECT_EQ(created.status, 0) << created.err;
-  EXPECT_EQ(dir.Read("QMRLGRP.3"), "\x8Fsa \x99" "berg\r\n");
+  EXPECT_EQ(dir.Read("QMRLGRP.3"),
+            "\x8Fsa \x99"
+            "berg\r\n");
   EXPECT_EQ(cli::Execute({"group", "list", "3"}, utf8, here).out, "\u00C5sa \u00D6berg\n");
   // Elsewhere the bytes 0x80 to 0x9F are the terminal's C1 controls: escaped.
   EXPECT_EQ(RunHere({"group", "list", "3"}).out, "\\x8Fsa \\x99berg\n");
   cli::Result euro = cli::Execute({"add", "sysop", "files/\u20AC.zip", "--force"}, utf8, here);
   EXPECT_EQ(euro.status, 1);
-  EXPECT_EQ(euro.err, "qmparcel: add refused: the file name holds \u20AC (U+20AC), which code page 437 does not have\n");
+  EXPECT_EQ(euro.err,
+            "qmparcel: add refused: the file name holds \u20AC (U+20AC), which code page 437 does not have\n");
   EXPECT_FALSE(dir.Exists("QMRL.LST"));
 }
 

@@ -115,10 +115,10 @@ TEST_F(CliFormats, CsvInTheCLocaleGivesBackTheStoredBytesBarTheControls) {
 }
 
 TEST_F(CliFormats, CsvInAUtf8LocaleGivesBackTheGlyphsTheScreenShows) {
-  EXPECT_EQ(Python(kCsvToHex, ListIn("C.UTF-8", "csv"), "utf-8"),
-            CsvExpected([](std::string_view s) {
+  EXPECT_EQ(Python(kCsvToHex, ListIn("C.UTF-8", "csv"), "utf-8"), CsvExpected([](std::string_view s) {
               std::string out;  // the glyph of each byte but the controls
-              for (char c : s) out += (c >= 0 && c < 0x20) || c == 0x7F ? Escaped({&c, 1}, false) : ToUtf8(CodePage437(), {&c, 1});
+              for (char c : s)
+                out += (c >= 0 && c < 0x20) || c == 0x7F ? Escaped({&c, 1}, false) : ToUtf8(CodePage437(), {&c, 1});
               return out;
             }));
 }
@@ -142,8 +142,10 @@ TEST_F(CliFormats, TextNeverPassesAControlByteToTheTerminal) {
     const std::string text = ListIn(locale, "text");
     size_t lines = 0;
     for (unsigned char c : text) {
-      if (c == '\n') ++lines;
-      else EXPECT_FALSE(c < 0x20 || c == 0x7F || (locale[1] == 0 && c >= 0x80 && c <= 0x9F)) << "byte " << int(c);
+      if (c == '\n')
+        ++lines;
+      else
+        EXPECT_FALSE(c < 0x20 || c == 0x7F || (locale[1] == 0 && c >= 0x80 && c <= 0x9F)) << "byte " << int(c);
     }
     EXPECT_EQ(lines, kEntries.size()) << "one entry a line";
   }

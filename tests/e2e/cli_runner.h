@@ -88,8 +88,10 @@ inline void Pump(int in, int out, int err, const std::string& input, Result& res
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
       ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
-      else close(fds[i].fd), (i == 0 ? out : err) = -1;
+      if (n > 0)
+        (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
+      else
+        close(fds[i].fd), (i == 0 ? out : err) = -1;
     }
     if (in >= 0 && fds[2].revents != 0) {
       ssize_t n = write(in, input.data() + fed, input.size() - fed);

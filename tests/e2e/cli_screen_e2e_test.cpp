@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "board_session.h"
-#include "common/board_lock_file.h"
 #include "cli_runner.h"
+#include "common/board_lock_file.h"
 
 namespace {
 
@@ -83,8 +83,9 @@ TEST_F(TwoFaces, AddAndClearWhileTheScreenWaitsAtAPromptLoseNothing) {
   ASSERT_TRUE(Shows(p, "File To Send: "));
   EXPECT_EQ(Cli({"add", "bob marley", "files/news.txt"}).status, 0);
   cli::Result cleared = Cli({"clear", "carol king"});
-  EXPECT_EQ(cleared.out, "1 entry removed for CAROL KING; the list before is QMRL.BAK.\n"
-                         "Change 2 takes this back: qmparcel restore 2\n");
+  EXPECT_EQ(cleared.out,
+            "1 entry removed for CAROL KING; the list before is QMRL.BAK.\n"
+            "Change 2 takes this back: qmparcel restore 2\n");
   p.Send("files/news.txt\r");
   Answer(p, "Delete File After Sending? [y/N] ", "n");
   ASSERT_TRUE(AtMenu(p));

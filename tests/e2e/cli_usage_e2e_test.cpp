@@ -215,8 +215,10 @@ TEST_F(CliUsage, HelpHasOneLinePerFormOfTheInterface) {
   bool in_usage = true;  // up to the first blank line
   for (std::string line; std::getline(help, line);) {
     in_usage = in_usage && !line.empty();
-    if (line.starts_with("  qmparcel")) given.push_back(line);
-    else if (in_usage && line.starts_with("   ") && !given.empty()) given.back() += "\n" + line;  // a form goes on
+    if (line.starts_with("  qmparcel"))
+      given.push_back(line);
+    else if (in_usage && line.starts_with("   ") && !given.empty())
+      given.back() += "\n" + line;  // a form goes on
     EXPECT_LE(line.size(), 80u) << "wraps on an 80-column terminal: " << line;
   }
   EXPECT_EQ(given, forms);
@@ -241,8 +243,8 @@ TEST_F(CliUsage, WorksFromACronLineWithStandardInputAFile) {
   dir.Write("names.txt", "SYSOP\nCarol King\n");
   cli::Result created = Shell("cd " + board + " && QMPATH=" + board + " " + program + " group create 4 < names.txt");
   EXPECT_EQ(created.status, 0) << created.err;
-  cli::Result cron = Shell("QMPATH=" + board + " " + program + " -C " + board +
-                           " add --group 4 FILES/NEWS.TXT --delete >/dev/null");
+  cli::Result cron =
+      Shell("QMPATH=" + board + " " + program + " -C " + board + " add --group 4 FILES/NEWS.TXT --delete >/dev/null");
   EXPECT_EQ(cron.status, 0) << cron.err;
   EXPECT_EQ(cron.err, "");
   EXPECT_EQ(dir.Read("QMRL.LST"), E("SYSOP", "FILES/NEWS.TXT", "YES") + E("CAROL KING", "FILES/NEWS.TXT", "YES"));
@@ -252,14 +254,16 @@ TEST_F(CliUsage, WorksFromACronLineWithStandardInputAFile) {
 // disk is not, or a script that tried again would make it twice.
 TEST_F(CliUsage, OutputThatCannotBeWrittenFailsAListingButNeverAChangeMade) {
   dir.Write("QMRL.LST", E("SYSOP", "A.ZIP", "NO"));
-  const std::string run = "QMPATH=" + dir.path().string() + " " + cli::Invocation{}.program + " -C " + dir.path().string();
+  const std::string run =
+      "QMPATH=" + dir.path().string() + " " + cli::Invocation{}.program + " -C " + dir.path().string();
   cli::Result r = Shell(run + " list --format csv > /dev/full");
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.err, "qmparcel: the output could not be written: standard output is closed or full.\n");
   r = Shell(run + " add sysop FILES/NEWS.TXT > /dev/full");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "qmparcel: the change is made, but its report could not be written: standard output is closed "
-                   "or full.\n");
+  EXPECT_EQ(r.err,
+            "qmparcel: the change is made, but its report could not be written: standard output is closed "
+            "or full.\n");
   EXPECT_EQ(dir.Read("QMRL.LST"), E("SYSOP", "A.ZIP", "NO") + E("SYSOP", "FILES/NEWS.TXT", "NO"));
 }
 
@@ -279,8 +283,7 @@ std::vector<std::string> CommandsOfTheHelp(const std::string& help) {
     const auto is_word = [](const std::string& w) {
       return w.find_first_not_of("abcdefghijklmnopqrstuvwxyz-") == std::string::npos && !w.starts_with("-");
     };
-    for (std::string word; words >> word && is_word(word);)
-      name += (name.empty() ? "" : " ") + word;
+    for (std::string word; words >> word && is_word(word);) name += (name.empty() ? "" : " ") + word;
     if (std::find(commands.begin(), commands.end(), name) == commands.end()) commands.push_back(name);
   }
   return commands;

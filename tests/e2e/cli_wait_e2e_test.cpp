@@ -83,13 +83,15 @@ TEST_F(CliWait, AProgramHoldingTheFileOutlastsTheWaitAndNothingChanges) {
     const auto took = Clock::now() - start;
     EXPECT_EQ(r.status, 5);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(LastLine(r.err),
-              "qmparcel: " + std::string(c.file) + " is open in " + holder + "; the wait ran out and nothing was changed\n");
+    EXPECT_EQ(LastLine(r.err), "qmparcel: " + std::string(c.file) + " is open in " + holder +
+                                   "; the wait ran out and nothing was changed\n");
     EXPECT_EQ(r.err.find("going on"), std::string::npos) << r.err;
     EXPECT_EQ(Files(), before);
     EXPECT_LT(took, 3s);
-    if (c.args.back() == "0") EXPECT_LT(took, 300ms) << "--wait 0 waited";
-    else EXPECT_GE(took, 300ms) << "gave up before its time";
+    if (c.args.back() == "0")
+      EXPECT_LT(took, 300ms) << "--wait 0 waited";
+    else
+      EXPECT_GE(took, 300ms) << "gave up before its time";
   }
   // Once the file is closed the same command goes on.
   EXPECT_EQ(RunHere({"add", "sysop", "files/news.txt", "--wait", "0"}).status, 0);
@@ -102,8 +104,8 @@ TEST_F(CliWait, AnotherCopysStepOutlastsTheWait) {
   ASSERT_GE(lock, 0);
   std::filesystem::remove(dir / "QMRL.LST");  // a list being made: the reader waits for the step
   const std::string before = Files();
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"add", "sysop", "files/news.txt", "--wait", "0.5"},
-                                               {"list", "--wait", "0"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"add", "sysop", "files/news.txt", "--wait", "0.5"}, {"list", "--wait", "0"}}) {
     SCOPED_TRACE(args[0]);
     const cli::Result r = RunHere(args);
     EXPECT_EQ(r.status, 5);
@@ -124,16 +126,19 @@ TEST_F(CliWait, ASignalDuringTheWaitIsToldAsAnInterruptionWithNothingChanged) {
   const std::string before = Files();
   cli::Invocation run;
   run.program = "/bin/sh";
-  run.args = {"-c", std::string(QM_BINARY) + " add sysop files/news.txt 2>err & pid=$!\n"
-                    "until grep -q 'waiting until it is closed' err 2>/dev/null; do sleep 0.05; done\n"
-                    "kill -INT $pid; wait $pid; echo status $?; cat err"};
+  run.args = {"-c", std::string(QM_BINARY) +
+                        " add sysop files/news.txt 2>err & pid=$!\n"
+                        "until grep -q 'waiting until it is closed' err 2>/dev/null; do sleep 0.05; done\n"
+                        "kill -INT $pid; wait $pid; echo status $?; cat err"};
   run.env = Env();
   run.cwd = dir.path().string();
   const cli::Result r = cli::Execute(run);
-  EXPECT_EQ(r.out, "status 130\n"
-                   "qmparcel: QMRL.LST is open in another program (qm_e2e_tests, process " + std::to_string(getpid()) +
-                   "); waiting until it is closed . . .\n"
-                   "qmparcel: the wait was interrupted; nothing was changed.\n");
+  EXPECT_EQ(r.out,
+            "status 130\n"
+            "qmparcel: QMRL.LST is open in another program (qm_e2e_tests, process " +
+                std::to_string(getpid()) +
+                "); waiting until it is closed . . .\n"
+                "qmparcel: the wait was interrupted; nothing was changed.\n");
   std::filesystem::remove(dir / "err");
   EXPECT_EQ(Files(), before);
 }

@@ -197,11 +197,13 @@ TEST_F(CodePageBoard, NoLocaleMakesTheFacesStoreDifferentBytes) {
     std::vector<std::string> args;
     std::string input, err;
   } refused[] = {
-      {{"add", ivan.typed, "FILES/X.TXT", "--force"}, "",
+      {{"add", ivan.typed, "FILES/X.TXT", "--force"},
+       "",
        "qmparcel: add refused: the user name holds the byte 0xD0, and this locale is not UTF-8, so it cannot be "
        "told which character that is (the screen would store it in code page 866); run qmparcel in a UTF-8 locale, "
        "for instance LANG=C.UTF-8\n"},
-      {{"group", "create", "3"}, "SYSOP\nJ\u00FCrgen\n",
+      {{"group", "create", "3"},
+       "SYSOP\nJ\u00FCrgen\n",
        "qmparcel: group create refused: name 2 holds the byte 0xC3, and this locale is not UTF-8, so it cannot be "
        "told which character that is (the screen would store it in code page 866); run qmparcel in a UTF-8 locale, "
        "for instance LANG=C.UTF-8\n"},
@@ -344,7 +346,8 @@ TEST_F(CodePageBoard, ADosProgramReadsTheCommandLinesCyrillicEntry) {
                             ",FILES/X.TXT,NO\r\n2,\u041E\u041B\u0415\u0413," + news + ",NO\r\n");
   const cli::Result again = cli::Execute({"add", kBoards[0].typed, news}, env, dir.path().string());
   EXPECT_EQ(again.err, "") << "the file the DOS program's entry names is found";
-  EXPECT_EQ(dir.Read("QMRL.LST").substr(2 * 71 + 31, 15), std::string("\x0E" "C:\\\x8D\x8E\x82\x8E\x91\x92\x88.TXT"));
+  EXPECT_EQ(dir.Read("QMRL.LST").substr(2 * 71 + 31, 15), std::string("\x0E"
+                                                                      "C:\\\x8D\x8E\x82\x8E\x91\x92\x88.TXT"));
 }
 
 }  // namespace

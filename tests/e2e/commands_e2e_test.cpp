@@ -134,7 +134,8 @@ TEST_F(Commands, AChangeOnABoardThatCannotBeLockedEndsInTheReportWithTheWayOn) {
   const std::string sentence = board::ReadBytes(dir / "sentence.txt");
   EXPECT_NE(sentence.find("could not lock the board directory " + dir.path().string() +
                           ": .qmparcel cannot be made or opened (Permission denied)"),
-            std::string::npos) << sentence;
+            std::string::npos)
+      << sentence;
   EXPECT_NE(sentence.find("set QMPARCEL_LOCK=off"), std::string::npos) << sentence;
   EXPECT_EQ(std::filesystem::file_size(dir / "QMRL.LST"), 0u);
 }

@@ -52,7 +52,8 @@ std::string Configuration(const fs::path& board, const fs::path& program, const 
   conf << "d:\\" << program.filename().string() << " " << args << "\n";
   // `if errorlevel N` holds for N and over, so the last one that writes
   // leaves the errorlevel itself (up to 9).
-  for (int level = 1; level <= 9; ++level) conf << "if errorlevel " << level << " echo " << level << " >e:\\LEVEL.TXT\n";
+  for (int level = 1; level <= 9; ++level)
+    conf << "if errorlevel " << level << " echo " << level << " >e:\\LEVEL.TXT\n";
   conf << "echo ended >e:\\ENDED.TXT\n";
   conf << "exit\n";
   return conf.str();
@@ -136,12 +137,11 @@ bool Run::Running() {
     if (name != "ERR.FLG" && fs::exists(board_ / "ERR.FLG"))
       return ::testing::AssertionFailure() << "the DOS program failed (ERR.FLG) before " << name << "\n" << Report();
     if (!Running())
-      return ::testing::AssertionFailure() << "DOSBox ended before the DOS program made " << name << "\n"
-                                           << Report();
+      return ::testing::AssertionFailure() << "DOSBox ended before the DOS program made " << name << "\n" << Report();
     if (std::chrono::steady_clock::now() > deadline)
-      return ::testing::AssertionFailure() << "the DOS program did not make " << name << " within "
-                                           << timeout.count() << " ms\n"
-                                           << Report();
+      return ::testing::AssertionFailure()
+             << "the DOS program did not make " << name << " within " << timeout.count() << " ms\n"
+             << Report();
     std::this_thread::sleep_for(10ms);
   }
 }
@@ -168,14 +168,14 @@ int Run::ErrorLevel() const {
 }
 
 bool Run::HasOpen(const fs::path& path) const {
-  struct stat target{};
+  struct stat target {};
   if (pid_ <= 0 || stat(path.c_str(), &target) != 0) return false;
   const std::string fds = "/proc/" + std::to_string(pid_) + "/fd";
   DIR* dir = opendir(fds.c_str());
   if (dir == nullptr) return false;
   bool found = false;
   while (dirent* entry = readdir(dir)) {
-    struct stat open_file{};
+    struct stat open_file {};
     if (entry->d_name[0] == '.') continue;
     if (stat((fds + "/" + entry->d_name).c_str(), &open_file) == 0 && open_file.st_dev == target.st_dev &&
         open_file.st_ino == target.st_ino)
@@ -188,9 +188,12 @@ bool Run::HasOpen(const fs::path& path) const {
 std::string Run::Report() const {
   std::ostringstream report;
   report << "dosbox: " << (kDosBox.empty() ? "(none found)" : kDosBox) << "; ";
-  if (pid_ <= 0) report << "not started";
-  else if (status_ < 0) report << "pid " << pid_ << ", still running";
-  else report << "pid " << pid_ << ", ended with status " << status_;
+  if (pid_ <= 0)
+    report << "not started";
+  else if (status_ < 0)
+    report << "pid " << pid_ << ", still running";
+  else
+    report << "pid " << pid_ << ", ended with status " << status_;
   if (!board_.empty() && fs::exists(board_ / "ERR.FLG")) report << "; the DOS program left ERR.FLG";
   const int level = ErrorLevel();
   if (level >= 0) report << "; the DOS program's errorlevel " << level;

@@ -54,8 +54,7 @@ class Run {
   // Start DOSBox on board_dir as C: running the .COM at program (a host
   // path, its name 8.3) with args as its command tail. The pid of DOSBox, or
   // -1 when it could not even be started (the next wait says why).
-  pid_t Start(const std::filesystem::path& board_dir, const std::filesystem::path& program,
-              const std::string& args);
+  pid_t Start(const std::filesystem::path& board_dir, const std::filesystem::path& program, const std::string& args);
 
   // Wait until the DOS side has made the file name on C:. Fails, with
   // DOSBox's output, when DOSBox ends first or the time runs out.

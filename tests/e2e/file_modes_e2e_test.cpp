@@ -118,7 +118,8 @@ TEST_F(BoardModes, UnwritableListIsViewedButNotChanged) {
       ASSERT_TRUE(files::RunStepsUntilEnd(p, change));
       EXPECT_EQ(p.WaitExit(), refused);
       ExpectModesRestored(p);
-      EXPECT_EQ(board::ReadBytes(dir / "stdout").substr(0, 21), "Runtime error " + std::to_string(1000 + refused).substr(1) + " at ");
+      EXPECT_EQ(board::ReadBytes(dir / "stdout").substr(0, 21),
+                "Runtime error " + std::to_string(1000 + refused).substr(1) + " at ");
       EXPECT_EQ(board::ReadBytes(board / "QMRL.LST"), list);
       EXPECT_EQ(board::ReadBytes(board / "QMRL.BAK"), backup);
     }

@@ -44,7 +44,8 @@ inline char ProcessState(pid_t pid) {
 
 // Wait until the program has stopped itself; the screen is in the message when it never does.
 inline ::testing::AssertionResult Stopped(PtyProgram& p, milliseconds timeout = kDefaultTimeout) {
-  ::testing::AssertionResult result = p.WaitUntil([&] { return ProcessState(p.Pid()) == 't' || ProcessState(p.Pid()) == 'T'; }, timeout);
+  ::testing::AssertionResult result =
+      p.WaitUntil([&] { return ProcessState(p.Pid()) == 't' || ProcessState(p.Pid()) == 'T'; }, timeout);
   if (!result) result << "\nthe program never stopped at the planned moment";
   return result;
 }
@@ -61,7 +62,8 @@ struct Script {
 };
 
 // Wait for a step's text: the menu's prompt, or text anywhere on the screen.
-inline ::testing::AssertionResult Reached(PtyProgram& p, const std::string& wait, milliseconds timeout = kDefaultTimeout) {
+inline ::testing::AssertionResult Reached(PtyProgram& p, const std::string& wait,
+                                          milliseconds timeout = kDefaultTimeout) {
   if (!wait.empty()) return p.WaitUntil([&] { return p.FindRow(wait) >= 0; }, timeout);
   const int len = static_cast<int>(e2e::kMenuPrompt.size());
   return p.WaitUntil(
@@ -126,7 +128,9 @@ inline ::testing::AssertionResult Finished(PtyProgram& p, const Script& s, milli
 // The scripts of the commands, with the operator's answers.
 inline Script AddScript(const std::string& user, const std::string& file, const std::string& del,
                         bool file_missing = false) {
-  Script s{{{"", "a"}, {"Enter User Name: ", user + "\r"}, {"File To Send: ", file + "\r"},
+  Script s{{{"", "a"},
+            {"Enter User Name: ", user + "\r"},
+            {"File To Send: ", file + "\r"},
             {"Delete File After Sending? [y/N] ", del}},
            ""};
   if (file_missing) s.steps.push_back({"Do you wish to proceed anyway? (y/N) ", "y"});
@@ -135,11 +139,11 @@ inline Script AddScript(const std::string& user, const std::string& file, const 
 inline Script ClearScript(const std::string& user) {
   return {{{"", "c"}, {"Enter User Name to Delete Flags: ", user + "\r"}}, ""};
 }
-inline Script DeleteAllScript() {
-  return {{{"", "d"}, {"[y/n]? ", "y"}}, "Press Any Key to Continue. . ."};
-}
+inline Script DeleteAllScript() { return {{{"", "d"}, {"[y/n]? ", "y"}}, "Press Any Key to Continue. . ."}; }
 inline Script GroupFlagScript(char group, const std::string& file, const std::string& del) {
-  return {{{"", "g"}, {"Enter [1..5] ", std::string(1, group)}, {"or <ENTER> to Return to Menu: ", file + "\r"},
+  return {{{"", "g"},
+           {"Enter [1..5] ", std::string(1, group)},
+           {"or <ENTER> to Return to Menu: ", file + "\r"},
            {"Delete File After Sending? [y/N] ", del}},
           "Press Any Key to Continue. . ."};
 }
@@ -177,7 +181,8 @@ struct ListModel {
   std::optional<std::string> lst, bak;
 
   void Add(const std::string& user, const std::string& file, const std::string& del) {
-    lst = lst.value_or("") + e2e::Entry(Upper(user), Upper(file).substr(0, 35), del == "y" || del == "Y" ? "YES" : "NO");
+    lst =
+        lst.value_or("") + e2e::Entry(Upper(user), Upper(file).substr(0, 35), del == "y" || del == "Y" ? "YES" : "NO");
   }
   void Clear(const std::string& user) {
     bak = lst.value_or("");
@@ -234,9 +239,7 @@ class Tmpfs {
   const std::string& Reason() const { return reason_; }
   const fs::path& path() const { return where_; }
   // Make the mount read-only; false when that is refused.
-  bool RemountReadOnly() const {
-    return mount("tmpfs", where_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
+  bool RemountReadOnly() const { return mount("tmpfs", where_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
 
  private:
   TestDir dir_;

@@ -40,8 +40,8 @@ TEST_F(GroupText, LineEndsOfEveryKindGiveTheSameNames) {
     ASSERT_GT(first, 0);
     std::string want;
     for (size_t i = 0; i < row.names.size(); ++i) {
-      EXPECT_EQ(p.RowText(first + static_cast<int>(i)), std::string(22, ' ') + row.names[i] +
-                                                             std::string(58 - row.names[i].size(), ' '));
+      EXPECT_EQ(p.RowText(first + static_cast<int>(i)),
+                std::string(22, ' ') + row.names[i] + std::string(58 - row.names[i].size(), ' '));
       want += Entry(files::Upper(row.names[i]), "HERE.ZIP", "NO");
     }
     EXPECT_EQ(p.RowText(first + static_cast<int>(row.names.size())), std::string(80, ' '));
@@ -59,11 +59,14 @@ TEST_F(GroupText, LineEndsOfEveryKindGiveTheSameNames) {
 // another file or none, so A and G always warn, showing the whole typed
 // name, whichever file exists; going on stores the first 35.
 TEST_F(GroupText, LongFileToSendIsAlwaysWarnedAboutAsTyped) {
-  const std::string kept = "FILES\\ABCDEFGHIJKLMNOPQRSTUVWXYZ012";  // 35 characters
+  const std::string kept = "FILES\\ABCDEFGHIJKLMNOPQRSTUVWXYZ012";    // 35 characters
   const std::string typed = "files\\abcdefghijklmnopqrstuvwxyz0123";  // 36, folded when stored
   const std::string proceed = "Do you wish to proceed anyway? (y/N) ";
-  const files::Script flag_group = {{{"", "g"}, {"Enter [1..5] ", "1"}, {"or <ENTER> to Return to Menu: ", typed + "\r"},
-                                     {proceed, "y"}, {"Delete File After Sending? [y/N] ", "y"}},
+  const files::Script flag_group = {{{"", "g"},
+                                     {"Enter [1..5] ", "1"},
+                                     {"or <ENTER> to Return to Menu: ", typed + "\r"},
+                                     {proceed, "y"},
+                                     {"Delete File After Sending? [y/N] ", "y"}},
                                     "Press Any Key to Continue. . ."};
   struct Row {
     const char* name;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/statvfs.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -14,7 +15,6 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <sys/statvfs.h>
 #include <vector>
 
 #include "cli_board.h"
@@ -83,13 +83,15 @@ TEST_F(History, DeleteAllByMistakeComesBackWholeWithItsModeAndTheJournalSaysWho)
   EXPECT_EQ(asked.status, 0) << "a preview refuses nothing";
   EXPECT_NE(asked.out.find("put QMRL.LST back as it was before change 1"), std::string::npos) << asked.out;
   EXPECT_NE(asked.out.find("3 entries, now no file.\nNo later change to QMRL.LST is taken back with it.\n"),
-            std::string::npos) << asked.out;
+            std::string::npos)
+      << asked.out;
   EXPECT_FALSE(dir.Exists("QMRL.LST")) << "without --yes nothing changes";
 
   const Result done = Run({"restore", "1", "--yes"});
   EXPECT_EQ(done.status, 0) << done.err;
-  EXPECT_EQ(done.out, "QMRL.LST is back as it was before change 1: 3 entries.\n"
-                      "Change 2 takes this back: qmparcel restore 2\n");
+  EXPECT_EQ(done.out,
+            "QMRL.LST is back as it was before change 1: 3 entries.\n"
+            "Change 2 takes this back: qmparcel restore 2\n");
   EXPECT_EQ(dir.Read("QMRL.LST"), kAlice + kBob + kSysop);
   EXPECT_EQ(ModeOf(dir / "QMRL.LST"), 0640u);
   EXPECT_EQ(LastWhat(), "restore QMRL.LST put back as before change 1: 3 entries; no file before");
@@ -153,14 +155,21 @@ TEST_F(History, RestoreRefusesWhatItCannotPutBack) {
     std::string err;
     int status;
   } cases[] = {
-      {{"restore", "9", "--yes"}, "qmparcel: restore refused: the history has no change 9 ('qmparcel history' lists them)\n", 1},
-      {{"restore", "1", "--yes"}, "qmparcel: restore refused: change 1 (add) replaced no file, so there is nothing to put "
-                                  "back; qmparcel remove SYSOP FILES/NEWS.TXT takes out the entry it added\n", 1},
+      {{"restore", "9", "--yes"},
+       "qmparcel: restore refused: the history has no change 9 ('qmparcel history' lists them)\n",
+       1},
+      {{"restore", "1", "--yes"},
+       "qmparcel: restore refused: change 1 (add) replaced no file, so there is nothing to put "
+       "back; qmparcel remove SYSOP FILES/NEWS.TXT takes out the entry it added\n",
+       1},
       {{"restore", "3", "--yes"},
-       "qmparcel: restore refused: the snapshot of change 3, .qmparcel/history/000003.LST, is missing\n", 1},
+       "qmparcel: restore refused: the snapshot of change 3, .qmparcel/history/000003.LST, is missing\n",
+       1},
       {{"restore", "2", "--yes"}, "", 0},
-      {{"restore", "0"}, "qmparcel: NUMBER is the number of a change, as 'qmparcel history' shows it\n"
-                         "usage: qmparcel [-C DIR] restore NUMBER [--yes] [--wait SECONDS]\n", 2},
+      {{"restore", "0"},
+       "qmparcel: NUMBER is the number of a change, as 'qmparcel history' shows it\n"
+       "usage: qmparcel [-C DIR] restore NUMBER [--yes] [--wait SECONDS]\n",
+       2},
   };
   for (const auto& c : cases) {
     const Result r = Run(c.args);
@@ -192,33 +201,39 @@ void SetJournalTimes(const fs::path& board) {
 // and says which changes went with it.
 TEST_F(History, ARestorePreviewNamesEveryLaterChangeItTakesBack) {
   dir.Write("QMRL.LST", kAlice + kBob + kSysop + kSysop);
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"add", "carol king", "files/news.txt"},     // 1
-           {"clear", "sysop"},                          // 2: 5 entries, then 3
-           {"add", "sysop", "files/news.txt"},          // 3
-           {"group", "create", "2", "Ann"},             // 4: another file
-           {"remove", "bob marley", "files/news.txt"},  // 5
-           {"add", "alice cooper", "files/news.txt"}})  // 6
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"add", "carol king", "files/news.txt"},     // 1
+                                             {"clear", "sysop"},                          // 2: 5 entries, then 3
+                                             {"add", "sysop", "files/news.txt"},          // 3
+                                             {"group", "create", "2", "Ann"},             // 4: another file
+                                             {"remove", "bob marley", "files/news.txt"},  // 5
+                                             {"add", "alice cooper", "files/news.txt"}})  // 6
     ASSERT_EQ(Run(args).status, 0) << args[0];
   SetJournalTimes(dir.path());
   const std::string list = dir.Read("QMRL.LST"), user = Journal()[0][2];
   const Result preview = Run({"restore", "2"}, {{"TZ", "XYZ-2"}});
   EXPECT_EQ(preview.status, 0);
   EXPECT_EQ(preview.err, "");
-  EXPECT_EQ(preview.out,
-            "qmparcel restore 2 would put QMRL.LST back as it was before change 2 (clear by " + user +
-                " at 2026-12-23T12:15:02+02:00): 5 entries, now 4 entries.\n"
-                "It takes back with it the 3 later changes to QMRL.LST:\n"
-                "  3  2026-12-23T12:15:03+02:00  " + user + "  add  added 1 entry: SYSOP, FILES/NEWS.TXT, delete NO\n"
-                "  5  2026-12-23T12:15:05+02:00  " + user + "  remove  removed 1 entry of BOB MARLEY for FILES/NEWS.TXT\n"
-                "  6  2026-12-23T12:15:06+02:00  " + user + "  add  added 1 entry: ALICE COOPER, FILES/NEWS.TXT, delete NO\n"
-                "The restore is itself recorded as a change, which a restore of its number takes back.\n"
-                "--yes does it: qmparcel restore 2 --yes\n");
+  EXPECT_EQ(preview.out, "qmparcel restore 2 would put QMRL.LST back as it was before change 2 (clear by " + user +
+                             " at 2026-12-23T12:15:02+02:00): 5 entries, now 4 entries.\n"
+                             "It takes back with it the 3 later changes to QMRL.LST:\n"
+                             "  3  2026-12-23T12:15:03+02:00  " +
+                             user +
+                             "  add  added 1 entry: SYSOP, FILES/NEWS.TXT, delete NO\n"
+                             "  5  2026-12-23T12:15:05+02:00  " +
+                             user +
+                             "  remove  removed 1 entry of BOB MARLEY for FILES/NEWS.TXT\n"
+                             "  6  2026-12-23T12:15:06+02:00  " +
+                             user +
+                             "  add  added 1 entry: ALICE COOPER, FILES/NEWS.TXT, delete NO\n"
+                             "The restore is itself recorded as a change, which a restore of its number takes back.\n"
+                             "--yes does it: qmparcel restore 2 --yes\n");
   EXPECT_EQ(dir.Read("QMRL.LST"), list) << "a preview changes nothing";
 
   const Result done = Run({"restore", "2", "--yes"});
-  EXPECT_EQ(done.out, "QMRL.LST is back as it was before change 2: 5 entries, taking back changes 3, 5 and 6 with "
-                      "it.\nChange 7 takes this back: qmparcel restore 7\n");
+  EXPECT_EQ(done.out,
+            "QMRL.LST is back as it was before change 2: 5 entries, taking back changes 3, 5 and 6 with "
+            "it.\nChange 7 takes this back: qmparcel restore 7\n");
   EXPECT_EQ(dir.Read("QMRL.LST"), kAlice + kBob + kSysop + kSysop + E("CAROL KING", "FILES/NEWS.TXT", "NO"));
   EXPECT_EQ(dir.Read("QMRLGRP.2"), "Ann\r\n") << "another file's change stays";
   const Result again = Run({"restore", "7"});
@@ -274,8 +289,9 @@ TEST_F(History, ListedByUserFileAndTimeInTheLocalZone) {
   const Result text = Run({"history", "--file", "QMRLGRP.2"}, {{"TZ", "XYZ-2"}});
   EXPECT_EQ(text.out, "2  2026-12-23T00:30:00+02:00  sysop  cli  group create  QMRLGRP.2  created with 1 name\n");
   const Result csv = Run({"history", "--file", "QMRLGRP.2", "--format", "csv"}, {{"TZ", "XYZ-2"}});
-  EXPECT_EQ(csv.out, "number,time,user,face,command,file,change,snapshot\r\n"
-                     "2,2026-12-22T22:30:00Z,sysop,cli,group create,QMRLGRP.2,created with 1 name,none\r\n");
+  EXPECT_EQ(csv.out,
+            "number,time,user,face,command,file,change,snapshot\r\n"
+            "2,2026-12-22T22:30:00Z,sysop,cli,group create,QMRLGRP.2,created with 1 name,none\r\n");
 }
 
 TEST_F(History, TheOldestSnapshotsArePrunedAndTheirLinesMarked) {
@@ -290,7 +306,8 @@ TEST_F(History, TheOldestSnapshotsArePrunedAndTheirLinesMarked) {
   EXPECT_FALSE(dir.Exists(".qmparcel/history/000001.LST"));
   EXPECT_TRUE(dir.Exists(".qmparcel/history/000002.LST"));
   EXPECT_EQ(Run({"restore", "1"}).err,
-            "qmparcel: restore refused: the snapshot of change 1 was pruned: the history keeps the last 100, at most 64 MiB\n");
+            "qmparcel: restore refused: the snapshot of change 1 was pruned: the history keeps the last 100, at most "
+            "64 MiB\n");
   EXPECT_NE(Run({"check"}).out.find("/.qmparcel/history, 100 snapshots of 6.9 KiB in all\n"), std::string::npos);
 }
 
@@ -379,7 +396,8 @@ TEST_F(History, WhatIsNoDirectoryInTheLocksPlaceRefusesEveryChange) {
       {"a named pipe", [&] { ASSERT_EQ(mkfifo((dir / ".qmparcel").c_str(), 0644), 0); },
        ".qmparcel is not a directory"},
       {"a file", [&] { dir.Write(".qmparcel", "x"); }, ".qmparcel is not a directory"},
-      {"a link as the lock file", [&] {
+      {"a link as the lock file",
+       [&] {
          fs::create_directory(dir / ".qmparcel");
          fs::create_symlink(outside / "lock", dir / ".qmparcel/lock");
        },
@@ -412,8 +430,9 @@ TEST_F(History, AReadOnlyHistoryAndAFullDiskAreToldOnce) {
   dir.Write("QMRL.LST", kAlice);
   Result r = Run({"add", "sysop", "files/news.txt"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "qmparcel: could not write the history in .qmparcel/history: could not write the journal: "
-                   "Read-only file system; the change is made all the same, without its record.\n");
+  EXPECT_EQ(r.err,
+            "qmparcel: could not write the history in .qmparcel/history: could not write the journal: "
+            "Read-only file system; the change is made all the same, without its record.\n");
   EXPECT_EQ(dir.Read("QMRL.LST"), kAlice + kSysop);
   umount2((dir / ".qmparcel/history").c_str(), MNT_DETACH);
 
@@ -445,8 +464,9 @@ TEST_F(History, AJournalEditedOrCutByHandIsToldAndNumberingGoesOn) {
   EXPECT_EQ(What(lines[4]), "clear QMRL.LST removed 2 entries of SYSOP; snapshot stored");
   const Result listed = Run({"history", "--format", "csv"});
   EXPECT_EQ(listed.status, 0);
-  EXPECT_EQ(listed.err, "qmparcel: 2 lines (the first is line 1) of .qmparcel/history/journal left out: no change, "
-                        "but cut short or edited by hand\n");
+  EXPECT_EQ(listed.err,
+            "qmparcel: 2 lines (the first is line 1) of .qmparcel/history/journal left out: no change, "
+            "but cut short or edited by hand\n");
   EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 4);
   EXPECT_EQ(Run({"restore", "3", "--yes"}).status, 0);
   EXPECT_EQ(dir.Read("QMRL.LST"), kAlice + kSysop + kSysop);
@@ -460,7 +480,8 @@ TEST_F(History, TheListingShowsEachFieldAsItsFormatWants) {
   dir.Write(".qmparcel/history/journal",
             "2026-12-23T10:15:02Z\t1\tsysop\tcli\tadd\tQMRL.LST\tadded CAF\\x82, \"Q\", a\\x07b\n"
             "2026-12-23T10:15:03Z\t2\tb\\x09c\tscreen\tC\tQMRL.LST\tremoved 2 of BOB; snapshot stored\n"
-            "2026-12-23T10:15:04Z\t3\tsysop\tcli\tclear\tQMRL.LST\t" + pruned + "; snapshot pruned\n");
+            "2026-12-23T10:15:04Z\t3\tsysop\tcli\tclear\tQMRL.LST\t" +
+                pruned + "; snapshot pruned\n");
   dir.Write(".qmparcel/history/000002.LST", "");
   auto utf8 = Env();
   utf8["LC_ALL"] = "C.UTF-8";
@@ -472,19 +493,22 @@ TEST_F(History, TheListingShowsEachFieldAsItsFormatWants) {
       {"text",
        "1  2026-12-23T10:15:02+00:00  sysop  cli  add  QMRL.LST  added CAF\u00e9, \"Q\", a\\x07b\n"
        "2  2026-12-23T10:15:03+00:00  b\\x09c  screen  C  QMRL.LST  removed 2 of BOB  (snapshot kept)\n"
-       "3  2026-12-23T10:15:04+00:00  sysop  cli  clear  QMRL.LST  " + pruned + "  (snapshot pruned)\n"},
+       "3  2026-12-23T10:15:04+00:00  sysop  cli  clear  QMRL.LST  " +
+           pruned + "  (snapshot pruned)\n"},
       {"csv",
        "number,time,user,face,command,file,change,snapshot\r\n"
        "1,2026-12-23T10:15:02Z,sysop,cli,add,QMRL.LST,\"added CAF\u00e9, \"\"Q\"\", a\\x07b\",none\r\n"
        "2,2026-12-23T10:15:03Z,b\\x09c,screen,C,QMRL.LST,removed 2 of BOB,kept\r\n"
-       "3,2026-12-23T10:15:04Z,sysop,cli,clear,QMRL.LST," + pruned + ",pruned\r\n"},
+       "3,2026-12-23T10:15:04Z,sysop,cli,clear,QMRL.LST," +
+           pruned + ",pruned\r\n"},
       {"json",
        "[\n{\"number\":1,\"time\":\"2026-12-23T10:15:02Z\",\"user\":\"sysop\",\"face\":\"cli\",\"command\":\"add\","
        "\"file\":\"QMRL.LST\",\"change\":\"added CAF\u00e9, \\\"Q\\\", a\\u0007b\",\"snapshot\":\"none\"},\n"
        "{\"number\":2,\"time\":\"2026-12-23T10:15:03Z\",\"user\":\"b\\u0009c\",\"face\":\"screen\",\"command\":\"C\","
        "\"file\":\"QMRL.LST\",\"change\":\"removed 2 of BOB\",\"snapshot\":\"kept\"},\n"
        "{\"number\":3,\"time\":\"2026-12-23T10:15:04Z\",\"user\":\"sysop\",\"face\":\"cli\",\"command\":\"clear\","
-       "\"file\":\"QMRL.LST\",\"change\":\"" + pruned + "\",\"snapshot\":\"pruned\"}\n]\n"},
+       "\"file\":\"QMRL.LST\",\"change\":\"" +
+           pruned + "\",\"snapshot\":\"pruned\"}\n]\n"},
   };
   for (const auto& c : cases) {
     const Result listed = cli::Execute({"history", "--format", c.format}, utf8, dir.path().string());
@@ -519,7 +543,9 @@ class ScreenHistory : public BoardSession {
     EXPECT_EQ(p.WaitExit(), 0);
     return p.Received();
   }
-  Result Cli(std::vector<std::string> args) const { return cli::Execute(std::move(args), Options().env, dir.path().string()); }
+  Result Cli(std::vector<std::string> args) const {
+    return cli::Execute(std::move(args), Options().env, dir.path().string());
+  }
 };
 
 TEST_F(ScreenHistory, TheScreensAreNotAByteDifferentAndEveryStepIsRecorded) {
@@ -565,7 +591,8 @@ TEST_F(ScreenHistory, AClearWithATypoTwiceThenTheFirstRealClearTakenBack) {
     p.Send("q");
     EXPECT_EQ(p.WaitExit(), 0);
   }
-  EXPECT_EQ(board::ReadBytes(dir / "QMRL.BAK"), E("ALICE COOPER", "HERE.ZIP", "YES")) << "the real clear's backup is gone";
+  EXPECT_EQ(board::ReadBytes(dir / "QMRL.BAK"), E("ALICE COOPER", "HERE.ZIP", "YES"))
+      << "the real clear's backup is gone";
   const Result r = Cli({"restore", "1", "--yes"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(board::ReadBytes(dir / "QMRL.LST"), list);

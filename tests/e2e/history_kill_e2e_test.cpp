@@ -144,7 +144,8 @@ class HistoryKilledAt : public HistoryKilled, public ::testing::WithParamInterfa
     EXPECT_FALSE(dir.Exists("QMRL.NEW"));
     const std::optional<std::string> now = List();
     const auto lines = Lines(dir.path());
-    const std::string snapshot = ".qmparcel/history/" + std::string(6 - std::to_string(o.lines_before + 1).size(), '0') +
+    const std::string snapshot = ".qmparcel/history/" +
+                                 std::string(6 - std::to_string(o.lines_before + 1).size(), '0') +
                                  std::to_string(o.lines_before + 1) + ".LST";
     made = now == o.after;
     if (made) {
@@ -178,7 +179,8 @@ TEST_P(HistoryKilledAt, EachStepAndSeededMomentsLeaveTheHistoryTrue) {
   std::mt19937 rng(kSeed);
   std::uniform_real_distribution<double> within(0.0, 1.0);
   for (int i = 0; i < kMoments; ++i) {
-    const microseconds moment{static_cast<long>(static_cast<double>(o.span.count()) * 1.5 * (i + within(rng)) / kMoments)};
+    const microseconds moment{
+        static_cast<long>(static_cast<double>(o.span.count()) * 1.5 * (i + within(rng)) / kMoments)};
     SCOPED_TRACE("killed " + std::to_string(moment.count()) + " us after the start");
     Prepare(s);
     const pid_t pid = Start(s.command, "");
@@ -195,12 +197,18 @@ const std::vector<std::string> kAdd = {"add", "sysop", "files/news.txt"};
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, HistoryKilledAt,
-    ::testing::Values(
-        Scenario{"clear", {kAdd}, {"clear", "alice cooper"},
-                 {"write-to:pending", "rename-to:QMRL.BAK", "rename-to:QMRL.LST", "write-to:journal"}},
-        Scenario{"delete_all", {kAdd}, {"delete-all", "--yes"}, {"write-to:pending", "unlink-of:QMRL.LST", "write-to:journal"}},
-        Scenario{"restore", {kAdd, {"clear", "alice cooper"}}, {"restore", "2", "--yes"},
-                 {"write-to:pending", "write-to:restore.new", "rename-to:QMRL.LST", "write-to:journal"}}),
+    ::testing::Values(Scenario{"clear",
+                               {kAdd},
+                               {"clear", "alice cooper"},
+                               {"write-to:pending", "rename-to:QMRL.BAK", "rename-to:QMRL.LST", "write-to:journal"}},
+                      Scenario{"delete_all",
+                               {kAdd},
+                               {"delete-all", "--yes"},
+                               {"write-to:pending", "unlink-of:QMRL.LST", "write-to:journal"}},
+                      Scenario{"restore",
+                               {kAdd, {"clear", "alice cooper"}},
+                               {"restore", "2", "--yes"},
+                               {"write-to:pending", "write-to:restore.new", "rename-to:QMRL.LST", "write-to:journal"}}),
     [](const ::testing::TestParamInfo<Scenario>& param) { return std::string(param.param.name); });
 
 // ---- Two copies and cron at once ----

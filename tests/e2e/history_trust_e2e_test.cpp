@@ -39,9 +39,7 @@ uid_t OwnerOf(const fs::path& path) {
 
 class HistoryTrust : public cli::Board {
  protected:
-  void Plant(const std::string& name, const std::string& bytes) const {
-    dir.Write(".qmparcel/history/" + name, bytes);
-  }
+  void Plant(const std::string& name, const std::string& bytes) const { dir.Write(".qmparcel/history/" + name, bytes); }
   TestDir outside;
 };
 
@@ -51,13 +49,14 @@ class HistoryTrust : public cli::Board {
 TEST_F(HistoryTrust, APlantedPendingRecordPutsNothingOutsideTheBoard) {
   dir.Write("QMRL.LST", kBob);
   const std::string target = (outside.path() / "QMRL.LST").string();
-  const std::vector<std::string> names = {target, "../QMRL.LST", "..\\QMRL.LST", "FILES/QMRL.LST",
-                                          "QMUSERS.PTR", "QMRL.LST/.."};
+  const std::vector<std::string> names = {target,           "../QMRL.LST", "..\\QMRL.LST",
+                                          "FILES/QMRL.LST", "QMUSERS.PTR", "QMRL.LST/.."};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     Plant("pending", PendingNaming(name, dir / "QMRL.LST"));
     Plant("restore.new", kEvil);
-    for (const std::vector<std::string>& command : {std::vector<std::string>{"list"}, {"add", "sysop", "files/news.txt"}})
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"list"}, {"add", "sysop", "files/news.txt"}})
       EXPECT_EQ(RunHere(command).status, 0);
     EXPECT_TRUE(fs::is_empty(outside.path()));
     EXPECT_FALSE(dir.Exists("QMUSERS.PTR.new"));
@@ -76,8 +75,9 @@ TEST_F(HistoryTrust, ARestoreGivesTheListTheBoardsOwnerNotTheSnapshots) {
   ASSERT_EQ(RunHere({"add", "sysop", "files/news.txt"}).status, 0);  // the history made
   Plant("000007.LST", kEvil);
   ASSERT_EQ(chown((dir / ".qmparcel/history/000007.LST").c_str(), 31337, 31337), 0);
-  dir.Write(".qmparcel/history/journal", dir.Read(".qmparcel/history/journal") +
-                                             "2026-12-23T10:15:02Z\t7\tbbs\tcli\tclear\tQMRL.LST\tremoved; snapshot stored\n");
+  dir.Write(".qmparcel/history/journal",
+            dir.Read(".qmparcel/history/journal") +
+                "2026-12-23T10:15:02Z\t7\tbbs\tcli\tclear\tQMRL.LST\tremoved; snapshot stored\n");
   const cli::Result r = RunHere({"restore", "7", "--yes"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dir.Read("QMRL.LST"), kEvil);
@@ -108,7 +108,7 @@ TEST_F(HistoryTrust, AHistoryEveryUserMayWriteIsNotUsed) {
 TEST_F(HistoryTrust, EveryChangeIsNumberedOnceWhateverTheJournalsEnd) {
   dir.Write("QMRL.LST", kBob);
   ASSERT_EQ(RunHere({"group", "create", "1", "Carol King"}).status, 0);  // change 1
-  ASSERT_EQ(RunHere({"group", "purge", "1"}).status, 0);                // change 2, with a snapshot
+  ASSERT_EQ(RunHere({"group", "purge", "1"}).status, 0);                 // change 2, with a snapshot
   const std::string journal = dir.Read(".qmparcel/history/journal");
   const size_t last = journal.rfind('\n', journal.size() - 2) + 1;
   int faults = 0;
@@ -119,7 +119,8 @@ TEST_F(HistoryTrust, EveryChangeIsNumberedOnceWhateverTheJournalsEnd) {
     // A line cut short may be lost as a change; but no number is given twice,
     // so restore 2 finds the purge, or no change 2 at all, never the clear.
     const cli::Result restore = RunHere({"restore", "2"});
-    faults += restore.err.find("replaced no file") != std::string::npos || Count(RunHere({"history", "--format", "csv"}).out, "\n3,") != 1;
+    faults += restore.err.find("replaced no file") != std::string::npos ||
+              Count(RunHere({"history", "--format", "csv"}).out, "\n3,") != 1;
     fs::remove_all(dir / ".qmparcel/history/000003.LST");
   }
   EXPECT_EQ(faults, 0) << "of " << journal.size() - last - 1 << " cut offsets";

@@ -136,8 +136,10 @@ TEST_F(KilledMidWork, ClearingAUserFromAFullListAlwaysLeavesTheOldListRecoverabl
       EXPECT_FALSE(Has("QMRL.NEW"));
     }
   }
-  std::printf("[ moments  ] clear of 32,767 entries took %ld us; killed before the backup's name %d, "
-              "between it and the new list's %d, after it %d\n", static_cast<long>(span.count()), before, between, after);
+  std::printf(
+      "[ moments  ] clear of 32,767 entries took %ld us; killed before the backup's name %d, "
+      "between it and the new list's %d, after it %d\n",
+      static_cast<long>(span.count()), before, between, after);
 }
 
 // Board for G: a list of 100 entries and a group of 5,000 names.
@@ -204,8 +206,10 @@ TEST_F(KilledMidWork, FlaggingALargeGroupAlwaysKeepsTheOldListAndWholeNewEntries
     (tail.empty() ? none : tail.size() == g.added.size() ? all : some)++;
     torn += tail.size() % kRecord != 0;
   }
-  std::printf("[ moments  ] 5,000 group entries took %ld us; killed with none written %d, some %d, all %d; "
-              "a partial last record %d times\n", static_cast<long>(span.count()), none, some, all, torn);
+  std::printf(
+      "[ moments  ] 5,000 group entries took %ld us; killed with none written %d, some %d, all %d; "
+      "a partial last record %d times\n",
+      static_cast<long>(span.count()), none, some, all, torn);
 }
 
 // What the second run does after the kill, and what the list must then hold
@@ -219,12 +223,11 @@ struct FollowUp {
 
 FollowUp FollowUpFor(char command) {
   switch (command) {
-    case 'C':
-      return {"Clear", files::ClearScript("user 7"), [](files::ListModel& m) { m.Clear("user 7"); }};
+    case 'C': return {"Clear", files::ClearScript("user 7"), [](files::ListModel& m) { m.Clear("user 7"); }};
     case 'A':
-      return {"Add", files::AddScript("sysop", "here.zip", "y"), [](files::ListModel& m) { m.Add("sysop", "here.zip", "y"); }};
-    default:
-      return {"View", {{{"", "v"}}, ""}, [](files::ListModel&) {}, true};
+      return {"Add", files::AddScript("sysop", "here.zip", "y"),
+              [](files::ListModel& m) { m.Add("sysop", "here.zip", "y"); }};
+    default: return {"View", {{{"", "v"}}, ""}, [](files::ListModel&) {}, true};
   }
 }
 
@@ -325,9 +328,10 @@ TEST_P(KilledClearThenAnotherRun, NoEntryOfTheOldOrTheNewListIsLost) {
     SecondRunKeepsEverything(list, left, follow);
     if (HasFatalFailure()) return;
   }
-  std::printf("[ kills    ] %d kills of a clear of 2,000 entries (%ld us), then %s: before the renames %d, "
-              "between them %d, after them %d\n",
-              kRandomKills + kAimedKills, static_cast<long>(span.count()), follow.name, counts[0], counts[1], counts[2]);
+  std::printf(
+      "[ kills    ] %d kills of a clear of 2,000 entries (%ld us), then %s: before the renames %d, "
+      "between them %d, after them %d\n",
+      kRandomKills + kAimedKills, static_cast<long>(span.count()), follow.name, counts[0], counts[1], counts[2]);
 }
 
 // The states a kill can leave, made on disk directly, then the second run.

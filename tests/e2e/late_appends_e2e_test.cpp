@@ -102,7 +102,8 @@ class LateAppends : public cli::Board {
     if (!fs::exists(history)) return all;
     for (const auto& entry : fs::directory_iterator(history)) {
       const std::string name = entry.path().filename().string();
-      if (name.size() == 10 && (name.ends_with(".LST") || name.ends_with(".GRP"))) all += dir.Read(".qmparcel/history/" + name);
+      if (name.size() == 10 && (name.ends_with(".LST") || name.ends_with(".GRP")))
+        all += dir.Read(".qmparcel/history/" + name);
     }
     return all;
   }
@@ -276,7 +277,8 @@ TEST_F(LeaseBroken, AStepHeldPastTheLeaseBreakTimeOverwritesNothing) {
   EXPECT_EQ(list.substr(0, old_list.size()), old_list);
   EXPECT_EQ(Occurrences(list, e2e::Entry("DOSUSER", "DOS.TXT", "NO")), 1);
   int members = 0;
-  for (int i = 0; i < 5000; ++i) members += Occurrences(list, e2e::Entry("MEMBER " + std::to_string(i), "HERE.ZIP", "YES"));
+  for (int i = 0; i < 5000; ++i)
+    members += Occurrences(list, e2e::Entry("MEMBER " + std::to_string(i), "HERE.ZIP", "YES"));
   EXPECT_EQ(members, 5000);
 }
 

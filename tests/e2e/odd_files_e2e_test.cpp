@@ -58,7 +58,8 @@ Script ScriptFor(char command) {
     case 'G': return files::GroupFlagScript('1', "here.zip", "y");
     case 'C': return files::ClearScript("bob marley");
     case 'D': return files::DeleteAllScript();
-    case 'L': return {{{"", "l"}, {"Enter the Group File You Wish to List: [1..5]? ", "1"}}, "Press Any Key to Continue. . ."};
+    case 'L':
+      return {{{"", "l"}, {"Enter the Group File You Wish to List: [1..5]? ", "1"}}, "Press Any Key to Continue. . ."};
     case 'N': return files::CreateGroupScript('1', {"Ann"});
     default: return files::PurgeGroupScript('1');
   }
@@ -128,7 +129,8 @@ class OddFile : public BoardSession, public ::testing::WithParamInterface<Case> 
     for (const files::Step& step : s.steps) {
       bool seen = false;
       EXPECT_TRUE(p.WaitUntil([&] {
-        seen = step.wait.empty() ? static_cast<bool>(files::Reached(p, "", milliseconds{0})) : p.FindRow(step.wait) >= 0;
+        seen =
+            step.wait.empty() ? static_cast<bool>(files::Reached(p, "", milliseconds{0})) : p.FindRow(step.wait) >= 0;
         return seen || p.FindRow(pause) >= 0 || !p.Running();
       })) << "the program hangs";
       if (!seen) break;
@@ -194,8 +196,8 @@ TEST_P(OddFile, IsRefusedAndNothingOutsideChanges) {
 }
 
 std::vector<Case> Cases() {
-  const Use uses[] = {{"QMRL.LST", 'V'}, {"QMRL.LST", 'A'}, {"QMRL.LST", 'G'}, {"QMRL.LST", 'C'},
-                      {"QMRL.LST", 'D'}, {"QMRL.BAK", 'C'}, {"QMRL.NEW", 'C'}, {"QMRLGRP.1", 'L'},
+  const Use uses[] = {{"QMRL.LST", 'V'},  {"QMRL.LST", 'A'},  {"QMRL.LST", 'G'}, {"QMRL.LST", 'C'},
+                      {"QMRL.LST", 'D'},  {"QMRL.BAK", 'C'},  {"QMRL.NEW", 'C'}, {"QMRLGRP.1", 'L'},
                       {"QMRLGRP.1", 'G'}, {"QMRLGRP.1", 'N'}, {"QMRLGRP.1", 'P'}};
   std::vector<Case> cases;
   for (Kind kind : {Kind::LinkOutside, Kind::DanglingLink, Kind::FifoWithWriter, Kind::LinkToDevZero, Kind::CharDevice,
@@ -204,7 +206,9 @@ std::vector<Case> Cases() {
   return cases;
 }
 
-void PrintTo(const Case& c, std::ostream* out) { *out << KindName(c.kind) << " as " << c.use.file << " through " << c.use.command; }
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << KindName(c.kind) << " as " << c.use.file << " through " << c.use.command;
+}
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info_of) {
   std::string file = info_of.param.use.file;

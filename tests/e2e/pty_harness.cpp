@@ -65,9 +65,7 @@ struct CStrings {
   }
 };
 
-[[noreturn]] void Fail(const std::string& what) {
-  throw std::runtime_error(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 // In the child after fork: report errno to the parent and leave.
 [[noreturn]] void ChildFail(int report_fd) {
@@ -133,8 +131,8 @@ std::map<std::string, std::string> TerminalEnv() {
 }
 
 bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-         a.c_cflag == b.c_cflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 std::string DescribeModeDifference(const termios& a, const termios& b) {
@@ -309,9 +307,7 @@ void PtyProgram::WriteMaster(std::string_view bytes) {
   }
 }
 
-void PtyProgram::Send(std::string_view bytes) {
-  WriteMaster(bytes);
-}
+void PtyProgram::Send(std::string_view bytes) { WriteMaster(bytes); }
 
 void PtyProgram::Scribble(std::string_view bytes) {
   Pump(milliseconds{50});  // what the program sent comes first
@@ -354,8 +350,7 @@ void PtyProgram::Drain(milliseconds timeout) {
   while (!master_closed_ && Clock::now() < deadline) PumpOnce(std::min(Left(deadline), milliseconds{50}));
 }
 
-::testing::AssertionResult PtyProgram::WaitUntil(const std::function<bool()>& predicate,
-                                                 milliseconds timeout) {
+::testing::AssertionResult PtyProgram::WaitUntil(const std::function<bool()>& predicate, milliseconds timeout) {
   auto deadline = Clock::now() + timeout;
   for (;;) {
     if (predicate()) return ::testing::AssertionSuccess();
@@ -366,15 +361,13 @@ void PtyProgram::Drain(milliseconds timeout) {
       PumpOnce(std::min(Left(deadline), milliseconds{50}));
     }
   }
-  return ::testing::AssertionFailure() << "condition not met within " << timeout.count()
-                                       << " ms" << (Running() ? "" : " (program ended)")
-                                       << "; the screen:\n" << ScreenText();
+  return ::testing::AssertionFailure() << "condition not met within " << timeout.count() << " ms"
+                                       << (Running() ? "" : " (program ended)") << "; the screen:\n"
+                                       << ScreenText();
 }
 
-::testing::AssertionResult PtyProgram::WaitForText(int row, std::string_view text,
-                                                   milliseconds timeout) {
-  ::testing::AssertionResult result =
-      WaitUntil([&] { return RowText(row).find(text) != std::string::npos; }, timeout);
+::testing::AssertionResult PtyProgram::WaitForText(int row, std::string_view text, milliseconds timeout) {
+  ::testing::AssertionResult result = WaitUntil([&] { return RowText(row).find(text) != std::string::npos; }, timeout);
   if (!result) result << "\nwanted on row " << row << ": \"" << text << "\"";
   return result;
 }
@@ -402,9 +395,7 @@ std::string PtyProgram::TextAt(int col, int row, int len) const {
   return text;
 }
 
-std::string PtyProgram::RowText(int row) const {
-  return TextAt(0, row, cols_);
-}
+std::string PtyProgram::RowText(int row) const { return TextAt(0, row, cols_); }
 
 std::string PtyProgram::ScreenText() const {
   std::string text;
@@ -463,9 +454,7 @@ bool PtyProgram::Reap(bool block) {
   return true;
 }
 
-bool PtyProgram::Running() {
-  return !Reap(false);
-}
+bool PtyProgram::Running() { return !Reap(false); }
 
 int PtyProgram::WaitExit(milliseconds timeout) {
   auto deadline = Clock::now() + timeout;

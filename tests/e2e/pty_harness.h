@@ -24,22 +24,22 @@ struct PtyOptions {
 #else
   std::string program;
 #endif
-  std::vector<std::string> args;              // argv[1..]
-  std::map<std::string, std::string> env;     // the child's whole environment
-  std::string cwd;                            // empty: the test's own
-  bool stdout_broken_pipe = false;            // stdout a pipe whose reader is gone, as in `prog | true`
+  std::vector<std::string> args;           // argv[1..]
+  std::map<std::string, std::string> env;  // the child's whole environment
+  std::string cwd;                         // empty: the test's own
+  bool stdout_broken_pipe = false;         // stdout a pipe whose reader is gone, as in `prog | true`
   // Run the program in a process group of its own in the terminal's
   // foreground, under a session leader that waits for it, as a shell with
   // job control does; only then do stop signals stop it.
   bool job_control = false;
   int cols = 80;
   int rows = 25;
-  std::string stdout_file;                    // empty: stdout stays on the pty
-  std::string stderr_file;                    // empty: stderr stays on the pty
-  int umask = -1;                             // the child's umask; -1: inherited
-  long file_size_limit = -1;                  // RLIMIT_FSIZE in bytes; -1: inherited
-  int uid = -1;                               // run as this user and group id (needs root); -1: as the test
-  std::vector<gid_t> groups;                  // with uid: the other groups it is in
+  std::string stdout_file;    // empty: stdout stays on the pty
+  std::string stderr_file;    // empty: stderr stays on the pty
+  int umask = -1;             // the child's umask; -1: inherited
+  long file_size_limit = -1;  // RLIMIT_FSIZE in bytes; -1: inherited
+  int uid = -1;               // run as this user and group id (needs root); -1: as the test
+  std::vector<gid_t> groups;  // with uid: the other groups it is in
 };
 
 // The environment every run starts from: a UTF-8 xterm.
@@ -81,11 +81,9 @@ class PtyProgram {
   // Read and interpret output for this long (less if the pty closes).
   void Pump(milliseconds duration);
   // Pump until the predicate holds; the screen is in the message when it never does.
-  ::testing::AssertionResult WaitUntil(const std::function<bool()>& predicate,
-                                       milliseconds timeout = kDefaultTimeout);
+  ::testing::AssertionResult WaitUntil(const std::function<bool()>& predicate, milliseconds timeout = kDefaultTimeout);
   // Pump until the row (0-based) contains the text.
-  ::testing::AssertionResult WaitForText(int row, std::string_view text,
-                                         milliseconds timeout = kDefaultTimeout);
+  ::testing::AssertionResult WaitForText(int row, std::string_view text, milliseconds timeout = kDefaultTimeout);
 
   // A whole row, 0-based, as UTF-8 with trailing blanks kept.
   std::string RowText(int row) const;

@@ -38,9 +38,8 @@ class Signals : public BoardSession {
   static ::testing::AssertionResult InNamePrompt(PtyProgram& p) {
     p.Send("a");
     p.Send("bob");
-    return p.WaitUntil([&] {
-      return p.TextAt(0, 6, 20) == kNamePrompt + "bob" && p.Cursor().row == 6 && p.Cursor().col == 20;
-    });
+    return p.WaitUntil(
+        [&] { return p.TextAt(0, 6, 20) == kNamePrompt + "bob" && p.Cursor().row == 6 && p.Cursor().col == 20; });
   }
   // The modes as they were, and the cursor shown again.
   static void ExpectModesRestored(const PtyProgram& p) {
@@ -84,16 +83,14 @@ TEST_P(EndingSignal, WritesCaretCAtTheCursorAndEndsWith255) {
   ExpectModesRestored(p);
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, EndingSignal,
-                         ::testing::Values(Ending{"SigintAtMenu", SIGINT, false}, Ending{"SigintInPrompt", SIGINT, true},
-                                           Ending{"SigquitAtMenu", SIGQUIT, false},
-                                           Ending{"SigquitInPrompt", SIGQUIT, true},
-                                           Ending{"SigtermAtMenu", SIGTERM, false},
-                                           Ending{"SigtermInPrompt", SIGTERM, true},
-                                           Ending{"Sigusr1AtMenu", SIGUSR1, false},
-                                           Ending{"SigalrmInPrompt", SIGALRM, true},
-                                           Ending{"SigxcpuAtMenu", SIGXCPU, false}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Each, EndingSignal,
+    ::testing::Values(Ending{"SigintAtMenu", SIGINT, false}, Ending{"SigintInPrompt", SIGINT, true},
+                      Ending{"SigquitAtMenu", SIGQUIT, false}, Ending{"SigquitInPrompt", SIGQUIT, true},
+                      Ending{"SigtermAtMenu", SIGTERM, false}, Ending{"SigtermInPrompt", SIGTERM, true},
+                      Ending{"Sigusr1AtMenu", SIGUSR1, false}, Ending{"SigalrmInPrompt", SIGALRM, true},
+                      Ending{"SigxcpuAtMenu", SIGXCPU, false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class Hangup : public Signals, public ::testing::WithParamInterface<bool> {};
 
@@ -147,7 +144,8 @@ TEST_F(Signals, ResizeToSmallerAndBackRedrawsTheWholePicture) {
   ASSERT_TRUE(p.WaitUntil([&] { return p.BytesReceived() > before; }));
   p.Pump(milliseconds{50});
   EXPECT_EQ(p.TextAt(8, 1, 11), " ║       QM");
-  EXPECT_EQ(p.TextAt(0, 8, 60), std::string("   <A> Add File Flag to Single User      <C> Clear Single User File Flag").substr(0, 60));
+  EXPECT_EQ(p.TextAt(0, 8, 60),
+            std::string("   <A> Add File Flag to Single User      <C> Clear Single User File Flag").substr(0, 60));
   EXPECT_EQ(p.Cursor().row, e2e::kMenuPromptRow);
   p.Resize(80, 25);
   // The terminal lost what stood beyond the small screen: only a redraw brings it back.
@@ -365,7 +363,7 @@ struct Paste {
   std::string keys;    // typed before the paste
   std::string prompt;  // the prompt the paste lands at
   std::string pasted;
-  std::string echo;    // what then stands after the prompt
+  std::string echo;  // what then stands after the prompt
 };
 
 void PrintTo(const Paste& c, std::ostream* os) { *os << c.name; }
@@ -383,7 +381,8 @@ TEST_P(Pasting, ReachesOnlyALineReadAndNeverAnswersOrRunsACommand) {
   p.Send("\x1b[200~" + GetParam().pasted + "\x1b[201~");
   p.Pump(milliseconds{300});
   const std::string after = GetParam().prompt + GetParam().echo;
-  EXPECT_EQ(p.TextAt(col - static_cast<int>(GetParam().prompt.size()), row, static_cast<int>(after.size()) + 1), after + " ");
+  EXPECT_EQ(p.TextAt(col - static_cast<int>(GetParam().prompt.size()), row, static_cast<int>(after.size()) + 1),
+            after + " ");
   EXPECT_EQ(p.Cursor().row, row);
   EXPECT_EQ(p.Cursor().col, col + static_cast<int>(GetParam().echo.size()));
   EXPECT_EQ(p.FindRow("Press Any Key"), -1);
@@ -392,13 +391,13 @@ TEST_P(Pasting, ReachesOnlyALineReadAndNeverAnswersOrRunsACommand) {
   EXPECT_EQ(p.WaitExit(), 255);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Where, Pasting,
-    ::testing::Values(Paste{"AtTheMenu", "", std::string(e2e::kMenuPrompt), "study", ""},
-                      Paste{"AtTheMenuWithLineEnds", "", std::string(e2e::kMenuPrompt), "Top 10\r\ntips\r", ""},
-                      Paste{"AtAYesNoAnswer", "d", "[y/n]? ", "y", ""},
-                      Paste{"AtANamePrompt", "a", kNamePrompt, "sys\r\n\top", "sysop"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Where, Pasting,
+                         ::testing::Values(Paste{"AtTheMenu", "", std::string(e2e::kMenuPrompt), "study", ""},
+                                           Paste{"AtTheMenuWithLineEnds", "", std::string(e2e::kMenuPrompt),
+                                                 "Top 10\r\ntips\r", ""},
+                                           Paste{"AtAYesNoAnswer", "d", "[y/n]? ", "y", ""},
+                                           Paste{"AtANamePrompt", "a", kNamePrompt, "sys\r\n\top", "sysop"}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // `qmparcel | true`: the fatal report's line meets a pipe nobody reads; the
 // operator's sentence still comes, and the status is still the error's. The
@@ -406,7 +405,10 @@ INSTANTIATE_TEST_SUITE_P(
 // acts on (0x9B is its CSI): the sentence shows them as \xNN and names the
 // file as it was looked up, its first 79 characters.
 TEST_F(Signals, AFatalReportIntoABrokenPipeKeepsTheSentenceAndTheStatus) {
-  std::string user_dir = "/nonexistent-qmparcel-dir/\x9b" "2J\xff\x1b" "c/";
+  std::string user_dir =
+      "/nonexistent-qmparcel-dir/\x9b"
+      "2J\xff\x1b"
+      "c/";
   user_dir.resize(255, 'D');
   dir.Write("QMNODE.DAT", board::NodeRecord(user_dir));
   PtyOptions options = Options();

@@ -56,10 +56,10 @@ TEST(PtyHarness, CountsEveryByteAndBellAndDecodesUtf8) {
 }
 
 TEST(PtyHarness, SentKeysReachTheProgramAndQueriesAreAnswered) {
-  PtyProgram p(Shell(
-      "stty raw -echo; printf 'go\\033[3;7H\\033[6n'; r=$(dd bs=1 count=6 2>/dev/null);"
-      "k=$(dd bs=1 count=2 2>/dev/null); printf '\\033[5;1H%s|%s' \"$(printf %s \"$r\" | tr '\\033' E)\" \"$k\";"
-      "exit 7"));
+  PtyProgram p(
+      Shell("stty raw -echo; printf 'go\\033[3;7H\\033[6n'; r=$(dd bs=1 count=6 2>/dev/null);"
+            "k=$(dd bs=1 count=2 2>/dev/null); printf '\\033[5;1H%s|%s' \"$(printf %s \"$r\" | tr '\\033' E)\" \"$k\";"
+            "exit 7"));
   ASSERT_TRUE(p.WaitForText(0, "go"));
   p.Send("hi");
   EXPECT_EQ(p.WaitExit(), 7);
@@ -159,9 +159,9 @@ std::string Padded(const std::string& text, int col, int width) {
     ScreenCell cell = p.Cell(c, row);
     bool fg_ok = cell.text == " " || cell.fg == fg;
     if (!fg_ok || cell.bg != bg || cell.bg_default) {
-      return ::testing::AssertionFailure() << "col " << c << " row " << row << " \"" << cell.text << "\" is "
-                                           << cell.fg << " on " << cell.bg << (cell.bg_default ? " (default)" : "")
-                                           << ", wanted " << fg << " on " << bg;
+      return ::testing::AssertionFailure()
+             << "col " << c << " row " << row << " \"" << cell.text << "\" is " << cell.fg << " on " << cell.bg
+             << (cell.bg_default ? " (default)" : "") << ", wanted " << fg << " on " << bg;
     }
   }
   return ::testing::AssertionSuccess();
@@ -212,13 +212,11 @@ struct Refusal {
 
 const std::vector<std::string> kNoQmpath = {
     "Can't find QMPATH environment variable!!!",
-    "Make sure you have the SET QMPATH= variable specified in your AUTOEXEC.BAT",
-    "QMPARCEL Halting!"};
-const std::vector<std::string> kNoNode = {
-    "QMNODE.DAT Not Found!", "QMPARCEL Must Be Executed From Your QM Directory.", "QMPARCEL Terminating. . ."};
-const std::vector<std::string> kBadNode = {
-    "QMNODE.DAT not valid for QM 3.5! This version", "Of QMPARCEL will only work on Quillmar 3.5+!!!",
-    "QMPARCEL Halting!!!!"};
+    "Make sure you have the SET QMPATH= variable specified in your AUTOEXEC.BAT", "QMPARCEL Halting!"};
+const std::vector<std::string> kNoNode = {"QMNODE.DAT Not Found!", "QMPARCEL Must Be Executed From Your QM Directory.",
+                                          "QMPARCEL Terminating. . ."};
+const std::vector<std::string> kBadNode = {"QMNODE.DAT not valid for QM 3.5! This version",
+                                           "Of QMPARCEL will only work on Quillmar 3.5+!!!", "QMPARCEL Halting!!!!"};
 
 // Replace the node file with one of the given size.
 void NodeOfSize(const std::filesystem::path& board, size_t size) {
@@ -275,8 +273,9 @@ TEST_P(StartupQuit, EndsWithStatusZeroLeavingTheMenuAndTheModesAsTheyWere) {
   ExpectModesRestored(p);
 }
 
-INSTANTIATE_TEST_SUITE_P(Case, StartupQuit, ::testing::Values("Q", "q"),
-                         [](const auto& param_info) { return std::string(param_info.param) == "Q" ? "Upper" : "Lower"; });
+INSTANTIATE_TEST_SUITE_P(Case, StartupQuit, ::testing::Values("Q", "q"), [](const auto& param_info) {
+  return std::string(param_info.param) == "Q" ? "Upper" : "Lower";
+});
 
 // Terminals the program cannot drive: not one byte reaches the terminal, and
 // one line on standard error names TERM (shown safely) and what to set.
@@ -292,8 +291,10 @@ class StartupBadTerm : public Startup, public ::testing::WithParamInterface<BadT
 
 TEST_P(StartupBadTerm, DrawsNothingAndSaysOnStandardErrorWhatToSet) {
   PtyOptions options = Options();
-  if (GetParam().term) options.env["TERM"] = GetParam().term;
-  else options.env.erase("TERM");
+  if (GetParam().term)
+    options.env["TERM"] = GetParam().term;
+  else
+    options.env.erase("TERM");
   options.stderr_file = (dir / "stderr.txt").string();
   PtyProgram p(options);
   EXPECT_EQ(p.WaitExit(), 1);
@@ -307,13 +308,13 @@ TEST_P(StartupBadTerm, DrawsNothingAndSaysOnStandardErrorWhatToSet) {
   ExpectModesRestored(p);
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, StartupBadTerm,
-                         ::testing::Values(BadTerm{"Unset", nullptr, "TERM is not set"},
-                                           BadTerm{"Empty", "", "TERM is not set"},
-                                           BadTerm{"Dumb", "dumb", "TERM=dumb cannot move the cursor"},
-                                           BadTerm{"Unknown", "no-such-terminal", "TERM=no-such-terminal is not"},
-                                           BadTerm{"Hostile", "\x1b[2J\x1b]0;x\a", "TERM=\\x1B[2J\\x1B]0;x\\x07 is not"}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Each, StartupBadTerm,
+    ::testing::Values(BadTerm{"Unset", nullptr, "TERM is not set"}, BadTerm{"Empty", "", "TERM is not set"},
+                      BadTerm{"Dumb", "dumb", "TERM=dumb cannot move the cursor"},
+                      BadTerm{"Unknown", "no-such-terminal", "TERM=no-such-terminal is not"},
+                      BadTerm{"Hostile", "\x1b[2J\x1b]0;x\a", "TERM=\\x1B[2J\\x1B]0;x\\x07 is not"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Startup, StdoutRedirectedLeavesTheScreenWorkingAndTheFileEmpty) {
   PtyOptions options = Options();

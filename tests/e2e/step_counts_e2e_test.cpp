@@ -62,8 +62,10 @@ TEST_F(StepCounts, AnAddTakesTheLockOnceAndOpensTheListOnce) {
   ASSERT_EQ(RunHere({"add", "sysop", "files/news.txt"}).status, 0);  // the history made by a first change
   for (bool list_there : {true, false}) {
     SCOPED_TRACE(list_there ? "beside a list" : "with no list yet");
-    if (list_there) dir.Write("QMRL.LST", E("BOB MARLEY", "A.ZIP", "NO"));
-    else std::filesystem::remove(dir / "QMRL.LST");
+    if (list_there)
+      dir.Write("QMRL.LST", E("BOB MARLEY", "A.ZIP", "NO"));
+    else
+      std::filesystem::remove(dir / "QMRL.LST");
     const std::string trace = TraceOf({"add", "sysop", "files/news.txt"});
     EXPECT_EQ(LockTakings(trace), 1);
     EXPECT_EQ(Opens(trace, "QMRL.LST"), 1) << trace;

@@ -16,15 +16,15 @@
 #include <thread>
 
 #include "board_test_fixture.h"
-#include "screen/flag_commands.h"
+#include "common/board_lock_file.h"
+#include "console/screen_board.h"
 #include "core/board_change.h"
 #include "core/board_lock.h"
 #include "core/flag_ops.h"
 #include "core/settle.h"
-#include "screen/group_commands.h"
-#include "common/board_lock_file.h"
 #include "lock_holder.h"
-#include "console/screen_board.h"
+#include "screen/flag_commands.h"
+#include "screen/group_commands.h"
 #include "test_board.h"
 
 namespace {
@@ -107,10 +107,12 @@ TEST_F(BoardLockTest, AWaitOfOverASecondIsToldAndGoesOnByItselfWhenTheLockIsFree
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
   {
-    LockHolder other(1300ms, [] { return true; }, [] {
-      std::ofstream("QMRL.LST", std::ios::binary | std::ios::app) << kNew;  // its own append
-      return true;
-    });
+    LockHolder other(
+        1300ms, [] { return true; },
+        [] {
+          std::ofstream("QMRL.LST", std::ios::binary | std::ios::app) << kNew;  // its own append
+          return true;
+        });
     ASSERT_TRUE(other.took());
     EXPECT_EQ(AddOne(test.board, "CAROL", "C.ZIP", 'y'), AppendResult::Written);
     getrusage(RUSAGE_SELF, &after);

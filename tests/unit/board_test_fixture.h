@@ -12,10 +12,10 @@
 
 #include "common/board_fixture.h"
 #include "common/test_dir.h"
-#include "platform/operator_notes.h"
 #include "common/virtual_console.h"
 #include "core/flag_list.h"
 #include "core/host_setup.h"
+#include "platform/operator_notes.h"
 
 namespace fs = std::filesystem;
 

@@ -23,8 +23,10 @@ class InLocale {
     DecideText(*CodePageNumbered(page));
   }
   ~InLocale() {
-    if (saved_) setenv("LC_ALL", saved_->c_str(), 1);
-    else unsetenv("LC_ALL");
+    if (saved_)
+      setenv("LC_ALL", saved_->c_str(), 1);
+    else
+      unsetenv("LC_ALL");
     DecideText(CodePage437());
   }
 
@@ -44,13 +46,16 @@ TEST(CliText, Utf8ArgumentsBecomeTheBoardsCodePageOrAreRefusedInWords) {
       {437, "a\tb\x7F", "a\tb\x7F", ""},  // controls pass, for the commands' own test
       {866, "\u0418\u0432\u0430\u043D \u2550", "\x88\xA2\xA0\xAD \xCD", ""},
       {850, "JO\u00C3O", "JO\xC7O", ""},
-      {852, "\u0141\u00F3d\u017A", "\x9D\xA2" "d\xAB", ""},
+      {852, "\u0141\u00F3d\u017A",
+       "\x9D\xA2"
+       "d\xAB",
+       ""},
       {437, "\u20AC", std::nullopt, "holds \u20AC (U+20AC), which code page 437 does not have"},
       {850, "\u0418", std::nullopt, "holds \u0418 (U+0418), which code page 850 does not have"},
       {866, "ab\u202Ecd", std::nullopt, "holds U+202E, which code page 866 does not have"},  // never shown raw
-      {437, "\xC3", std::nullopt, "is not valid UTF-8 (the byte 0xC3)"},  // cut short
-      {437, "\xC0\xAF", std::nullopt, "is not valid UTF-8 (the byte 0xC0)"},  // overlong
-      {437, "\xED\xA0\x80", std::nullopt, "is not valid UTF-8 (the byte 0xED)"},  // a surrogate
+      {437, "\xC3", std::nullopt, "is not valid UTF-8 (the byte 0xC3)"},                     // cut short
+      {437, "\xC0\xAF", std::nullopt, "is not valid UTF-8 (the byte 0xC0)"},                 // overlong
+      {437, "\xED\xA0\x80", std::nullopt, "is not valid UTF-8 (the byte 0xED)"},             // a surrogate
       {437, "\x82", std::nullopt, "is not valid UTF-8 (the byte 0x82)"},  // a code page byte is no UTF-8
   };
   for (const auto& c : cases) {
@@ -114,7 +119,9 @@ TEST(CliText, AByteThatNeedsMoreIsFoundWhereverItStands) {
         const std::string where = std::to_string(length) + "/" + std::to_string(at) + "/" + std::to_string(odd & 0xFF);
         EXPECT_EQ(ShownText(text), before + ShownText(alone) + after) << where;
         EXPECT_EQ(JsonString(text), "\"" + before + inside(JsonString(alone)) + after + "\"") << where;
-        const std::string csv = odd == '"' ? "\"" + before + "\"\"" + after + "\"" : odd == ',' ? "\"" + text + "\"" : ShownText(text);
+        const std::string csv = odd == '"'   ? "\"" + before + "\"\"" + after + "\""
+                                : odd == ',' ? "\"" + text + "\""
+                                             : ShownText(text);
         EXPECT_EQ(CsvField(text), csv) << where;
       }
   std::string printable;

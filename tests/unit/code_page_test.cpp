@@ -51,10 +51,14 @@ TEST(CodePage, EveryByteOfEveryTableIsIconvs) {
       EXPECT_EQ(std::string(page.utf8[b].bytes, page.utf8[b].size), Utf8(glyph)) << b;
       EXPECT_EQ(IsOwnByte(page, byte), b != 0 && (source || b < 0x20 || b == 0x7F)) << b;
       const std::optional<uint8_t> typed = EncodeChar(page, glyph);
-      if (source) EXPECT_EQ(typed, byte) << b;
-      else if (b == 0) EXPECT_EQ(typed, ' ');
-      else if (b < 0x20 || b == 0x7F) EXPECT_TRUE(typed == byte || (typed && *typed >= 0x80)) << b;
-      else EXPECT_TRUE(!typed || *typed != byte) << b;
+      if (source)
+        EXPECT_EQ(typed, byte) << b;
+      else if (b == 0)
+        EXPECT_EQ(typed, ' ');
+      else if (b < 0x20 || b == 0x7F)
+        EXPECT_TRUE(typed == byte || (typed && *typed >= 0x80)) << b;
+      else
+        EXPECT_TRUE(!typed || *typed != byte) << b;
     }
   }
 }
@@ -86,16 +90,16 @@ TEST(CodePage, TellingBytesAndCharacters) {
     uint8_t byte;
     char32_t glyph;
   } glyphs[] = {
-      {437, 0x00, U' '},      {437, 0x01, U'\u263A'}, {866, 0x01, U'\u263A'}, {852, 0x1B, U'\u2190'},
-      {437, 0x7F, U'\u2302'}, {850, 0x7F, U'\u2302'}, {437, 0x80, U'\u00C7'}, {437, 0xC4, U'\u2500'},
-      {437, 0xE1, U'\u00DF'}, {866, 0x88, U'\u0418'}, {866, 0xA8, U'\u0438'}, {850, 0xC7, U'\u00C3'},
+      {437, 0x00, U' '},      {437, 0x01, U'\u263A'}, {866, 0x01, U'\u263A'},  {852, 0x1B, U'\u2190'},
+      {437, 0x7F, U'\u2302'}, {850, 0x7F, U'\u2302'}, {437, 0x80, U'\u00C7'},  {437, 0xC4, U'\u2500'},
+      {437, 0xE1, U'\u00DF'}, {866, 0x88, U'\u0418'}, {866, 0xA8, U'\u0438'},  {850, 0xC7, U'\u00C3'},
       {852, 0xA5, U'\u0105'}, {869, 0x80, U'\u00C7'}, {1125, 0xF2, U'\u0490'},
   };
   for (auto [number, byte, glyph] : glyphs)
     EXPECT_EQ(GlyphOf(*CodePageNumbered(number), byte), glyph) << number << " " << int(byte);
   EXPECT_FALSE(IsOwnByte(*CodePageNumbered(869), 0x80));
   EXPECT_EQ(EncodeChar(*CodePageNumbered(869), U'\u00C7'), std::nullopt);
-  EXPECT_EQ(EncodeChar(CodePage437(), U'\u03B2'), 0xE1);        // Greek beta types the PC's beta
+  EXPECT_EQ(EncodeChar(CodePage437(), U'\u03B2'), 0xE1);           // Greek beta types the PC's beta
   EXPECT_EQ(EncodeChar(*CodePageNumbered(850), U'\u00A7'), 0xF5);  // the page's own section sign, not byte 0x15
   EXPECT_EQ(EncodeChar(CodePage437(), U'\u00A7'), 0x15);
   for (char32_t cp : {U'\u20AC', U'\x1b', U'\x7f', U'\U0001F600'})
@@ -116,8 +120,8 @@ TEST_F(Setting, NamesOneOfTheCodePagesOrNone) {
   const struct {
     const char* value;
     int number;  // 0: refused
-  } cases[] = {{"", 437}, {"866", 866}, {"1125", 1125}, {"437", 437}, {"1252", 0},
-               {"cp866", 0}, {"866 ", 0}, {"0866", 866}, {"-850", 0}, {"99999999999", 0}};
+  } cases[] = {{"", 437},    {"866", 866}, {"1125", 1125}, {"437", 437}, {"1252", 0},
+               {"cp866", 0}, {"866 ", 0},  {"0866", 866},  {"-850", 0},  {"99999999999", 0}};
   for (auto [value, number] : cases) {
     setenv("QMPARCEL_CODEPAGE", value, 1);
     const CodePage* page = CodePageSetting();

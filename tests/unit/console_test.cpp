@@ -6,9 +6,9 @@
 #include <csignal>
 
 #include "common/virtual_console.h"
-#include "core/failure_words.h"
 #include "console/fatal.h"
 #include "console/screen_board.h"
+#include "core/failure_words.h"
 
 namespace {
 
@@ -141,13 +141,19 @@ TEST_F(ConsoleTest, ReadLineEditing) {
   const EditCase cases[] = {
       {"plain", Chars("abc\r"), 30, "abc"},
       {"backspace", Chars("abx\bc\r"), 30, "abc"},
-      {"ctrl-s", Chars("abx\x13" "c\r"), 30, "abc"},
+      {"ctrl-s",
+       Chars("abx\x13"
+             "c\r"),
+       30, "abc"},
       {"backspace on empty", Chars("\b\ba\r"), 30, "a"},
       {"esc", Chars("wrong\x1bok\r"), 30, "ok"},
       {"ctrl-a", Chars("wrong\x01ok\r"), 30, "ok"},
       {"ctrl-d brings one back", Chars("abcd\b\b\x04\r"), 30, "abc"},
       {"ctrl-f brings all back", Chars("abcd\x01\x06\r"), 30, "abcd"},
-      {"other controls ignored", Chars("a\x1a\x02\t\x03" "b\r"), 30, "ab"},
+      {"other controls ignored",
+       Chars("a\x1a\x02\t\x03"
+             "b\r"),
+       30, "ab"},
       {"keys without character ignored", Join({Chars("a"), {kF7, kDown}, Chars("b\r")}), 30, "ab"},
       {"capacity cut", Chars(std::string(50, 'q') + "\r"), 40, std::string(40, 'q')},
       {"126 typed at most", Chars(std::string(130, 'w') + "\r"), 255, std::string(126, 'w')},
@@ -162,7 +168,10 @@ TEST_F(ConsoleTest, ReadLineEditing) {
 }
 
 TEST_F(ConsoleTest, ReadLineRecallsThePreviousLineAndDropsTheRestOfALongOne) {
-  vc.Type("HELLO\r" "J\x06\r" "\x04\x04\r");
+  vc.Type(
+      "HELLO\r"
+      "J\x06\r"
+      "\x04\x04\r");
   EXPECT_EQ(ReadLine(30), "HELLO");
   EXPECT_EQ(ReadLine(30), "JELLO");
   EXPECT_EQ(ReadLine(30), "JE");

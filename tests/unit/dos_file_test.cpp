@@ -321,8 +321,10 @@ TEST_F(DosFileTest, OwnFilesAreRegularFilesOnlyAndTheBoardsMayBeLinks) {
   const struct {
     const char* name;
     const char* words;
-  } cases[] = {{"LINK.LST", "symbolic link"}, {"DANGLING.LST", "symbolic link"},
-               {"FIFO.LST", "named pipe"},    {"DIR.LST", "directory"}};
+  } cases[] = {{"LINK.LST", "symbolic link"},
+               {"DANGLING.LST", "symbolic link"},
+               {"FIFO.LST", "named pipe"},
+               {"DIR.LST", "directory"}};
   dos::File f;
   for (const auto& c : cases) {
     const std::vector<std::pair<const char*, std::function<int()>>> calls = {

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "board_test_fixture.h"
-#include "screen/flag_commands.h"
+#include "console/screen_board.h"
 #include "core/flag_list.h"
 #include "core/flag_ops.h"
 #include "core/settle.h"
-#include "screen/group_commands.h"
 #include "platform/dos_file.h"
 #include "platform/operator_notes.h"
-#include "console/screen_board.h"
+#include "screen/flag_commands.h"
+#include "screen/group_commands.h"
 
 namespace {
 
@@ -33,12 +33,12 @@ constexpr int kMarker = dos::kGeneralFailure;
 
 // What one run of a command left behind.
 struct Outcome {
-  int status = kNormalReturn;  // or the exit status
-  std::string out, err, seen;  // standard output and error, every screen shown
-  Files files;                 // the board directory afterwards
-  dos::Failure last;           // the file layer's last failure
-  std::string keys_used;       // the part of the script that was read
-  int left_open = 0;           // descriptors still open on the board
+  int status = kNormalReturn;      // or the exit status
+  std::string out, err, seen;      // standard output and error, every screen shown
+  Files files;                     // the board directory afterwards
+  dos::Failure last;               // the file layer's last failure
+  std::string keys_used;           // the part of the script that was read
+  int left_open = 0;               // descriptors still open on the board
   std::vector<std::string> notes;  // sentences kept for the end of the program
 };
 
@@ -50,9 +50,9 @@ using Judge = AssertionResult (*)(const Scenario&, const Outcome&, int code);
 struct Scenario {
   const char* name;
   void (*command)();
-  Files board;                 // the directory before the command
+  Files board;  // the directory before the command
   std::string keys;
-  Files done;                  // the directory after a run without faults
+  Files done;                       // the directory after a run without faults
   std::vector<std::string> judged;  // files the judge rules on; the rest stay as they were
   Judge judge;
 };
@@ -111,8 +111,8 @@ AssertionResult ReturnedCleanly(const Outcome& o) {
 
 // A failure naming what went wrong, with the status, the last failure and the files.
 AssertionResult Unexpected(const Outcome& o, const std::string& what) {
-  AssertionResult r = AssertionFailure() << what << "; status " << o.status << ", last failure "
-                                         << o.last.code << " " << o.last.operation << " " << o.last.name;
+  AssertionResult r = AssertionFailure() << what << "; status " << o.status << ", last failure " << o.last.code << " "
+                                         << o.last.operation << " " << o.last.name;
   for (const auto& [name, bytes] : o.files) r << "\n  " << name << ": " << bytes.size() << " bytes";
   return r << "\n  stdout: " << o.out << "  stderr: " << o.err;
 }
@@ -279,21 +279,34 @@ std::vector<Scenario> Scenarios() {
   const std::string stale_scratch = RawEntry("STALE", "S.ZIP", "NO");
   const Files list = With(BaseBoard(), {{"QMRL.LST", kOldList}});
   const Files group2 = With(list, {{"QMRLGRP.2", "carol king\r\nDave\r\n\r\nEve"}});
-  const Files for_clear = With(BaseBoard(), {{"QMRL.LST", kOldList + partial},
-                                             {"QMRL.BAK", stale_backup},
-                                             {"QMRL.NEW", stale_scratch}});
+  const Files for_clear =
+      With(BaseBoard(), {{"QMRL.LST", kOldList + partial}, {"QMRL.BAK", stale_backup}, {"QMRL.NEW", stale_scratch}});
   const std::vector<std::string> flag_files = {"QMRL.LST", "QMRL.BAK", "QMRL.NEW"};
   return {
-      {"AddUserFlag", AddUserFlag, list, "alice cooper\rhere.zip\ryy",
-       With(list, {{"QMRL.LST", kOldList + ToHere({"ALICE COOPER"})}}), {"QMRL.LST"}, JudgeAppend},
-      {"AddGroupFlags", AddGroupFlags, group2, "2here.zip\rYYk",
-       With(group2, {{"QMRL.LST", kOldList + ToHere({"CAROL KING", "DAVE", "", "EVE"})}}), {"QMRL.LST"},
+      {"AddUserFlag",
+       AddUserFlag,
+       list,
+       "alice cooper\rhere.zip\ryy",
+       With(list, {{"QMRL.LST", kOldList + ToHere({"ALICE COOPER"})}}),
+       {"QMRL.LST"},
+       JudgeAppend},
+      {"AddGroupFlags",
+       AddGroupFlags,
+       group2,
+       "2here.zip\rYYk",
+       With(group2, {{"QMRL.LST", kOldList + ToHere({"CAROL KING", "DAVE", "", "EVE"})}}),
+       {"QMRL.LST"},
        JudgeAppend},
       {"ClearUserFlags", ClearUserFlags, for_clear, "alice cooper\r",
        With(BaseBoard(), {{"QMRL.LST", kBob + kSysop}, {"QMRL.BAK", kOldList + partial}}), flag_files, JudgeClear},
       {"DeleteAllFlags", DeleteAllFlags, list, "yk", BaseBoard(), {"QMRL.LST"}, JudgeDelete},
-      {"CreateGroupNew", CreateGroup, BaseBoard(), "3Ann\rbob smith\rCarol\r\rk",
-       With(BaseBoard(), {{"QMRLGRP.3", "Ann\r\nbob smith\r\nCarol\r\n"}}), {"QMRLGRP.3"}, JudgeCreateNew},
+      {"CreateGroupNew",
+       CreateGroup,
+       BaseBoard(),
+       "3Ann\rbob smith\rCarol\r\rk",
+       With(BaseBoard(), {{"QMRLGRP.3", "Ann\r\nbob smith\r\nCarol\r\n"}}),
+       {"QMRLGRP.3"},
+       JudgeCreateNew},
       {"CreateGroupExisting", CreateGroup, group2, "2\r\r", group2, {"QMRLGRP.2"}, JudgeCreateExisting},
       {"PurgeGroup", PurgeGroup, With(list, {{"QMRLGRP.4", "Zed\r\n"}}), "4k", list, {"QMRLGRP.4"}, JudgePurge},
       {"SettleInterruptedClear", [] { EndUnlessDone(SettleAtStart(ScreenBoard())); },
@@ -312,7 +325,8 @@ void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 Files Snapshot(const fs::path& dir) {
   Files files;
   for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().filename() != ".qmparcel") files[entry.path().filename().string()] = board::ReadBytes(entry.path());
+    if (entry.path().filename() != ".qmparcel")
+      files[entry.path().filename().string()] = board::ReadBytes(entry.path());
   return files;
 }
 

@@ -12,16 +12,16 @@
 #include <utility>
 
 #include "board_test_fixture.h"
-#include "screen/flag_commands.h"
+#include "console/screen_board.h"
+#include "core/failure_words.h"
 #include "core/flag_list.h"
 #include "core/flag_ops.h"
 #include "core/flag_row.h"
-#include "core/failure_words.h"
-#include "console/screen_board.h"
-#include "test_board.h"
-#include "screen/group_commands.h"
 #include "core/group_file.h"
 #include "platform/operator_notes.h"
+#include "screen/flag_commands.h"
+#include "screen/group_commands.h"
+#include "test_board.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ struct AddCase {
 TEST_F(FlagCommandTest, AddUserFlagAnswers) {
   WriteFile("HERE.ZIP", "x");
   const AddCase cases[] = {
-      {"lower-case name, file there, delete y", "alice cooper\rhere.zip\ry", RawEntry("ALICE COOPER", "HERE.ZIP", "YES")},
+      {"lower-case name, file there, delete y", "alice cooper\rhere.zip\ry",
+       RawEntry("ALICE COOPER", "HERE.ZIP", "YES")},
       {"mixed case stored, Enter at delete", "BOB marley\rhere.zip\r\r", RawEntry("BOB MARLEY", "HERE.ZIP", "NO")},
       {"missing file, y then proceed y", "sysop\rgone.zip\ryy", RawEntry("SYSOP", "GONE.ZIP", "YES")},
       {"missing file, n then proceed Y", "sysop\rgone.zip\rnY", RawEntry("SYSOP", "GONE.ZIP", "NO")},
@@ -307,14 +308,16 @@ struct Umask {
 
 TEST_F(FlagCommandTest, FilesTheProgramCreatesAreNeverReadOnlyToItWhateverTheUmask) {
   WriteFile("HERE.ZIP", "x");
-  const struct {
-    mode_t mask, mode;
-  } cases[] = {{0022, 0644}, {0077, 0600}, {0222, 0644}, {0277, 0600}};
+  const struct { mode_t mask, mode; } cases[] = {{0022, 0644}, {0077, 0600}, {0222, 0644}, {0277, 0600}};
   for (const auto& c : cases) {
     for (const char* name : {"QMRL.LST", "QMRL.BAK", "QMRLGRP.1"}) fs::remove(name);
     Umask mask(c.mask);
     VirtualConsole fresh;
-    fresh.Type("k" "alice cooper\rhere.zip\rn" "1Ann\r\rk" "bob\r");
+    fresh.Type(
+        "k"
+        "alice cooper\rhere.zip\rn"
+        "1Ann\r\rk"
+        "bob\r");
     EXPECT_EQ(Run(ViewFlags), -1) << c.mask;
     EXPECT_EQ(ModeOf("QMRL.LST"), c.mode) << "V, umask " << c.mask;
     EXPECT_EQ(Run(AddUserFlag), -1) << c.mask;
@@ -379,8 +382,10 @@ TEST_F(FlagCommandTest, AFileToSendLongerThanTheListHoldsIsAlwaysWarnedAboutAsTy
     EXPECT_EQ(fresh.bells, 1);
     EXPECT_NE(fresh.Seen().find(typed + " can't be found.\nDo you wish to proceed anyway? (y/N)"), std::string::npos);
     EXPECT_EQ(ReadFile("QMRL.LST"), c.list);
-    EXPECT_EQ(TakeOperatorNotes(), std::vector<std::string>{"qmparcel: " + typed + " is longer than the 35 characters "
-                                                            "the flag list holds; its entry names " + stored + ".\n"});
+    EXPECT_EQ(TakeOperatorNotes(), std::vector<std::string>{"qmparcel: " + typed +
+                                                            " is longer than the 35 characters "
+                                                            "the flag list holds; its entry names " +
+                                                            stored + ".\n"});
   }
 }
 
@@ -430,8 +435,8 @@ TEST_F(FlagCommandTest, ViewAfterAPauseShowsWhatTheListHoldsThenNotWhatWasReadAh
   ASSERT_EQ(pausing.screens.size(), 2u);
   const std::string& second = pausing.screens[1];
   EXPECT_EQ(second.substr(0, second.find("\n\nPress")), "10) NEW10" + std::string(26, ' ') + "NO        F\n" +
-                                                             "11) NEW11" + std::string(26, ' ') + "NO        F\n" +
-                                                             "12) NEW12" + std::string(26, ' ') + "NO        F");
+                                                            "11) NEW11" + std::string(26, ' ') + "NO        F\n" +
+                                                            "12) NEW12" + std::string(26, ' ') + "NO        F");
 }
 
 // A tmpfs of its own for the board, mounted read-only once the files are in.

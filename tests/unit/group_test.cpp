@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "board_test_fixture.h"
+#include "core/group_file.h"
 #include "screen/flag_commands.h"
 #include "screen/group_commands.h"
-#include "core/group_file.h"
 
 namespace {
 
@@ -40,8 +40,14 @@ TEST(GroupReader, LinesFromAnyEditor) {
       {"45 at capacity 30, LF", l45 + "\nnext\n", 30, L{l45.substr(0, 30), "next"}},
       {"CR at the very end", "Ann\r", 30, L{"Ann"}},
       {"CR CR LF", "Ann\r\r\nBob", 30, L{"Ann", "", "Bob"}},
-      {"Ctrl-Z in the middle", "Ann\r\nBo\x1a" "b\r\nCid\r\n", 30, L{"Ann", "Bo"}},
-      {"Ctrl-Z at a line start", "Ann\r\n\x1a" "Bob\r\n", 30, L{"Ann"}},
+      {"Ctrl-Z in the middle",
+       "Ann\r\nBo\x1a"
+       "b\r\nCid\r\n",
+       30, L{"Ann", "Bo"}},
+      {"Ctrl-Z at a line start",
+       "Ann\r\n\x1a"
+       "Bob\r\n",
+       30, L{"Ann"}},
       {"no final line end", "Ann\r\nBob", 30, L{"Ann", "Bob"}},
       {"blank line", "Ann\r\n\r\nBob\r\n", 30, L{"Ann", "", "Bob"}},
       {"45 at capacity 30", l45 + "\r\nnext\r\n", 30, L{l45.substr(0, 30), "next"}},
@@ -65,7 +71,15 @@ TEST(GroupReader, LinesAcrossBufferBoundaries) {
 using GroupCommandTest = BoardTest;
 
 TEST_F(GroupCommandTest, CreateWritesTypedNamesWithCrLfUntilAnEmptyLine) {
-  vc.Type("2" "Ann Lee\r" "bob\r" "   \r" + std::string(45, 'x') + "\r" "\r" " ");
+  vc.Type(
+      "2"
+      "Ann Lee\r"
+      "bob\r"
+      "   \r" +
+      std::string(45, 'x') +
+      "\r"
+      "\r"
+      " ");
   EXPECT_EQ(Run(CreateGroup), -1);
   EXPECT_EQ(ReadFile("QMRLGRP.2"), "Ann Lee\r\nbob\r\n   \r\n" + std::string(40, 'x') + "\r\n");
   std::string seen = vc.Seen();
@@ -153,9 +167,11 @@ TEST_F(GroupCommandTest, AddGroupFlagsOneEntryPerLine) {
   const std::string long45(45, 'm');
   const GroupFlagCase cases[] = {
       {"three names", "Ann\r\nbob lee\r\nCid\r\n", "1send.zip\ry ",
-       RawEntry("ANN", "SEND.ZIP", "YES") + RawEntry("BOB LEE", "SEND.ZIP", "YES") + RawEntry("CID", "SEND.ZIP", "YES")},
+       RawEntry("ANN", "SEND.ZIP", "YES") + RawEntry("BOB LEE", "SEND.ZIP", "YES") +
+           RawEntry("CID", "SEND.ZIP", "YES")},
       {"blank line and no final line end", "Ann\r\n\r\n" + long45, "1send.zip\rn ",
-       RawEntry("ANN", "SEND.ZIP", "NO") + RawEntry("", "SEND.ZIP", "NO") + RawEntry(std::string(30, 'M'), "SEND.ZIP", "NO")},
+       RawEntry("ANN", "SEND.ZIP", "NO") + RawEntry("", "SEND.ZIP", "NO") +
+           RawEntry(std::string(30, 'M'), "SEND.ZIP", "NO")},
       {"Enter at the file prompt", "Ann\r\n", "1\r ", ""},
       {"missing group", "-", "1 ", ""},
       {"missing file, proceed y", "Ann\r\n", "1gone.zip\ryY ", RawEntry("ANN", "GONE.ZIP", "YES")},
@@ -194,7 +210,13 @@ TEST_F(GroupCommandTest, AGroupTooBigForTheListSaysWhatItNeedsAndWhatIsFree) {
 
 TEST_F(GroupCommandTest, AddGroupFlagsPromptsAndMessages) {
   WriteFile("QMRLGRP.1", "Ann\r\n");
-  vc.Type("7" "1" + std::string(38, 'p') + ".z\r" "n" " ");  // 40 characters: warned as typed
+  vc.Type(
+      "7"
+      "1" +
+      std::string(38, 'p') +
+      ".z\r"
+      "n"
+      " ");  // 40 characters: warned as typed
   Run(AddGroupFlags);
   std::string seen = vc.Seen();
   EXPECT_NE(seen.find("What Group Number Do You Wish to Send a File?\nEnter [1..5]\n"
@@ -225,7 +247,9 @@ TEST_F(GroupCommandTest, GroupFilesFromAnyEditorListAndFlagTheSameNames) {
     WriteFile("QMRLGRP.1", "Ann" + e + "bob lee" + e + "Cid" + e);
     fs::remove("QMRL.LST");
     VirtualConsole fresh;
-    fresh.Type("1k" "1send.zip\rnk");
+    fresh.Type(
+        "1k"
+        "1send.zip\rnk");
     EXPECT_EQ(Run(ListGroup), -1);
     const char* names[] = {"Ann", "bob lee", "Cid"};
     for (int row = 2; row <= 4; ++row) {

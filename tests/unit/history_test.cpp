@@ -151,9 +151,10 @@ TEST_F(PendingHistory, AHistoryThatCannotBeWrittenIsToldOncePerRun) {
   WriteFile("QMRL.LST", "");
   EXPECT_FALSE(ChangeRecord(test.board).Keep(ChangeKind::DeleteAll, "QMRL.LST", nullptr, 0, "deleted"));
   ASSERT_EQ(test.heard.unrecorded.size(), 1u);
-  EXPECT_EQ(test.heard.unrecorded[0], "could not write the history in .qmparcel/history: .qmparcel/history in the "
-                                      "board directory is a regular file, not a directory; the change is made all "
-                                      "the same, without its record");
+  EXPECT_EQ(test.heard.unrecorded[0],
+            "could not write the history in .qmparcel/history: .qmparcel/history in the "
+            "board directory is a regular file, not a directory; the change is made all "
+            "the same, without its record");
 }
 
 // The journal's user is the passwd file's name for the real user (this test

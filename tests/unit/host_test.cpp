@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "board_test_fixture.h"
-#include "screen/check_host_setup.h"
-#include "core/user_index.h"
 #include "console/screen_board.h"
+#include "core/user_index.h"
+#include "screen/check_host_setup.h"
 #include "test_board.h"
 
 namespace {
@@ -154,8 +154,10 @@ TEST_F(HostSetupTest, ABoardThatIsNotTheCurrentDirectoryIsRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     setenv("QMPATH", c.qmpath.c_str(), 1);
-    if (c.drive.empty()) unsetenv("QMPARCEL_DRIVE_Q");
-    else setenv("QMPARCEL_DRIVE_Q", c.drive.c_str(), 1);
+    if (c.drive.empty())
+      unsetenv("QMPARCEL_DRIVE_Q");
+    else
+      setenv("QMPARCEL_DRIVE_Q", c.drive.c_str(), 1);
     VirtualConsole fresh;
     EXPECT_EQ(Run(CheckHostSetup), c.refused ? 0 : -1);
     if (!c.refused) {
@@ -163,7 +165,8 @@ TEST_F(HostSetupTest, ABoardThatIsNotTheCurrentDirectoryIsRefused) {
       EXPECT_EQ(fresh.err, "");
       continue;
     }
-    EXPECT_EQ(fresh.AllText().substr(0, 76), "QMPARCEL Must Be Executed From Your QM Directory.\nQMPARCEL Terminating. . .\n");
+    EXPECT_EQ(fresh.AllText().substr(0, 76),
+              "QMPARCEL Must Be Executed From Your QM Directory.\nQMPARCEL Terminating. . .\n");
     EXPECT_EQ(fresh.bells, 1);
     const std::string other = board.path().string();
     EXPECT_EQ(fresh.err, "qmparcel: started in " + dir_.string() + ", but the board's directory (QMPATH) is " + other +

@@ -45,6 +45,7 @@ Keys FeedAndWait(KeyDecoder& d, const std::string& bytes) {
 KeyDecoder VariantDecoder() { return KeyDecoder(BuildKeyTable({})); }
 
 // The PC key each terminfo key capability stands for, on every terminal.
+// clang-format off
 const std::vector<std::pair<std::string, PcKey>> kTerminfoCaps = {
     {"kf1", kF1},          {"kf2", ScanKey(60)}, {"kf3", ScanKey(61)}, {"kf4", ScanKey(62)},
     {"kf5", kF5},          {"kf6", ScanKey(64)}, {"kf7", ScanKey(65)}, {"kf8", ScanKey(66)},
@@ -60,7 +61,9 @@ struct TerminalCase {
   std::string term;
   std::vector<std::pair<std::string, PcKey>> sent;
 };
+// clang-format on
 
+// clang-format off
 const std::vector<TerminalCase> kTerminals = {
     {"xterm-256color",
      {{"\x1bOP", kF1}, {"\x1b[A", kUp}, {"\x1b[B", kDown}, {"\x1b[C", kRight}, {"\x1b[D", kLeft},
@@ -82,6 +85,7 @@ const std::vector<TerminalCase> kTerminals = {
       {"\x1bOd", ScanKey(115)}, {"\x1b[7~", kHome}, {"\x1b[8^", ScanKey(117)}, {"\x1bOM", CharKey(13)}}},
     {"rxvt", {{"\x1b[23~", kShiftF1}, {"\x1b[29~", ScanKey(89)}, {"\x1b[21^", ScanKey(103)}, {"\x1b[24$", ScanKey(136)}}},
 };
+// clang-format on
 
 TEST(KeyDecoderTerminfo, EveryKeyARealTerminalSendsDecodes) {
   for (const auto& tc : kTerminals) {
@@ -129,6 +133,7 @@ TEST(KeyDecoderTerminfo, LoadsRendererCapsAndCanSwitchTerminal) {
 }
 
 TEST(KeyDecoderTable, CommonVariantsDecodeWhateverTheTerminal) {
+  // clang-format off
   const std::vector<std::pair<std::string, PcKey>> cases = {
       {"\x1b[H", kHome},          {"\x1bOH", kHome},         {"\x1b[1~", kHome},        {"\x1b[7~", kHome},
       {"\x1b[F", kEnd},           {"\x1bOF", kEnd},          {"\x1b[4~", kEnd},         {"\x1b[8~", kEnd},
@@ -142,6 +147,7 @@ TEST(KeyDecoderTable, CommonVariantsDecodeWhateverTheTerminal) {
       {"\x1b[1;2A", kUp},         {"\x1b[1;5D", ScanKey(115)}, {"\x1b[1;5C", ScanKey(116)}, {"\x1b[1;5H", ScanKey(119)},
       {"\x1b[1;3B", ScanKey(160)}, {"\x1b[5;5~", ScanKey(132)}, {"\x1b[6;2~", kPgDn},     {"\x1b[3;3~", ScanKey(163)},
   };
+  // clang-format on
   KeyDecoder d = VariantDecoder();
   for (const auto& [bytes, key] : cases) {
     SCOPED_TRACE(bytes.substr(1));
@@ -212,6 +218,7 @@ TEST(KeyDecoderTiming, EscFollowedQuicklyIsOneSequence) {
 // ESCDELAY decides how long a lone Esc waits; unset, a sequence whose bytes
 // come 40 ms apart (an ssh link) still decodes.
 TEST(KeyDecoderTiming, EscDelayFromTheEnvironmentAndASplitAt40Ms) {
+  // clang-format off
   const std::pair<const char*, int64_t> settings[] = {
       {nullptr, 100}, {"", 100}, {"10", 10}, {"0", 0}, {"250", 250}, {"abc", 100}, {"12x", 100}, {"-5", 100}, {"20000", 100}};
   for (auto [value, ms] : settings) EXPECT_EQ(EscTimeoutFromEnv(value), ms) << (value ? value : "unset");
@@ -220,6 +227,7 @@ TEST(KeyDecoderTiming, EscDelayFromTheEnvironmentAndASplitAt40Ms) {
       {nullptr, {kLeft}},
       {"10", {kEscKey, CharKey('['), CharKey('D')}},
   };
+  // clang-format on
   for (const auto& [value, keys] : cases) {
     SCOPED_TRACE(value ? value : "unset");
     KeyDecoder d(BuildKeyTable({}), EscTimeoutFromEnv(value));
@@ -232,11 +240,13 @@ TEST(KeyDecoderTiming, EscDelayFromTheEnvironmentAndASplitAt40Ms) {
 }
 
 TEST(KeyDecoderTiming, PartialSequenceTimingOutIsDropped) {
+  // clang-format off
   const std::vector<std::pair<std::string, Keys>> cases = {
       {"\x1b[1;", {}}, {"\x1b[[", {}}, {"\x1b[12", {}}, {"\x1b[<0;1", {}},
       {"\x1bO", {ScanKey(24)}},  // Esc O with nothing after it is Alt-O
       {"\x1b[", {ScanKey(26)}},  // and Esc [ is Alt-[
   };
+  // clang-format on
   KeyDecoder d = VariantDecoder();
   for (const auto& [bytes, keys] : cases) {
     SCOPED_TRACE(bytes.substr(1));
@@ -247,6 +257,7 @@ TEST(KeyDecoderTiming, PartialSequenceTimingOutIsDropped) {
 }
 
 TEST(KeyDecoderAlt, EscWithAKeyIsAltWithItsPcCodeAtOnce) {
+  // clang-format off
   const std::vector<std::pair<std::string, uint8_t>> cases = {
       {"q", 16},   {"Q", 16},   {"p", 25},   {"a", 30},   {"L", 38},   {"z", 44},   {"m", 50},   {"N", 49},
       {"e", 18},   {"x", 45},   {"1", 120},  {"5", 124},  {"9", 128},  {"0", 129},  {"!", 120},  {")", 129},
@@ -271,6 +282,7 @@ TEST(KeyDecoderAlt, AltWithAKeyThatHasNoCodeIsDroppedNeverEscThenTheKey) {
       {"\x1b\xe2\x82\xacx", {CharKey('x')}},  // Alt-€
       {"\x1b\x1c", {BreakKey()}},             // Ctrl-Break with Alt still breaks
   };
+  // clang-format on
   for (const auto& [bytes, keys] : cases) {
     SCOPED_TRACE(testing::PrintToString(bytes));
     KeyDecoder d = VariantDecoder();
@@ -280,6 +292,7 @@ TEST(KeyDecoderAlt, AltWithAKeyThatHasNoCodeIsDroppedNeverEscThenTheKey) {
 }
 
 TEST(KeyDecoderKeypad, ApplicationModeGivesDigitsEnterAndOperators) {
+  // clang-format off
   const std::vector<std::pair<std::string, uint8_t>> cases = {
       {"\x1bOp", '0'}, {"\x1bOq", '1'}, {"\x1bOu", '5'}, {"\x1bOy", '9'}, {"\x1bOM", 13},
       {"\x1bOj", '*'}, {"\x1bOk", '+'}, {"\x1bOm", '-'}, {"\x1bOn", '.'}, {"\x1bOo", '/'}};
@@ -308,6 +321,7 @@ TEST(KeyDecoderUnknown, UnknownSequenceIsDroppedWholeAndLaterKeysKept) {
       {"\x1b[<0;12;5mx", {CharKey('x')}},     // and release
       {"\x1b[201~x", {CharKey('x')}},         // a paste's end with no paste
   };
+  // clang-format on
   for (const auto& [bytes, keys] : cases) {
     SCOPED_TRACE(bytes.substr(1, 20));
     KeyDecoder d = VariantDecoder();
@@ -317,6 +331,7 @@ TEST(KeyDecoderUnknown, UnknownSequenceIsDroppedWholeAndLaterKeysKept) {
 }
 
 TEST(KeyDecoderUtf8, TypedCharactersGiveCodePage437Bytes) {
+  // clang-format off
   const std::vector<std::pair<std::string, Keys>> cases = {
       {"\xc3\xa9", {CharKey(0x82)}},                  // é
       {"\xc3\xbc", {CharKey(0x81)}},                  // ü
@@ -337,6 +352,7 @@ TEST(KeyDecoderUtf8, TypedCharactersGiveCodePage437Bytes) {
       {"\xe2\x99\x80", {CharKey(12)}},             // ♀
       {"\xe2\x8c\x82", {CharKey(127)}},            // ⌂
   };
+  // clang-format on
   for (const auto& [bytes, keys] : cases) {
     KeyDecoder d = VariantDecoder();
     EXPECT_EQ(Feed(d, bytes), keys) << testing::PrintToString(bytes);
@@ -352,6 +368,7 @@ TEST(KeyDecoderUtf8, TypedCharactersGiveTheBoardsCodePageBytes) {
     std::string bytes;
     Keys keys;
   } cases[] = {
+      // clang-format off
       {866, "\xd0\x98\xd0\xb2", {CharKey(0x88), CharKey(0xA2)}},  // Ив
       {866, "\xc3\xa9" "a", {CharKey('a')}},                       // é: not in code page 866
       {866, "\xe2\x98\xba", {CharKey(1)}},                         // ☺
@@ -359,6 +376,7 @@ TEST(KeyDecoderUtf8, TypedCharactersGiveTheBoardsCodePageBytes) {
       {850, "\xc2\xa7", {CharKey(0xF5)}},                           // §: the page's own, not byte 21
       {852, "\xc5\x81", {CharKey(0x9D)}},                           // Ł
       {869, "\xc3\x87" "a", {CharKey('a')}},                       // Ç shows at 0x80 but is not the page's
+      // clang-format on
   };
   for (const auto& c : cases) {
     KeyDecoder d({}, KeyDecoder::kDefaultEscTimeoutMs, *CodePageNumbered(c.page));
@@ -374,6 +392,7 @@ Keys Pasted(std::string_view text) {
 }
 
 TEST(KeyDecoderPaste, PastedTextIsMarkedAndKeepsNoLineEndsOrControls) {
+  // clang-format off
   const std::vector<std::pair<std::string, Keys>> cases = {
       {"\x1b[200~study\x1b[201~", Pasted("study")},
       {"\x1b[200~Top 10\r\ntips\x1b[201~x", [] { Keys k = Pasted("Top 10tips"); k.push_back(CharKey('x')); return k; }()},
@@ -382,6 +401,7 @@ TEST(KeyDecoderPaste, PastedTextIsMarkedAndKeepsNoLineEndsOrControls) {
       {"\x1b[200~a\x1b[2Jb\x1b[201~", Pasted("aJb")},  // an escape inside is dropped up to where it broke off
       {"\x1b[200~\x1b[201~\x1b[A", {kUp}},  // an empty paste
   };
+  // clang-format on
   for (const auto& [bytes, keys] : cases) {
     SCOPED_TRACE(testing::PrintToString(bytes));
     KeyDecoder d = VariantDecoder();
@@ -403,6 +423,7 @@ TEST(KeyDecoderPaste, APasteWaitsForItsEndWhateverTheTimeAndResetEndsIt) {
 }
 
 TEST(KeyDecoderSplit, SequenceSplitAtEveryPositionDecodesTheSame) {
+  // clang-format off
   const std::vector<std::pair<std::string, Keys>> cases = {
       {"\x1b[1;2R", {kShiftF3}}, {"\x1b[[A", {kF1}},         {"\x1bOP", {kF1}},
       {"\x1b[24;5~", {ScanKey(138)}}, {"\x1b\x1b[B", {kEscKey, kDown}}, {"\xe2\x94\x80", {CharKey(0xC4)}},
@@ -410,6 +431,7 @@ TEST(KeyDecoderSplit, SequenceSplitAtEveryPositionDecodesTheSame) {
       {"\x1b[200~a\xc3\xa9\x1b[201~b", {PastedKey('a'), PastedKey(0x82), CharKey('b')}},
       {"\x1b[M !!x", {CharKey('x')}},  {"\x1b[<0;2;3Mx", {CharKey('x')}}, {"\x1bOq", {CharKey('1')}},
   };
+  // clang-format on
   for (const auto& [bytes, keys] : cases) {
     for (size_t cut = 1; cut < bytes.size(); ++cut) {
       SCOPED_TRACE(testing::PrintToString(bytes) + " cut at " + std::to_string(cut));

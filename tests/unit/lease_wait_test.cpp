@@ -95,8 +95,7 @@ TEST_F(LeaseWaitTest, EachChangeWaitsUntilTheOtherProgramClosesTheFileAndLosesNo
       EXPECT_EQ(test.heard.kinds[0], WaitKind::FileOpen) << c.what;
     }
     EXPECT_EQ(fs::exists("QMRL.LST") ? std::optional(ReadFile("QMRL.LST")) : std::nullopt, c.list_after) << c.what;
-    EXPECT_EQ(fs::exists("QMRLGRP.1") ? std::optional(ReadFile("QMRLGRP.1")) : std::nullopt, c.group_after)
-        << c.what;
+    EXPECT_EQ(fs::exists("QMRLGRP.1") ? std::optional(ReadFile("QMRLGRP.1")) : std::nullopt, c.group_after) << c.what;
   }
 }
 

@@ -16,8 +16,10 @@ namespace {
 void SetLocaleVariables(const char* lc_all, const char* lc_ctype, const char* lang) {
   const std::pair<const char*, const char*> vars[] = {{"LC_ALL", lc_all}, {"LC_CTYPE", lc_ctype}, {"LANG", lang}};
   for (auto [name, value] : vars) {
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
 }
 
@@ -38,11 +40,11 @@ TEST(Locale, Utf8FromTheInstalledLocaleOrFromTheNameOfOneThatIsNot) {
       {nullptr, nullptr, "C.UTF-8", true},
       {nullptr, nullptr, "C", false},
       {nullptr, nullptr, nullptr, false},
-      {nullptr, nullptr, "en_US.UTF-8", true},       // not installed: its name decides
+      {nullptr, nullptr, "en_US.UTF-8", true},  // not installed: its name decides
       {nullptr, nullptr, "en_US.utf8", true},
       {nullptr, nullptr, "de_DE.ISO-8859-1", false},
-      {"C", nullptr, "en_US.UTF-8", false},           // LC_ALL comes first
-      {"", "en_US.UTF-8", "C", true},                 // an empty variable counts as unset
+      {"C", nullptr, "en_US.UTF-8", false},  // LC_ALL comes first
+      {"", "en_US.UTF-8", "C", true},        // an empty variable counts as unset
       {"en_US.UTF-8", nullptr, "C", true},
       {nullptr, "fr_FR.ISO-8859-15", "en_US.UTF-8", false},
   };

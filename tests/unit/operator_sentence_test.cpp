@@ -8,11 +8,11 @@
 
 #include "common/test_dir.h"
 #include "common/virtual_console.h"
-#include "platform/dos_file.h"
-#include "platform/operator_notes.h"
-#include "core/failure_words.h"
 #include "console/fatal.h"
 #include "console/screen_board.h"
+#include "core/failure_words.h"
+#include "platform/dos_file.h"
+#include "platform/operator_notes.h"
 
 namespace {
 

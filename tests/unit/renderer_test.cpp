@@ -121,11 +121,16 @@ struct MiniTerm {
     return i + len;
   }
   void Control(uint8_t b) {
-    if (b == '\r') x = 0;
-    else if (b == '\b') x = std::max(x - 1, 0);
-    else if (b == '\n' && y + 1 < h) ++y;
-    else if (b == 0x0e || b == 0x0f) shift = b == 0x0e;
-    else faults.push_back("control byte " + std::to_string(b) + (b == '\n' ? " (scroll)" : ""));
+    if (b == '\r')
+      x = 0;
+    else if (b == '\b')
+      x = std::max(x - 1, 0);
+    else if (b == '\n' && y + 1 < h)
+      ++y;
+    else if (b == 0x0e || b == 0x0f)
+      shift = b == 0x0e;
+    else
+      faults.push_back("control byte " + std::to_string(b) + (b == '\n' ? " (scroll)" : ""));
     pending_wrap = false;
   }
   void Print(char32_t cp) {
@@ -150,7 +155,7 @@ struct MiniTerm {
       return i + 2;
     }
     if (s[i] == '=' || s[i] == '>') return i + 1;  // keypad modes
-    if (s[i] == 'M') {  // reverse index: up one row, never a scroll here
+    if (s[i] == 'M') {                             // reverse index: up one row, never a scroll here
       if (y == 0) faults.push_back("reverse scroll");
       y = std::max(y - 1, 0);
       pending_wrap = false;
@@ -165,8 +170,10 @@ struct MiniTerm {
     const bool private_mode = s[j] == '?';
     if (private_mode) ++j;
     for (; std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';'; ++j)
-      if (s[j] == ';') params.push_back(0);
-      else params.back() = params.back() * 10 + (s[j] - '0');
+      if (s[j] == ';')
+        params.push_back(0);
+      else
+        params.back() = params.back() * 10 + (s[j] - '0');
     if (private_mode) {
       if (s[j] != 'h' && s[j] != 'l' && s[j] != 'c') faults.push_back("unknown private mode");
     } else {
@@ -211,13 +218,20 @@ struct MiniTerm {
       (v == 38 ? pen.fg : pen.bg) = p[k + 2];
       return k + 2;
     }
-    if (v == 0) pen = Shown{U' ', -1, -1, false};
-    else if (v == 1) pen.bold = true;
-    else if (v >= 30 && v <= 37) pen.fg = v - 30;
-    else if (v >= 40 && v <= 47) pen.bg = v - 40;
-    else if (v >= 90 && v <= 97) pen.fg = v - 90 + 8;
-    else if (v >= 100 && v <= 107) pen.bg = v - 100 + 8;
-    else faults.push_back("unknown SGR " + std::to_string(v));
+    if (v == 0)
+      pen = Shown{U' ', -1, -1, false};
+    else if (v == 1)
+      pen.bold = true;
+    else if (v >= 30 && v <= 37)
+      pen.fg = v - 30;
+    else if (v >= 40 && v <= 47)
+      pen.bg = v - 40;
+    else if (v >= 90 && v <= 97)
+      pen.fg = v - 90 + 8;
+    else if (v >= 100 && v <= 107)
+      pen.bg = v - 100 + 8;
+    else
+      faults.push_back("unknown SGR " + std::to_string(v));
     return k;
   }
 };
@@ -324,7 +338,13 @@ TEST(Renderer, SmallChangesProduceMinimalBytes) {
        "\x1b[3;11H\x1b[97m\x1b[44mX\x1b[2CY"},
       {"blanks in another text colour look the same", {{10, 2}, {11, 2}}, "  ", MakeAttr(11, 0), 0, 0, ""},
       {"next row starts with a move", {{79, 0}, {0, 1}}, "XY", 0x07, 1, 1, "\x1b[79CX\x1b[2;1HY"},
-      {"line feeds down, a gap stepped over, then back by CR", {{5, 4}, {0, 4}}, "XY", 0x07, 1, 4, "\n\n\n\nY\x1b[4CX\rY"},
+      {"line feeds down, a gap stepped over, then back by CR",
+       {{5, 4}, {0, 4}},
+       "XY",
+       0x07,
+       1,
+       4,
+       "\n\n\n\nY\x1b[4CX\rY"},
   };
   for (const FrameCase& fc : cases) {
     Renderer r = ClearedRenderer(Xterm256());
@@ -366,7 +386,9 @@ TEST(Renderer, EightColoursDrawBrightAsBold) {
 // Outside a UTF-8 locale: ASCII as is, lines through the alternate set, the
 // rest '?'; without an alternate set the lines become + - |.
 TEST(Renderer, NonUtf8LocaleFallsBackToLineDrawingSet) {
-  const std::string text = "\xC9\xCD" "A\x82\xBA";
+  const std::string text =
+      "\xC9\xCD"
+      "A\x82\xBA";
   TermCaps caps = Xterm256();
   caps.utf8 = false;
   Renderer r = ClearedRenderer(caps);
@@ -445,8 +467,7 @@ void ExpectSameScreen(MiniTerm& got, MiniTerm& want) {
   ASSERT_TRUE(got.faults.empty()) << got.faults.front();
   ASSERT_TRUE(want.faults.empty()) << want.faults.front();
   for (int r = 0; r < got.h; ++r)
-    for (int c = 0; c < got.w; ++c)
-      ASSERT_TRUE(SameLook(got.at(c, r), want.at(c, r))) << "cell " << c << "," << r;
+    for (int c = 0; c < got.w; ++c) ASSERT_TRUE(SameLook(got.at(c, r), want.at(c, r))) << "cell " << c << "," << r;
   EXPECT_EQ(got.x, want.x);
   EXPECT_EQ(got.y, want.y);
 }
@@ -548,9 +569,12 @@ TEST(Renderer, LineDrawingWorksOnceTheAlternateSetIsEnabled) {
 // Padding in an entry (vt100's cup is "\E[%i%p1%d;%p2%dH$<5>") is a delay
 // for a serial line: it is taken out, as tputs would, and never printed.
 TEST(Renderer, PaddingIsNeverSent) {
-  const std::vector<std::pair<std::string, std::string>> marks = {
-      {"\x1b[H\x1b[J$<50>", "\x1b[H\x1b[J"}, {"\x1b[1m$<2>", "\x1b[1m"}, {"a$<5*>b$<1.5/>c", "abc"},
-      {"$<", "$<"}, {"$<x>", "$<x>"}, {"$<5", "$<5"}};
+  const std::vector<std::pair<std::string, std::string>> marks = {{"\x1b[H\x1b[J$<50>", "\x1b[H\x1b[J"},
+                                                                  {"\x1b[1m$<2>", "\x1b[1m"},
+                                                                  {"a$<5*>b$<1.5/>c", "abc"},
+                                                                  {"$<", "$<"},
+                                                                  {"$<x>", "$<x>"},
+                                                                  {"$<5", "$<5"}};
   for (const auto& [cap, sent] : marks) EXPECT_EQ(WithoutPadding(cap), sent) << cap;
 
   for (const char* name : {"vt100", "vt102", "vt220"}) {
@@ -587,7 +611,8 @@ TEST(Renderer, EditsUseErasesRepeatsAndShortMoves) {
       {"a blank run in the middle is erased in place", "A" + std::string(20, 'x') + "B",
        "A" + std::string(20, ' ') + "B", 0, 1, true, "A\x1b[20X"},
       {"a dashed rule is one character repeated", "", std::string(78, '-'), 0, 78, true, "-\x1b[77b"},
-      {"a box rule is never repeated, as tmux repeats only ASCII", "", ruler, 0, 78, true, [] {
+      {"a box rule is never repeated, as tmux repeats only ASCII", "", ruler, 0, 78, true,
+       [] {
          std::string s;
          for (int i = 0; i < 78; ++i) s += "\u2550";
          return s;

@@ -25,8 +25,9 @@ const std::string kTable =
     "39 38 0:49 / /mnt/stacked rw - nfs files:/a rw\n";
 
 TEST(LockReach, NetworkAndFuseMountsAreToldWithTheMountAndTheOption) {
-  const std::string lost = ", so copies of qmparcel on two machines can lose each other's entries; run it on one "
-                           "machine only, or ";
+  const std::string lost =
+      ", so copies of qmparcel on two machines can lose each other's entries; run it on one "
+      "machine only, or ";
   const struct {
     const char* board;
     std::optional<std::string> words;  // none: the lock reaches every copy
@@ -34,16 +35,19 @@ TEST(LockReach, NetworkAndFuseMountsAreToldWithTheMountAndTheOption) {
       {"/srv/bbs", std::nullopt},
       {"/srv/nfs3/QM",
        "the board directory /srv/nfs3/QM is on files:/export (nfs on /srv/nfs3), mounted with nolock: the board lock "
-       "stays on this machine" + lost + "mount it without nolock (with the lock manager running)"},
+       "stays on this machine" +
+           lost + "mount it without nolock (with the lock manager running)"},
       {"/srv/nfs3/local/QM", std::nullopt},  // a local disk mounted inside the NFS one
       {"/srv/nfs4/QM", std::nullopt},
       {"/srv/nfs4all",
        "the board directory /srv/nfs4all is on files:/export (nfs4 on /srv/nfs4all), mounted with local_lock=all: the "
-       "board lock stays on this machine" + lost + "mount it without local_lock=all (with the lock manager running)"},
+       "board lock stays on this machine" +
+           lost + "mount it without local_lock=all (with the lock manager running)"},
       {"/srv/nfs4allx", std::nullopt},  // a name that only begins like a mount point
       {"/srv/smb/QM",
        "the board directory /srv/smb/QM is on //files/bbs (cifs on /srv/smb), mounted with nobrl: the board lock "
-       "stays on this machine" + lost + "mount it without nobrl"},
+       "stays on this machine" +
+           lost + "mount it without nobrl"},
       {"/srv/smb share/QM",
        "the board directory /srv/smb share/QM is on //files/bbs (cifs on /srv/smb share): the board lock reaches "
        "other machines only as the server's byte-range lock, so only copies that reach the board through this share "
@@ -51,11 +55,12 @@ TEST(LockReach, NetworkAndFuseMountsAreToldWithTheMountAndTheOption) {
        "run every copy through the share"},
       {"/home/sysop/remote/QM",
        "the board directory /home/sysop/remote/QM is on sysop@files:/srv/bbs (fuse.sshfs on /home/sysop/remote): "
-       "sshfs keeps the board lock on this machine, the server never sees it" + lost +
-           "share the board through NFS or SMB instead"},
+       "sshfs keeps the board lock on this machine, the server never sees it" +
+           lost + "share the board through NFS or SMB instead"},
       {"/mnt/gluster",
        "the board directory /mnt/gluster is on files:/bbs (fuse.glusterfs on /mnt/gluster): a FUSE file system keeps "
-       "the board lock on this machine unless it carries locks itself" + lost + "make sure it carries them"},
+       "the board lock on this machine unless it carries locks itself" +
+           lost + "make sure it carries them"},
       {"/mnt/stacked/QM", std::nullopt},  // the last mount at a point is the one that stands
   };
   for (const auto& c : cases) {
@@ -65,7 +70,8 @@ TEST(LockReach, NetworkAndFuseMountsAreToldWithTheMountAndTheOption) {
   const std::string mounts = "/dev/sda1 / ext4 rw 0 0\nfiles:/export /srv/old nfs rw,vers=3,nolock 0 0\n";
   const std::optional<std::string> old = LockReachWords(mounts, "/srv/old/QM");
   ASSERT_TRUE(old);
-  const std::string where = "the board directory /srv/old/QM is on files:/export (nfs on /srv/old), mounted with nolock";
+  const std::string where =
+      "the board directory /srv/old/QM is on files:/export (nfs on /srv/old), mounted with nolock";
   EXPECT_EQ(old->substr(0, where.size()), where);
 }
 

@@ -11,12 +11,12 @@
 #include <unistd.h>
 
 #include "board_test_fixture.h"
-#include "screen/flag_commands.h"
+#include "console/screen_board.h"
 #include "core/flag_ops.h"
 #include "core/settle.h"
-#include "screen/group_commands.h"
 #include "platform/operator_notes.h"
-#include "console/screen_board.h"
+#include "screen/flag_commands.h"
+#include "screen/group_commands.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ struct Row {
   const char* what;
   void (*command)();
   std::string keys;
-  int status;              // -1: the command returns
-  const char* screen;      // text the screen must have shown (nullptr: none asked)
+  int status;                                 // -1: the command returns
+  const char* screen;                         // text the screen must have shown (nullptr: none asked)
   const char* reason = "not a regular file";  // what the operator is told (nullptr: nothing)
 };
 
@@ -110,7 +110,8 @@ class SpecialFileTest : public BoardTest {
                       : s == Special::Directory ? S_ISDIR(st.st_mode) && fs::is_empty(name)
                                                 : S_ISLNK(st.st_mode);
     if (!same) return ::testing::AssertionFailure() << name << " changed its kind";
-    if (board::ReadBytes(outside / "victim") != "outside the board") return ::testing::AssertionFailure() << "the file outside changed";
+    if (board::ReadBytes(outside / "victim") != "outside the board")
+      return ::testing::AssertionFailure() << "the file outside changed";
     if (fs::exists(outside / "made-through-a-link")) return ::testing::AssertionFailure() << "a file was made outside";
     return ::testing::AssertionSuccess();
   }

@@ -24,8 +24,8 @@ namespace {
 struct StopPlan {
   std::string event;  // "rename-to" or "write-to"
   std::string arg;
-  int nth = 1;         // write-to: the write to stop before
-  int writes = 0;      // writes to the file so far
+  int nth = 1;     // write-to: the write to stop before
+  int writes = 0;  // writes to the file so far
   bool stopped = false;
   StopPlan() {
     const char* plan = std::getenv("QMTEST_STOP");
@@ -54,8 +54,7 @@ const char* BaseName(const char* path) {
 }
 
 void AfterRename(long result, const char* target) {
-  if (result == 0 && target != nullptr && Plan().event == "rename-to" && Plan().arg == BaseName(target))
-    raise(SIGSTOP);
+  if (result == 0 && target != nullptr && Plan().event == "rename-to" && Plan().arg == BaseName(target)) raise(SIGSTOP);
 }
 
 void AfterUnlink(int result, const char* path) {
