@@ -59,7 +59,7 @@ constexpr std::string_view kExitStatus =
     "  0  done (check and group check: nothing wrong found)\n"
     "  1  refused, or check or group check found something\n"
     "  2  usage error\n"
-    "  3  the board check failed (QMPATH or QMNODE.DAT)\n"
+    "  3  the board check failed (QMPATH, QMNODE.DAT, or not the board's directory)\n"
     "  4  a file error (the report and its reason on standard error)\n"
     "  5  busy: a --wait ran out (another qmparcel's step, or a program holding a\n"
     "     file open), and nothing was changed\n"
