@@ -140,8 +140,16 @@ void TimeInTurns(benchmark::State& state, const bench::Run& mine, const bench::R
 
 // The program and the floor must write the same bytes, or the floor measures other work.
 bool SameOutput(benchmark::State& state, const bench::Run& mine, const bench::Run& floor, const CliBoard& board) {
-  if (OutputOf(mine, board.Path("mine.out")) == OutputOf(floor, board.Path("floor.out"))) return true;
-  state.SkipWithError("the floor's output is not the program's");
+  const std::string ours = OutputOf(mine, board.Path("mine.out"));
+  const std::string theirs = OutputOf(floor, board.Path("floor.out"));
+  if (ours == theirs) return true;
+  // Where they part, so the message says what to look at.
+  size_t at = 0;
+  while (at < ours.size() && at < theirs.size() && ours[at] == theirs[at]) ++at;
+  const size_t from = at < 40 ? 0 : at - 40;
+  state.SkipWithError(("the floor's output is not the program's from byte " + std::to_string(at) + ": ours \"" +
+                       ours.substr(from, 80) + "\", the floor's \"" + theirs.substr(from, 80) + "\"")
+                          .c_str());
   return false;
 }
 
@@ -243,7 +251,7 @@ void RemoveGroup3() { std::remove(IndexBoard().Path("QMRLGRP.3").c_str()); }
 
 void GroupCreateBench(benchmark::State& state) {
   bench::Run mine = IndexBoard().Program({"group", "create", "3"});
-  bench::Run floor = IndexBoard().Floor({"create", IndexBoard().Path("QMRLGRP.3")});
+  bench::Run floor = IndexBoard().Floor({"create", IndexBoard().Path("QMRLGRP.3"), "QMUSERS.PTR"});
   mine.in = floor.in = NamesFile();
   RemoveGroup3();
   bench::RunToEnd(mine);

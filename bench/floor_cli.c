@@ -9,8 +9,10 @@
                                          128 code points (hex, comma-separated)
                                          of another code page's bytes 0x80 up
      floor_cli check INDEX GROUP         group check: the index once into a hash set
-     floor_cli create GROUP              group create: names from standard input,
-                                         one fsync of the file and its directory
+     floor_cli create GROUP INDEX        group create: names from standard input,
+                                         one fsync of the file and its directory,
+                                         each name looked up in the index's hash
+                                         set and those not on the board counted
      floor_cli add INDEX USER FILE       add: the user looked up, the file opened,
                                          the board locked, one entry appended
      floor_cli group GROUP FILE          add --group: the group read, the board
@@ -260,8 +262,9 @@ static char *ReadAll(const char *path, size_t *size) {
   return bytes;
 }
 
-static int Check(const char *index_path, const char *group_path) {
-  size_t size, group_size;
+/* Every name of the user index, folded, into the hash set. */
+static void LoadIndex(const char *index_path) {
+  size_t size;
   char *index = ReadAll(index_path, &size);
   for (size_t at = 0; at + kRecord <= size; at += kRecord) {
     size_t n = Len((const uint8_t *)index + at, 30);
@@ -272,15 +275,26 @@ static int Check(const char *index_path, const char *group_path) {
     slots[s].len = (uint8_t)n;
     memcpy(slots[s].name, folded, n);
   }
+}
+
+/* Whether a name (its first 30 bytes count) is in the hash set. */
+static int OnBoard(const char *name, size_t n) {
+  size_t key = n < 30 ? n : 30;
+  char folded[30];
+  for (size_t i = 0; i < key; ++i) folded[i] = Fold(name[i]);
+  return used[Slot(folded, key)];
+}
+
+static int Check(const char *index_path, const char *group_path) {
+  size_t group_size;
+  LoadIndex(index_path);
   char *group = ReadAll(group_path, &group_size);
-  int status = 0;
+  long names = 0, missing = 0;
   for (size_t at = 0; at < group_size && group[at] != 26;) {
     size_t end = at;
     while (end < group_size && group[end] != '\r' && group[end] != '\n' && group[end] != 26) ++end;
-    size_t n = end - at < 255 ? end - at : 255, key = n < 30 ? n : 30;
-    char folded[30];
-    for (size_t i = 0; i < key; ++i) folded[i] = Fold(group[at + i]);
-    int found = used[Slot(folded, key)];
+    size_t n = end - at < 255 ? end - at : 255;
+    int found = OnBoard(group + at, n);
     Put(found ? "found    " : "missing  ", 9);
     if (n == 0)
       Put("(blank line)", 12);
@@ -288,13 +302,17 @@ static int Check(const char *index_path, const char *group_path) {
       PutShown((const uint8_t *)group + at, n);
     out[out_len++] = '\n';
     if (out_len >= kOutSize) Flush();
-    if (!found) status = 1;
+    ++names;
+    missing += !found;
     at = end;
     if (at < group_size && group[at] == '\r') ++at;
     if (at < group_size && group[at] == '\n') ++at;
   }
+  char line[80];
+  Put(line, (size_t)snprintf(line, sizeof line, "%ld name%s: %ld found, %ld missing.\n", names, names == 1 ? "" : "s",
+                             names - missing, missing));
   Flush();
-  return status;
+  return missing != 0;
 }
 
 /* ---- the changes ---- */
@@ -308,11 +326,12 @@ static void SyncDirOf(const char *path) {
   close(fd);
 }
 
-static int Create(const char *path) {
+static int Create(const char *path, const char *index_path) {
   static char in[1 << 16];
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (fd < 0) Die("create");
-  long names = 0;
+  LoadIndex(index_path);
+  long names = 0, unknown = 0;
   size_t have = 0;
   for (ssize_t n; (n = read(0, in + have, sizeof in - have)) > 0;) {
     have += (size_t)n;
@@ -324,6 +343,7 @@ static int Create(const char *path) {
       Put(in + at, len);
       Put("\r\n", 2);
       ++names;
+      unknown += !OnBoard(in + at, len < 255 ? len : 255);
       if (out_len >= kOutSize) {
         for (size_t w = 0; w < out_len;) w += (size_t)write(fd, out + w, out_len - w);
         out_len = 0;
@@ -337,7 +357,9 @@ static int Create(const char *path) {
   if (fsync(fd) != 0) Die("fsync");
   close(fd);
   SyncDirOf(path);
-  printf("%s created with %ld names.\n", strrchr(path, '/') ? strrchr(path, '/') + 1 : path, names);
+  const char *name = strrchr(path, '/') ? strrchr(path, '/') + 1 : path;
+  printf("%s created with %ld names.\n%ld of them are not on the board: qmparcel group check %c lists them.\n", name,
+         names, unknown, name[strlen(name) - 1]);
   return 0;
 }
 
@@ -592,7 +614,7 @@ int main(int argc, char **argv) {
     return List(argv[2], argv[3]);
   }
   if (argc == 4 && strcmp(argv[1], "check") == 0) return Check(argv[2], argv[3]);
-  if (argc == 3 && strcmp(argv[1], "create") == 0) return Create(argv[2]);
+  if (argc == 4 && strcmp(argv[1], "create") == 0) return Create(argv[2], argv[3]);
   if (argc == 5 && strcmp(argv[1], "add") == 0) return Add(argv[2], argv[3], argv[4]);
   if (argc == 4 && strcmp(argv[1], "group") == 0) return Group(argv[2], argv[3]);
   if (argc == 3 && strcmp(argv[1], "clear") == 0) return Clear(argv[2]);
@@ -600,7 +622,7 @@ int main(int argc, char **argv) {
   if (argc == 3 && strcmp(argv[1], "lock") == 0) return Lock(argv[2]);
   if (argc == 3 && strcmp(argv[1], "lease") == 0) return Lease(argv[2]);
   fprintf(stderr,
-          "usage: floor_cli list text|csv|json LIST | check INDEX GROUP | create GROUP | "
+          "usage: floor_cli list text|csv|json LIST | check INDEX GROUP | create GROUP INDEX | "
           "add INDEX USER FILE | group GROUP FILE | clear USER | history DIR | lock DIR | lease FILE\n");
   return 2;
 }
