@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -123,8 +124,13 @@ struct JournalBoard {
     for (int n = 1; n <= kLines; ++n) {
       const bool kept = n % 10 == 0;
       const std::string file = n % 97 == 0 ? "C:\\DOS\\x82T\\xC9\\x07" : "FILES\\NEWS";
+      // Changes seven seconds apart, from 2026-12-23T10:15:02Z: each line's time is its own.
+      const std::time_t when = 1798020902 + 7 * static_cast<std::time_t>(n);
+      std::tm utc{};
+      char time[32];
+      std::strftime(time, sizeof time, "%Y-%m-%dT%H:%M:%SZ", gmtime_r(&when, &utc));
       journal +=
-          "2026-12-23T10:15:02Z\t" + std::to_string(n) + "\tsysop\t" + (n % 2 ? "screen" : "cli") +
+          std::string(time) + "\t" + std::to_string(n) + "\tsysop\t" + (n % 2 ? "screen" : "cli") +
           (kept ? "\tD\tQMRL.LST\tdeleted, 400 entries; snapshot stored\n"
                 : "\tA\tQMRL.LST\tadded 1 entry: ALICE COOPER, " + file + std::to_string(n) + ".ZIP, delete NO\n");
       const std::string digits = std::to_string(n);

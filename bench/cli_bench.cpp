@@ -138,12 +138,10 @@ void TimeInTurns(benchmark::State& state, const bench::Run& mine, const bench::R
   state.counters["floor_ms"] = 1e3 * floor_total / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
 
-// The program and the floor must write the same bytes, or the floor measures other work.
-bool SameOutput(benchmark::State& state, const bench::Run& mine, const bench::Run& floor, const CliBoard& board) {
-  const std::string ours = OutputOf(mine, board.Path("mine.out"));
-  const std::string theirs = OutputOf(floor, board.Path("floor.out"));
+// Whether two outputs are the same bytes; if not, the benchmark stops with
+// where they part, so the message says what to look at.
+bool SameBytes(benchmark::State& state, const std::string& ours, const std::string& theirs) {
   if (ours == theirs) return true;
-  // Where they part, so the message says what to look at.
   size_t at = 0;
   while (at < ours.size() && at < theirs.size() && ours[at] == theirs[at]) ++at;
   const size_t from = at < 40 ? 0 : at - 40;
@@ -151,6 +149,11 @@ bool SameOutput(benchmark::State& state, const bench::Run& mine, const bench::Ru
                        ours.substr(from, 80) + "\", the floor's \"" + theirs.substr(from, 80) + "\"")
                           .c_str());
   return false;
+}
+
+// The program and the floor must write the same bytes, or the floor measures other work.
+bool SameOutput(benchmark::State& state, const bench::Run& mine, const bench::Run& floor, const CliBoard& board) {
+  return SameBytes(state, OutputOf(mine, board.Path("mine.out")), OutputOf(floor, board.Path("floor.out")));
 }
 
 // ---- list ----
@@ -388,9 +391,9 @@ void HistoryBench(benchmark::State& state) {
   bench::RunToEnd(kept_mine);
   bench::RunToEnd(kept_floor);
   const std::string shown = board::ReadBytes(kept_mine.out);
-  if (shown.empty() || shown != board::ReadBytes(kept_floor.out))
-    state.SkipWithError("the floor's output is not the program's");
-  else
+  if (shown.empty())
+    state.SkipWithError("the program showed no history");
+  else if (SameBytes(state, shown, board::ReadBytes(kept_floor.out)))
     TimeInTurns(state, mine, floor, 0);
 }
 

@@ -23,7 +23,8 @@
                                          old backup deleted, the two renames, each
                                          step synced as the program syncs it
      floor_cli history DIR               history: the journal read whole, the
-                                         snapshots listed, each change written
+                                         snapshots listed, each change written,
+                                         its time in the local zone
      floor_cli lock DIR                  a blocking fcntl lock of the board's lock file
      floor_cli lease FILE                a write lease on the file, waiting in
                                          read(2) on inotify for its closes */
@@ -36,6 +37,7 @@
 #include <string.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 enum { kEntry = 71, kRecord = 31, kOutSize = 1 << 16 };
@@ -537,6 +539,40 @@ static int EndsWith(const char *s, size_t n, const char *tail, size_t *cut) {
   return 1;
 }
 
+/* The number of count digits at text, or -1 (sscanf would run strlen over the
+   whole journal behind the field at every line). */
+static int Digits(const char *text, int count) {
+  int value = 0;
+  for (int i = 0; i < count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+/* A journal time (UTC, "2026-12-23T10:15:02Z") as local time with its offset. */
+static void PutLocalTime(const char *utc) {
+  struct tm tm = {0};
+  tm.tm_year = Digits(utc, 4) - 1900;
+  tm.tm_mon = Digits(utc + 5, 2) - 1;
+  tm.tm_mday = Digits(utc + 8, 2);
+  tm.tm_hour = Digits(utc + 11, 2);
+  tm.tm_min = Digits(utc + 14, 2);
+  tm.tm_sec = Digits(utc + 17, 2);
+  if (tm.tm_year < 0 || tm.tm_mon < 0 || tm.tm_mday < 0 || tm.tm_hour < 0 || tm.tm_min < 0 || tm.tm_sec < 0) {
+    Put(utc, 20);
+    return;
+  }
+  const time_t when = timegm(&tm);
+  struct tm local;
+  localtime_r(&when, &local);
+  const long offset = local.tm_gmtoff / 60, minutes = offset < 0 ? -offset : offset;
+  char text[40];
+  size_t n = strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  n += (size_t)snprintf(text + n, sizeof text - n, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+  Put(text, n);
+}
+
 static void HistoryLine(const char *line, size_t n) {
   const char *field[7];
   size_t len[7], count = 0, start = 0;
@@ -564,8 +600,10 @@ static void HistoryLine(const char *line, size_t n) {
   }
   len[6] = cut;
   PutNumber(number);
-  const int order[6] = {0, 2, 3, 4, 5, 6};
-  for (int i = 0; i < 6; ++i) {
+  Put("  ", 2);
+  PutLocalTime(field[0]);
+  const int order[5] = {2, 3, 4, 5, 6};
+  for (int i = 0; i < 5; ++i) {
     Put("  ", 2);
     PutField(field[order[i]], len[order[i]]);
   }
