@@ -133,6 +133,20 @@ bool NameTaken(std::string_view name) {
   return ResolveName(name, path) == kOk && lstat(path.c_str(), &st) == 0;
 }
 
+namespace {
+
+// The first steps of an operation on two names (rename, link): its injected
+// fault, then both names resolved to paths; a failure is told of the first name.
+int ResolvePair(const char* what, std::string_view from, std::string_view to, std::string& source,
+                std::string& target) {
+  if (int code = TakeInjectedFault(what, from); code != kOk) return code;
+  if (int code = ResolveName(from, source); code != kOk) return Fail(code, what, from);
+  if (int code = ResolveName(to, target); code != kOk) return Fail(code, what, from);
+  return kOk;
+}
+
+}  // namespace
+
 // Rename; 5 when the target exists in any letter case (the target name
 // resolves to the existing spelling, so the no-replace move refuses it).
 // A read-only source may be renamed, as on DOS.
@@ -141,10 +155,8 @@ int Rename(std::string_view from, std::string_view to) {
     internal::SetFailureTarget(to);
     return code;
   };
-  if (int code = TakeInjectedFault("rename", from); code != kOk) return failed(code);
   std::string source, target;
-  if (int code = ResolveName(from, source); code != kOk) return failed(Fail(code, "rename", from));
-  if (int code = ResolveName(to, target); code != kOk) return failed(Fail(code, "rename", from));
+  if (int code = ResolvePair("rename", from, to, source, target); code != kOk) return failed(code);
   struct stat st;
   if (lstat(source.c_str(), &st) != 0) return failed(FailErrno(errno, "rename", from));
   if (int err = MoveNoReplace(source, target); err != 0) return failed(FailErrno(err, "rename", from));
@@ -162,10 +174,8 @@ int PutInPlace(std::string_view from, std::string_view to) {
     internal::SetFailureTarget(to);
     return code;
   };
-  if (int code = TakeInjectedFault("rename", from); code != kOk) return failed(code);
   std::string source, target;
-  if (int code = ResolveName(from, source); code != kOk) return failed(Fail(code, "rename", from));
-  if (int code = ResolveName(to, target); code != kOk) return failed(Fail(code, "rename", from));
+  if (int code = ResolvePair("rename", from, to, source, target); code != kOk) return failed(code);
   struct stat st;
   if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
     return failed(Fail(kAccessDenied, "rename", from, 0, internal::NotRegularWords(st.st_mode)));
@@ -181,10 +191,8 @@ int LinkOwn(std::string_view existing, std::string_view new_name) {
     internal::SetFailureTarget(new_name);
     return code;
   };
-  if (int code = TakeInjectedFault("link", existing); code != kOk) return failed(code);
   std::string source, target;
-  if (int code = ResolveName(existing, source); code != kOk) return failed(Fail(code, "link", existing));
-  if (int code = ResolveName(new_name, target); code != kOk) return failed(Fail(code, "link", existing));
+  if (int code = ResolvePair("link", existing, new_name, source, target); code != kOk) return failed(code);
   if (link(source.c_str(), target.c_str()) != 0) return failed(FailErrno(errno, "link", existing));
   internal::NoteEntryMade(target);
   const int err = internal::SyncParentDir(target);
