@@ -9,7 +9,6 @@
 
 #include <cerrno>
 
-#include "core/board_format.h"
 #include "core/flag_list.h"
 #include "core/late_appends.h"
 #include "core/settle.h"
@@ -23,8 +22,6 @@ namespace {
 // enough that a program that keeps it open does not hold the board. What it
 // appends later is carried over by the next change's settling.
 constexpr int kLateWaitMs = 5000;
-
-int32_t RecordSize(std::string_view name) { return name == "QMRL.LST" ? kEntryBytes : 1; }
 
 // A file to be removed is only read (one that may not be written may still
 // be removed, as on DOS); the others are read and written.
@@ -79,8 +76,8 @@ Outcome BoardChange::Open(Opening how, int& code) {
 Outcome BoardChange::OpenOnce(Opening how, int& code, bool& again) {
   again = false;
   bool made = false;
-  code = MadeWhenMissing(how) ? dos::OpenOrCreateOwn(file_, name_, RecordSize(name_), made)
-                              : dos::OpenOwn(file_, name_, AccessFor(how), RecordSize(name_));
+  code = MadeWhenMissing(how) ? dos::OpenOrCreateOwn(file_, name_, OwnRecordBytes(name_), made)
+                              : dos::OpenOwn(file_, name_, AccessFor(how), OwnRecordBytes(name_));
   if (code != dos::kOk) {
     // One this user may not read may still be removed, as DOS removed it.
     const bool unreadable = how == Opening::Remove && code == dos::kAccessDenied && dos::LastFailure().err == EACCES;
@@ -139,8 +136,6 @@ Outcome BoardChange::PutInPlace(std::string_view scratch, Backup backup) {
   return Outcome{};
 }
 
-// Where there was no file, none may have come meanwhile (a DOS program's
-// own new list): the copy takes the name only if it is still free.
 // Where the old file can have no second name, the backup is a copy of it,
 // made afresh and on disk before the new file takes the name: 0 or the DOS
 // error number.
@@ -157,6 +152,8 @@ int BoardChange::CopyToBackup() {
   return code;
 }
 
+// Where there was no file, none may have come meanwhile (a DOS program's
+// own new list): the copy takes the name only if it is still free.
 Outcome BoardChange::PutInPlaceFrom(int dir, const std::string& name) {
   std::string target = file_.host_path;
   if (target.empty() && dos::ResolveName(name_, target) != dos::kOk) target = name_;

@@ -7,20 +7,18 @@
 
 namespace {
 
-bool IsList(std::string_view file_name) { return file_name == "QMRL.LST"; }
-
 // Open the file that has the name now, to append, made when it is not there.
 Outcome OpenLive(std::string_view file_name, dos::File& file) {
-  const int32_t record = IsList(file_name) ? kEntryBytes : 1;
-  int code = dos::OpenOwn(file, file_name, dos::Access::ReadWrite, record);
-  if (code == dos::kFileNotFound) code = dos::CreateOwn(file, file_name, record);
-  return Checked(code, Site{Subsystem::Flags, 0x60});
+  bool made = false;
+  return Checked(dos::OpenOrCreateOwn(file, file_name, OwnRecordBytes(file_name), made), Site{Subsystem::Flags, 0x60});
 }
 
 }  // namespace
 
+int32_t OwnRecordBytes(std::string_view file_name) { return file_name == "QMRL.LST" ? kEntryBytes : 1; }
+
 std::string_view WholePart(std::string_view file_name, std::string_view late) {
-  if (IsList(file_name)) return late.substr(0, late.size() - late.size() % kEntryBytes);
+  if (file_name == "QMRL.LST") return late.substr(0, late.size() - late.size() % kEntryBytes);
   const size_t end = late.find_last_of("\r\n");
   return end == std::string_view::npos ? std::string_view() : late.substr(0, end + 1);
 }

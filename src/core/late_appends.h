@@ -11,6 +11,9 @@
 #include "core/board.h"
 #include "platform/dos_file.h"
 
+// The record size an own file is opened with: a flag entry for the list,
+// a byte for a group file.
+int32_t OwnRecordBytes(std::string_view file_name);
 // The part of late bytes that another program wrote whole: whole 71-byte
 // entries for the flag list, whole lines (up to the last line end) for a
 // group file.

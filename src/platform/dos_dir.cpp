@@ -180,6 +180,7 @@ int PutInPlace(std::string_view from, std::string_view to) {
   if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
     return failed(Fail(kAccessDenied, "rename", from, 0, internal::NotRegularWords(st.st_mode)));
   if (rename(source.c_str(), target.c_str()) != 0) return failed(FailErrno(errno, "rename", from));
+  internal::NoteEntryGone(source);
   internal::NoteEntryMade(target);
   const int err = internal::SyncParentDir(target);
   return err != 0 ? failed(FailErrno(err, "rename", from)) : kOk;

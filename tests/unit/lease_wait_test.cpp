@@ -99,13 +99,12 @@ TEST_F(LeaseWaitTest, EachChangeWaitsUntilTheOtherProgramClosesTheFileAndLosesNo
   }
 }
 
-TEST_F(LeaseWaitTest, ASignalEndsTheWaitWithNothingChangedAndTheWaitSleeps) {
-  WriteFile("QMRL.LST", kOld);
-  OpenHolder other("QMRL.LST", 10s);
-  ASSERT_TRUE(other.opened());
+// An A that waits for the list held open, ended by SIGTERM after the given
+// time: it is interrupted with nothing changed; its voluntary wake-ups.
+long WakeUpsOfAnInterruptedWait(std::chrono::milliseconds until_signal) {
   TestBoard test;
-  std::thread terminate([] {
-    std::this_thread::sleep_for(1500ms);
+  std::thread terminate([until_signal] {
+    std::this_thread::sleep_for(until_signal);
     NoteSignal(SIGTERM);
   });
   rusage before{}, after{};
@@ -115,15 +114,19 @@ TEST_F(LeaseWaitTest, ASignalEndsTheWaitWithNothingChangedAndTheWaitSleeps) {
   getrusage(RUSAGE_THREAD, &after);
   terminate.join();
   ClearSignals();
-  EXPECT_EQ(ReadFile("QMRL.LST"), kOld);
-  // Asleep, not polling: a handful of wake-ups in 1.5 s (the notice, a retry, the signal).
-  EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 15);
-  std::printf("[ wake-ups ] %ld in the 1.5 s lease wait\n", after.ru_nvcsw - before.ru_nvcsw);
+  EXPECT_EQ(board::ReadBytes("QMRL.LST"), kOld);
+  return after.ru_nvcsw - before.ru_nvcsw;
 }
 
-}  // namespace
-
-namespace {
+TEST_F(LeaseWaitTest, ASignalEndsTheWaitWithNothingChangedAndTheWaitSleeps) {
+  WriteFile("QMRL.LST", kOld);
+  OpenHolder other("QMRL.LST", 10s);
+  ASSERT_TRUE(other.opened());
+  const long wake_ups = WakeUpsOfAnInterruptedWait(1500ms);
+  // Asleep, not polling: a handful of wake-ups in 1.5 s (the notice, a retry, the signal).
+  EXPECT_LT(wake_ups, 15);
+  std::printf("[ wake-ups ] %ld in the 1.5 s lease wait\n", wake_ups);
+}
 
 // A program that opens and closes the list in a tight loop while it also
 // holds it open: every close is an event the wait hears of, and none lets
@@ -136,24 +139,12 @@ TEST_F(LeaseWaitTest, AWaitBesideATightLoopOfOpensWakesAtMostTenTimesASecond) {
   if (looper == 0) {
     for (;;) close(open("QMRL.LST", O_RDONLY));
   }
-  TestBoard test;
-  std::thread terminate([] {
-    std::this_thread::sleep_for(2000ms);
-    NoteSignal(SIGTERM);
-  });
-  rusage before{}, after{};
-  getrusage(RUSAGE_THREAD, &before);
-  AppendResult result = AppendResult::Written;
-  EXPECT_EQ(AppendUserFlag(test.board, "BOB", "B.ZIP", 'n', result).kind, Outcome::Kind::Interrupted);
-  getrusage(RUSAGE_THREAD, &after);
-  terminate.join();
+  const long wake_ups = WakeUpsOfAnInterruptedWait(2000ms);
   kill(looper, SIGKILL);
   waitpid(looper, nullptr, 0);
-  ClearSignals();
-  EXPECT_EQ(ReadFile("QMRL.LST"), kOld);
   // Two seconds: twenty tries, each a wake-up and a pause, and the notice.
-  EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 50);
-  std::printf("[ wake-ups ] %ld in a 2 s wait beside a tight loop of opens\n", after.ru_nvcsw - before.ru_nvcsw);
+  EXPECT_LT(wake_ups, 50);
+  std::printf("[ wake-ups ] %ld in a 2 s wait beside a tight loop of opens\n", wake_ups);
 }
 
 }  // namespace
