@@ -102,10 +102,7 @@ TEST_F(BoardLockTest, AClearThatAnotherProcessIsRunningIsNotTakenForAStoppedOne)
 TEST_F(BoardLockTest, AWaitOfOverASecondIsToldAndGoesOnByItselfWhenTheLockIsFree) {
   WriteFile("QMRL.LST", kOld);
   TestBoard test;
-  test.board.history_off = true;  // the history's syncs after the append would count as switches of the wait
   const auto start = std::chrono::steady_clock::now();
-  rusage before{}, after{};
-  getrusage(RUSAGE_SELF, &before);
   {
     LockHolder other(
         1300ms, [] { return true; },
@@ -114,12 +111,18 @@ TEST_F(BoardLockTest, AWaitOfOverASecondIsToldAndGoesOnByItselfWhenTheLockIsFree
           return true;
         });
     ASSERT_TRUE(other.took());
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     EXPECT_EQ(AddOne(test.board, "CAROL", "C.ZIP", 'y'), AppendResult::Written);
-    getrusage(RUSAGE_SELF, &after);
     EXPECT_EQ(other.Wait(), 0);
+    ASSERT_EQ(test.heard.switches.size(), 2u);
+    // Asleep while it waits, not polling: up to the wait's end (the writes'
+    // syncs after it are the disk's), a handful of wake-ups in 1.3 s where
+    // ten tries a second would be thirteen more.
+    const long wake_ups = test.heard.switches[1] - before.ru_nvcsw;
+    std::printf("[ wake-ups ] %ld in the 1.3 s lock wait\n", wake_ups);
+    EXPECT_LT(wake_ups, 10);
   }
-  // Asleep while it waits, not polling: the notice, the lock's arrival, its thread.
-  EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 15);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 1300ms);
   EXPECT_EQ(test.heard.waits, (std::vector<bool>{true, false}));
   EXPECT_EQ(test.heard.kinds[0], WaitKind::AnotherCopy);

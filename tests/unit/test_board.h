@@ -2,6 +2,8 @@
 // face while it works is recorded here; what it hands back is the Outcome
 // each call returns, which the tests look at themselves.
 #pragma once
+#include <sys/resource.h>
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ struct TestBoard {
     std::vector<std::string> notes, unrecorded;
     std::vector<bool> waits;  // each wait notice: true when it began, false when it ended
     std::vector<WaitKind> kinds;
+    std::vector<long> switches;  // the process's voluntary context switches at each wait notice
   };
 
   TestBoard() : board(MakeBoard(&kCallbacks, &heard)) {}
@@ -31,6 +34,9 @@ struct TestBoard {
   static void Wait(void* user, const WaitNotice& notice) {
     Of(user).waits.push_back(notice.waiting);
     Of(user).kinds.push_back(notice.kind);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    Of(user).switches.push_back(usage.ru_nvcsw);
   }
   static bool Ending(void*) { return EndingSignal() != PendingSignal::None; }
   static void Unrecorded(void* user, std::string_view words) { Of(user).unrecorded.emplace_back(words); }
