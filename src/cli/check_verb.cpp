@@ -357,11 +357,10 @@ int CheckCommand(const ParsedArgs&) {
 }
 
 constexpr std::string_view kCheckForms[] = {"check [--wait SECONDS]"};
-constexpr OptionRule kCheckOptions[] = {kWaitOption};
 constexpr CommandEntry kCheckEntry = {
     .name = "check",
     .forms = kCheckForms,
-    .options = kCheckOptions,
+    .options = kWaitOnly,
     .min_words = 0,
     .max_words = 0,
     .run = CheckCommand,

@@ -31,6 +31,8 @@ constexpr OptionRule kFormatOption = {"--format", "FORMAT",
 constexpr OptionRule kWaitOption = {"--wait", "SECONDS",
                                     "wait at most SECONDS (0: not at all) for another qmparcel or a program "
                                     "that holds a file open; then status 5, and nothing is changed"};
+// The options of a command whose only one is --wait.
+constexpr OptionRule kWaitOnly[] = {kWaitOption};
 
 extern const CommandEntry kListEntry;         // flag_verbs.cpp
 extern const CommandEntry kAddEntry;          // flag_verbs.cpp

@@ -237,7 +237,6 @@ constexpr CommandEntry kAddEntry = {
 };
 
 constexpr std::string_view kRemoveForms[] = {"remove USER FILE [--wait SECONDS]"};
-constexpr OptionRule kWaitOnly[] = {kWaitOption};
 constexpr CommandEntry kRemoveEntry = {
     .name = "remove",
     .forms = kRemoveForms,

@@ -177,7 +177,6 @@ int GroupCheckCommand(const ParsedArgs& args) {
 
 constexpr std::string_view kGroupListForms[] = {"group list N [--format text|csv|json] [--wait SECONDS]"};
 constexpr OptionRule kGroupListOptions[] = {kFormatOption, kWaitOption};
-constexpr OptionRule kWaitOnly[] = {kWaitOption};
 constexpr CommandEntry kGroupListEntry = {
     .name = "group list",
     .forms = kGroupListForms,

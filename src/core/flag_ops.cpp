@@ -20,6 +20,15 @@ std::string FlaggedFileText(const FlagEntry& entry) {
   return std::string(entry.FileToSend.view()) + ", delete " + std::string(entry.DeleteFlag.view());
 }
 
+// The step begun and the list opened at its end (made when missing); a
+// failure to open is told with the caller's place.
+Outcome BeginAppend(BoardChange& change, Site place) {
+  int code = 0;
+  if (Outcome o = change.Begin(); !o.ok()) return o;
+  if (Outcome o = change.Open(Opening::Append, code); !o.ok()) return o;
+  return code != dos::kOk ? Checked(code, place) : Outcome{};
+}
+
 // One entry per name, made and written at the list's end a block at a
 // time (one block of memory, filled again for each), stopping between two
 // blocks when the face asks; done counts what was written.
@@ -139,10 +148,7 @@ FileCheck CheckFileToSend(std::string_view file_to_send) {
 Outcome MakeFlagListIfMissing(Board& board) {
   if (dos::OwnFileExists(kListName)) return Outcome{};
   BoardChange change(board, ChangeKind::Add, kListName);
-  int code = 0;
-  if (Outcome o = change.Begin(); !o.ok()) return o;
-  if (Outcome o = change.Open(Opening::Append, code); !o.ok()) return o;
-  if (code != dos::kOk) return Checked(code, Site{Subsystem::Flags, 8});
+  if (Outcome o = BeginAppend(change, Site{Subsystem::Flags, 8}); !o.ok()) return o;
   return change.Commit();
 }
 
@@ -152,11 +158,8 @@ Outcome AppendUserFlag(Board& board, std::string_view name, std::string_view fil
   result = AppendResult::NothingToWrite;
   if (entry.Name.empty() || entry.FileToSend.empty()) return Outcome{};
   BoardChange change(board, ChangeKind::Add, kListName);
-  int code = 0;
   int64_t count = 0;
-  if (Outcome o = change.Begin(); !o.ok()) return o;
-  if (Outcome o = change.Open(Opening::Append, code); !o.ok()) return o;
-  if (code != dos::kOk) return Checked(code, Site{Subsystem::Flags, 9});
+  if (Outcome o = BeginAppend(change, Site{Subsystem::Flags, 9}); !o.ok()) return o;
   if (Outcome o = FlagCount(change.file(), count); !o.ok()) return o;
   result = count >= kMaxEntries ? AppendResult::ListFull : AppendResult::Written;
   if (result == AppendResult::ListFull) return change.Commit();
@@ -168,11 +171,8 @@ Outcome AppendGroupFlags(Board& board, const std::vector<std::string>& names, st
                          uint8_t delete_answer, char group, GroupAppend& done) {
   done = GroupAppend{};
   BoardChange change(board, ChangeKind::AddGroup, kListName);
-  int code = 0;
   int64_t count = 0;
-  if (Outcome o = change.Begin(); !o.ok()) return o;
-  if (Outcome o = change.Open(Opening::Append, code); !o.ok()) return o;
-  if (code != dos::kOk) return Checked(code, Site{Subsystem::Flags, 0x0A});
+  if (Outcome o = BeginAppend(change, Site{Subsystem::Flags, 0x0A}); !o.ok()) return o;
   if (Outcome o = FlagCount(change.file(), count); !o.ok()) return o;
   done.free = std::max<int64_t>(0, kMaxEntries - count);
   done.list_full = static_cast<int64_t>(names.size()) > done.free;
