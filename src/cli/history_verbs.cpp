@@ -227,13 +227,12 @@ int RestoreNow(int64_t number) {
   if (done.code == dos::kFileNotFound && plan.change.snapshot == SnapshotState::NoFileBefore)
     return Refuse("restore refused: " + file + " is not there, as it was before change " + std::to_string(number));
   if (done.code != dos::kOk) CliMust(done.code, Site{Subsystem::Shell, 0x4B});
-  const std::string back = ".\nChange " + std::to_string(done.number) + " takes this back: qmparcel restore " +
-                           std::to_string(done.number) + "\n";
   const std::string before = "before change " + std::to_string(number);
   if (plan.change.snapshot == SnapshotState::NoFileBefore)
-    Out(file + " removed, as it was " + before + TakenWith(plan) + back);
+    Out(file + " removed, as it was " + before + TakenWith(plan) + ".\n");
   else
-    Out(file + " is back as it was " + before + ": " + CountText(plan, plan.after) + TakenWith(plan) + back);
+    Out(file + " is back as it was " + before + ": " + CountText(plan, plan.after) + TakenWith(plan) + ".\n");
+  TellHowToTakeBack();
   return kDone;
 }
 

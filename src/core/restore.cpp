@@ -124,6 +124,16 @@ std::string PutBackWords(const RestorePlan& plan) {
   return words;
 }
 
+// Whether the restore's own record is on disk; one that could not be made
+// after all changes nothing, since nothing could take the restore back.
+bool Recorded(const BoardChange& change, RestoreDone& done) {
+  done.number = change.number();
+  if (done.number != 0) return true;
+  done.plan.check = RestoreCheck::Unrecordable;
+  done.plan.why = std::string(kHistoryPlace) + ": the restore could not be recorded";
+  return false;
+}
+
 // The file comes back from the change's snapshot, by way of a copy in the
 // history made once the restore's own record is on disk (so a run that
 // stops meanwhile leaves nothing the settling does not take away); the file
@@ -136,12 +146,7 @@ Outcome PutBack(BoardChange& change, RestoreDone& done) {
   if (code != dos::kOk && code != dos::kFileNotFound) return Checked(code, Site{Subsystem::Host, 0x32});
   done.plan.now = CountOpen(plan.list, change.file());
   if (Outcome o = change.Keep(PutBackWords(plan)); !o.ok()) return o;
-  done.number = change.number();
-  if (done.number == 0) {  // it could not be recorded after all: nothing is changed
-    done.plan.check = RestoreCheck::Unrecordable;
-    done.plan.why = std::string(kHistoryPlace) + ": the restore could not be recorded";
-    return Outcome{};
-  }
+  if (!Recorded(change, done)) return Outcome{};
   private_dir::Remove(dir, kRestoreCopyName);  // one a stopped run left is never written into
   const std::string snapshot = SnapshotName(plan.change.line.number, plan.change.line.file);
   if (Outcome o = Checked(private_dir::CopyAs(dir, snapshot, dir, kRestoreCopyName), Site{Subsystem::Host, 0x36});
@@ -165,7 +170,7 @@ Outcome RemoveAgain(BoardChange& change, RestoreDone& done) {
                               Counted(plan.list, plan.now.value_or(0)));
       !o.ok())
     return o;
-  done.number = change.number();
+  if (!Recorded(change, done)) return Outcome{};
   if (Outcome o = change.Remove(done.code); !o.ok() || done.code != dos::kOk) return o;
   return change.Commit();
 }

@@ -15,6 +15,7 @@
 #include "core/board_change.h"
 #include "core/history.h"
 #include "core/journal_line.h"
+#include "core/restore.h"
 #include "platform/identity.h"
 #include "test_board.h"
 
@@ -155,6 +156,36 @@ TEST_F(PendingHistory, AHistoryThatCannotBeWrittenIsToldOncePerRun) {
             "could not write the history in .qmparcel/history: .qmparcel/history in the "
             "board directory is a regular file, not a directory; the change is made all "
             "the same, without its record");
+}
+
+// A restore that takes back a restore which put a purged group back where
+// none was removes the group again: when its own record fails at any
+// operation, the group is still there (nothing could take the removal
+// back), or the removal is recorded.
+TEST_F(PendingHistory, ARestoreWhoseRecordFailsRemovesNothingUnrecorded) {
+  int64_t size = 0;
+  for (int n = 1;; ++n) {
+    fs::remove_all(dir_ / ".qmparcel/history");
+    WriteFile("QMRLGRP.3", "SYSOP\r\n");
+    RestoreDone done;
+    ASSERT_EQ(Purge(test.board, '3'), 0);            // change 1
+    ASSERT_TRUE(Restore(test.board, 1, done).ok());  // change 2: the group back where none was
+    ASSERT_EQ(done.number, 2);
+    dos::InjectFault(n, dos::kGeneralFailure);
+    done = RestoreDone{};
+    (void)Restore(test.board, 2, done);
+    // The fault is still one operation away when the restore did fewer than n.
+    const bool past_the_end = dos::FindFileSize("NO-SUCH.FIL", size) == dos::kGeneralFailure;
+    dos::InjectFault(0, 0);
+    test.board.history_told = false;  // each run is told of the history's failure afresh
+    if (done.number == 0) {
+      EXPECT_TRUE(fs::exists("QMRLGRP.3")) << "fault at operation " << n;
+    }
+    if (past_the_end) {
+      EXPECT_FALSE(fs::exists("QMRLGRP.3")) << "the run without a fault removes the group";
+      break;
+    }
+  }
 }
 
 // The journal's user is the passwd file's name for the real user (this test
