@@ -18,6 +18,7 @@
 #include "core/failure_words.h"
 #include "core/flag_names.h"
 #include "core/flag_ops.h"
+#include "core/history.h"
 #include "core/user_index.h"
 #include "platform/dos_file.h"
 #include "platform/text.h"
@@ -33,9 +34,6 @@ std::string GroupTooBig(char group, size_t needed, int64_t free) {
          (needed == 1 ? " entry; " : " entries; ") + GroupedNumber(free) + (free == 1 ? " is" : " are") + " free of " +
          GroupedNumber(kMaxEntries) + "; nothing was written";
 }
-
-// "1 entry" or "N entries".
-std::string Entries(int64_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
 
 // The file to send is looked for as the screen does; one that does not open
 // is refused (true, the refusal written) unless --force is given. A cause
@@ -71,7 +69,7 @@ int AddGroup(const ParsedArgs& args, char group, uint8_t answer) {
   GroupAppend done;
   CliEndUnlessDone(AppendGroupFlags(CliBoard(), names, *file, answer, group, done));
   if (done.list_full) return Refuse("add refused: " + GroupTooBig(group, names.size(), done.free));
-  Out(Entries(done.written) + " written for group " + group + ".\n");
+  Out(EntriesText(done.written) + " written for group " + group + ".\n");
   EndIfSignalled();
   return kDone;
 }
@@ -104,7 +102,7 @@ int AddUser(const ParsedArgs& args, uint8_t answer) {
   AppendResult result = AppendResult::NothingToWrite;
   CliEndUnlessDone(AppendUserFlag(CliBoard(), *user, *file, answer, result));
   if (result == AppendResult::ListFull) return Refuse("add refused: " + std::string(kListFull));
-  Out(Entries(1) + " written for " + ShownText(*user) + ".\n");
+  Out(EntriesText(1) + " written for " + ShownText(*user) + ".\n");
   return kDone;
 }
 
@@ -157,7 +155,7 @@ int ClearCommand(const ParsedArgs& args) {
   if (outcome.removed == 0)
     Out("No entries for " + who + ": nothing changed.\n");
   else
-    Out(Entries(outcome.removed) + " removed for " + who + "; the list before is QMRL.BAK.\n");
+    Out(EntriesText(outcome.removed) + " removed for " + who + "; the list before is QMRL.BAK.\n");
   if (outcome.removed > 0) TellHowToTakeBack();
   return kDone;
 }
@@ -178,7 +176,8 @@ int RemoveCommand(const ParsedArgs& args) {
   if (outcome.removed == 0)
     return Refuse("remove refused: the list has no entry of " + who + " for " + ShownText(*file) +
                   "; nothing was changed");
-  Out(Entries(outcome.removed) + " removed for " + who + ", " + ShownText(*file) + "; the list before is QMRL.BAK.\n");
+  Out(EntriesText(outcome.removed) + " removed for " + who + ", " + ShownText(*file) +
+      "; the list before is QMRL.BAK.\n");
   TellHowToTakeBack();
   return kDone;
 }

@@ -17,6 +17,7 @@
 #include "core/flag_names.h"
 #include "core/group_file.h"
 #include "core/group_ops.h"
+#include "core/history.h"
 #include "core/user_index.h"
 #include "platform/dos_file.h"
 #include "platform/operator_notes.h"
@@ -132,8 +133,7 @@ int GroupCreateCommand(const ParsedArgs& args) {
   GroupStart start = GroupStart::Exists;
   CliEndUnlessDone(CreateGroupWithNames(CliBoard(), *group, names, start));
   if (start == GroupStart::Exists) return Refuse(exists);
-  Out(GroupFileName(*group) + " created with " + std::to_string(names.size()) +
-      (names.size() == 1 ? " name.\n" : " names.\n"));
+  Out(GroupFileName(*group) + " created with " + NamesText(static_cast<int64_t>(names.size())) + ".\n");
   TellNamesNotOnTheBoard(*group, unknown);
   return kDone;
 }
@@ -170,8 +170,7 @@ int GroupCheckCommand(const ParsedArgs& args) {
     if (!found) ++missing;
   }
   const int64_t all = static_cast<int64_t>(lines.size());
-  Out(std::to_string(all) + (all == 1 ? " name: " : " names: ") + std::to_string(all - missing) + " found, " +
-      std::to_string(missing) + " missing.\n");
+  Out(NamesText(all) + ": " + std::to_string(all - missing) + " found, " + std::to_string(missing) + " missing.\n");
   return missing == 0 ? kDone : kRefused;
 }
 
