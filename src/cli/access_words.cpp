@@ -20,18 +20,18 @@ std::string Mode(unsigned mode) {
 // A file with a write bit that this user still may not write.
 std::string NotYours(const std::string& shown, const dos::FileFacts& facts, std::string_view fails) {
   if (facts.mine)
-    return shown + " is not writable by you (" + Ownership(facts) + "): " + std::string(fails) +
-           "; give yourself write permission (chmod u+w)";
-  return shown + " is not yours to write (" + Ownership(facts) + "): " + std::string(fails) + "; " +
-         OtherUserAdvice(facts);
+    return shown + " is not writable by you (" + Ownership(facts.owner, facts.group, facts.mode) +
+           "): " + std::string(fails) + "; give yourself write permission (chmod u+w)";
+  return shown + " is not yours to write (" + Ownership(facts.owner, facts.group, facts.mode) +
+         "): " + std::string(fails) + "; " + OtherUserAdvice(facts);
 }
 
 }  // namespace
 
 std::string ShownPath(std::string_view dos_name) { return ShownText(dos::HostPathOf(dos_name)) + CutNote(dos_name); }
 
-std::string Ownership(const dos::FileFacts& facts) {
-  return "owner " + ShownText(facts.owner) + ", group " + ShownText(facts.group) + ", mode " + Mode(facts.mode);
+std::string Ownership(std::string_view owner, std::string_view group, unsigned mode) {
+  return "owner " + ShownText(owner) + ", group " + ShownText(group) + ", mode " + Mode(mode);
 }
 
 std::string OtherUserAdvice(const dos::FileFacts& facts) {
@@ -48,15 +48,16 @@ std::string OpenFailureWords(std::string_view dos_name, int code, std::string_vi
   switch (facts.standing) {
     case dos::Standing::Missing: return shown + " not found: " + std::string(when_missing);
     case dos::Standing::Blocked:
-      return shown + " cannot be reached: you may not enter " + ShownText(facts.blocked) + " (" + Ownership(facts) +
-             "); " + std::string(fails) + "; " + OtherUserAdvice(facts);
+      return shown + " cannot be reached: you may not enter " + ShownText(facts.blocked) + " (" +
+             Ownership(facts.owner, facts.group, facts.mode) + "); " + std::string(fails) + "; " +
+             OtherUserAdvice(facts);
     case dos::Standing::Directory: return shown + " is a directory, not a file: " + std::string(fails);
     case dos::Standing::Other: return shown + " is " + facts.kind + ", not a file: " + std::string(fails);
     case dos::Standing::Regular: break;
   }
   if (facts.read_only)
-    return shown + " is read-only (it has no write bit; " + Ownership(facts) + "): " + std::string(fails) +
-           "; give it one (chmod u+w)";
+    return shown + " is read-only (it has no write bit; " + Ownership(facts.owner, facts.group, facts.mode) +
+           "): " + std::string(fails) + "; give it one (chmod u+w)";
   if (!facts.writable) return NotYours(shown, facts, fails);
   return shown + " does not open for reading and writing (DOS error " + std::to_string(code) +
          "): " + std::string(fails);

@@ -12,8 +12,9 @@
 std::string ShownPath(std::string_view dos_name);
 // What to do about a file or directory that belongs to another user.
 std::string OtherUserAdvice(const dos::FileFacts& facts);
-// "owner bbs, group bbs, mode 0644"
-std::string Ownership(const dos::FileFacts& facts);
+// "owner bbs, group bbs, mode 0644", of a file as this user or the board's
+// user finds it.
+std::string Ownership(std::string_view owner, std::string_view group, unsigned mode);
 // The file did not open for reading and writing: what stands there, what
 // then fails (fails), and what to do; when_missing is said of a name that
 // leads nowhere. code is the DOS error of the open.

@@ -34,7 +34,7 @@ void CheckWorkingDirectory(Findings& findings) {
     findings.push_back(ElsewhereWords() + ": every other command refuses to work here");
   const dos::FileFacts facts = dos::LookAt(".");
   if (facts.standing == dos::Standing::Directory && !facts.writable)
-    findings.push_back(here + ", is not yours to write (" + Ownership(facts) +
+    findings.push_back(here + ", is not yours to write (" + Ownership(facts.owner, facts.group, facts.mode) +
                        "): clearing, deleting, creating and "
                        "purging groups fail, and adding where there is no QMRL.LST yet; " +
                        OtherUserAdvice(facts));

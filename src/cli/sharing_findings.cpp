@@ -4,10 +4,10 @@
 // as it stands and the one command that mends it.
 #include "cli/sharing_findings.h"
 
-#include <cstdio>
 #include <cstring>
 #include <map>
 
+#include "cli/access_words.h"
 #include "cli/cli_text.h"
 #include "core/group_file.h"
 #include "platform/dos_file.h"
@@ -16,16 +16,6 @@
 #include "platform/work_dir.h"
 
 namespace {
-
-std::string Mode(unsigned mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", mode & 07777);
-  return text;
-}
-
-std::string Looks(const dos::BoardUse& use) {
-  return "owner " + ShownText(use.owner) + ", group " + ShownText(use.group) + ", mode " + Mode(use.mode);
-}
 
 // The command that lets the board's user read and write path: its own
 // permission bits where it owns it, the group's where it is in the file's
@@ -60,8 +50,9 @@ void CheckOwnFile(const std::string& name, const dos::BoardUser& user, Findings&
   const bool told = user.me && (name == "QMRL.LST" || name == "QMRL.BAK");
   if (!use.there || use.dir || use.usable || use.read_only || told) return;
   findings.push_back(ShownText(path) + " is not open to the board's user " + ShownText(user.name) +
-                     " for reading and writing (" + Looks(use) + "): the board's programs, which run as " +
-                     ShownText(user.name) + ", get error 5 on it; " + MendCommand(use, user, ShownText(path)));
+                     " for reading and writing (" + Ownership(use.owner, use.group, use.mode) +
+                     "): the board's programs, which run as " + ShownText(user.name) + ", get error 5 on it; " +
+                     MendCommand(use, user, ShownText(path)));
 }
 
 // The directories and files under .qmparcel, the directory first.
@@ -82,7 +73,7 @@ void CheckOwnDirectory(const dos::BoardUser& user, Findings& findings) {
     if (!use.there || use.usable) continue;
     ++makers[use.owner];
     ++count;
-    if (first.empty()) first = ShownText(WholePath(path)) + " (" + Looks(use) + ")";
+    if (first.empty()) first = ShownText(WholePath(path)) + " (" + Ownership(use.owner, use.group, use.mode) + ")";
   }
   if (count == 0) return;
   for (const auto& [maker, made] : makers)
