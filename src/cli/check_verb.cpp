@@ -262,12 +262,12 @@ void CheckLineEnds(const std::string& name, std::string_view bytes, Findings& fi
                          " with a bare " + what + ", not CR LF (the first is line " + std::to_string(first) + ")");
 }
 
-// A finding for each line that G would flag for a name the board does not know.
-void CheckMembers(char group, const UserNames& users, Findings& findings) {
+// A finding for each line that G would flag for a name the board does not
+// know, read from the group's bytes already in hand: opening the file again
+// could wait for another copy's step.
+void CheckMembers(char group, std::string_view bytes, const UserNames& users, Findings& findings) {
   TextReader reader;
-  int code = 0;
-  CliEndUnlessDone(OpenGroupFile(CliBoard(), reader, group, code));
-  if (code != dos::kOk) return;
+  OpenTextMemory(reader, bytes);
   for (int64_t line = 1; !TextEnded(reader); ++line) {
     const std::string text = ReadTextLine(reader, 255);
     const std::string where = GroupFileName(group) + " line " + std::to_string(line);
@@ -276,7 +276,6 @@ void CheckMembers(char group, const UserNames& users, Findings& findings) {
     else if (!users.contains(StoredName(text)))
       findings.push_back(where + ": " + ShownText(text) + " is not on the board");
   }
-  CliEndUnlessDone(CloseTextFile(reader));
 }
 
 void CheckGroups(bool names_checkable, Findings& findings, Unleased& unleased) {
@@ -292,7 +291,7 @@ void CheckGroups(bool names_checkable, Findings& findings, Unleased& unleased) {
     }
     CheckLineEnds(GroupFileName(group), bytes, findings);
     CheckLease(GroupFileName(group), findings, unleased);
-    if (names_checkable) CheckMembers(group, users, findings);
+    if (names_checkable) CheckMembers(group, bytes, users, findings);
   }
 }
 
