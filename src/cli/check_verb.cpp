@@ -64,8 +64,8 @@ bool CheckUserIndex(Findings& findings) {
   const std::string index = UserDataPath.str() + "QMUSERS.PTR";
   if (!CheckUserIndexFile(index, findings)) return false;
   int64_t size = 0;
-  if (dos::FindFileSize(index, size) == dos::kOk && size % 31 != 0)
-    findings.push_back(ShownPath(index) + " ends with a partial record of " + std::to_string(size % 31) +
+  if (dos::FindFileSize(index, size) == dos::kOk && size % kUserRecordBytes != 0)
+    findings.push_back(ShownPath(index) + " ends with a partial record of " + std::to_string(size % kUserRecordBytes) +
                        " bytes, which is ignored");
   return true;
 }
@@ -81,11 +81,37 @@ bool CheckBoardFiles(Findings& findings) {
   return false;
 }
 
+// QMRL.LST as check finds it, opened once for reading: 0 or why it did not
+// open, the bytes of a partial entry at its end, and its whole entries.
+struct ListAsItIs {
+  int code = dos::kFileNotFound;
+  int64_t partial = 0;
+  std::vector<FlagEntry> entries;
+};
+
+// QMRL.LST as it is now, read without the lock: check never waits for a
+// step or settles what one left.
+ListAsItIs ReadListAsItIs() {
+  ListAsItIs list;
+  dos::File file;
+  list.code = dos::OpenOwn(file, "QMRL.LST", dos::Access::ReadOnly, kEntryBytes);
+  if (list.code != dos::kOk) return list;
+  if (int64_t bytes = 0; dos::FileBytes(file, bytes) == dos::kOk) list.partial = bytes % kEntryBytes;
+  int64_t count = 0;
+  size_t got = 0;
+  Outcome o = FlagCount(file, count);
+  if (o.ok()) list.entries.resize(static_cast<size_t>(count));
+  if (o.ok() && count > 0) o = ReadFlags(file, list.entries.data(), list.entries.size(), got);
+  list.entries.resize(got);
+  CliEndUnlessDone(o);
+  CliEndUnlessDone(CloseFlagList(file));
+  return list;
+}
+
 // The list and the two files of a clear: what a stopped clear left, a
 // partial entry, and files that would make a command fail.
-void CheckList(Findings& findings) {
-  const int list = Probe("QMRL.LST", dos::Access::ReadOnly, 71);
-  const bool backup = Probe("QMRL.BAK", dos::Access::ReadOnly, 71) == dos::kOk;
+void CheckList(const ListAsItIs& list, Findings& findings) {
+  const bool backup = Probe("QMRL.BAK", dos::Access::ReadOnly, kEntryBytes) == dos::kOk;
   const ClearLeftover leftover = FindClearLeftover();  // as the next command's settling will see it
   if (leftover == ClearLeftover::Unfinished)
     findings.push_back(
@@ -98,34 +124,16 @@ void CheckList(Findings& findings) {
   else if (leftover == ClearLeftover::StaleScratch)
     findings.push_back(
         "QMRL.NEW beside QMRL.LST: the scratch copy of a clear that stopped; the next command removes it");
-  if (list != dos::kOk && list != dos::kFileNotFound)
-    findings.push_back("QMRL.LST does not open " + DosError(list) + ": it must be a plain file");
-  if (list == dos::kOk && Probe("QMRL.LST", dos::Access::ReadWrite, 71) == dos::kAccessDenied)
+  if (list.code != dos::kOk && list.code != dos::kFileNotFound)
+    findings.push_back("QMRL.LST does not open " + DosError(list.code) + ": it must be a plain file");
+  if (list.code == dos::kOk && Probe("QMRL.LST", dos::Access::ReadWrite, kEntryBytes) == dos::kAccessDenied)
     findings.push_back(OpenFailureWords("QMRL.LST", dos::kAccessDenied, "adding and clearing fail", ""));
-  int64_t size = 0;
-  if (list == dos::kOk && dos::FindFileSize("QMRL.LST", size) == dos::kOk && size % 71 != 0)
-    findings.push_back("QMRL.LST ends with a partial entry of " + std::to_string(size % 71) +
+  if (list.partial != 0)
+    findings.push_back("QMRL.LST ends with a partial entry of " + std::to_string(list.partial) +
                        " bytes: it is ignored, and the next entry added is written over it");
-  if (backup && Probe("QMRL.BAK", dos::Access::ReadWrite, 71) == dos::kAccessDenied)
+  if (backup && Probe("QMRL.BAK", dos::Access::ReadWrite, kEntryBytes) == dos::kAccessDenied)
     findings.push_back(
         OpenFailureWords("QMRL.BAK", dos::kAccessDenied, "a clear fails, as it cannot replace the backup", ""));
-}
-
-// Every whole entry of QMRL.LST as it is now, read without the lock: check
-// never waits for a step or settles what one left. False when it does not
-// open (a finding of its own) or is not there.
-bool ReadListAsItIs(std::vector<FlagEntry>& entries) {
-  dos::File list;
-  if (dos::OpenOwn(list, "QMRL.LST", dos::Access::ReadOnly, kEntryBytes) != dos::kOk) return false;
-  int64_t count = 0;
-  size_t got = 0;
-  Outcome o = FlagCount(list, count);
-  if (o.ok()) entries.resize(static_cast<size_t>(count));
-  if (o.ok() && count > 0) o = ReadFlags(list, entries.data(), entries.size(), got);
-  entries.resize(got);
-  CliEndUnlessDone(o);
-  CliEndUnlessDone(CloseFlagList(list));
-  return true;
 }
 
 // A file to send that cannot be found: how many entries flag it, the first.
@@ -171,11 +179,10 @@ std::string MissingFileFinding(const MissingFile& file) {
 
 // The files to send of the list's entries that cannot be found through the
 // drive mappings, as the sending software will not find them either: one
-// finding a file, then how many there are.
-void CheckFilesToSend(Findings& findings) {
-  std::vector<FlagEntry> entries;
-  if (!ReadListAsItIs(entries)) return;
-  const std::vector<MissingFile> missing = MissingFiles(entries);
+// finding a file, then how many there are; none where the list did not
+// open (a finding of its own) or is not there.
+void CheckFilesToSend(const ListAsItIs& list, Findings& findings) {
+  const std::vector<MissingFile> missing = MissingFiles(list.entries);
   if (missing.empty()) return;
   int64_t flagged = 0;
   for (const MissingFile& file : missing) {
@@ -184,7 +191,7 @@ void CheckFilesToSend(Findings& findings) {
   }
   findings.push_back("QMRL.LST: " + std::to_string(missing.size()) +
                      (missing.size() == 1 ? " file to send cannot be found" : " files to send cannot be found") +
-                     ", in " + std::to_string(flagged) + " of its " + std::to_string(entries.size()) + " entries");
+                     ", in " + std::to_string(flagged) + " of its " + std::to_string(list.entries.size()) + " entries");
 }
 
 // A board that cannot be locked is never changed (unless the sysop turned
@@ -339,8 +346,9 @@ int CheckCommand(const ParsedArgs&) {
   Findings findings;
   const bool names_checkable = CheckBoardFiles(findings);
   CheckWorkingDirectory(findings);
-  CheckList(findings);
-  CheckFilesToSend(findings);
+  const ListAsItIs list = ReadListAsItIs();
+  CheckList(list, findings);
+  CheckFilesToSend(list, findings);
   Unleased unleased;
   CheckLease("QMRL.LST", findings, unleased);
   CheckBoardLock(findings);
