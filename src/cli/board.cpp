@@ -1,6 +1,6 @@
-// The host check and the settling of an interrupted clear for the command
-// line (the screen's three start-up refusals become one line and status 3),
-// and the group files as the commands read them.
+// The host check and the start-up settling for the command line (the
+// screen's four start-up refusals become one line and status 3), and the
+// group files as the commands read them.
 #include "cli/board.h"
 
 #include "cli/access_words.h"

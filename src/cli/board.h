@@ -1,6 +1,6 @@
-// The board as every command but check needs it: the host check passed and
-// a clear that stopped half way settled, as at the screen's start-up; and
-// the group files read as the commands read them.
+// The board as every command but check needs it, as at the screen's start-up:
+// the host check passed, a stopped clear or half-recorded change settled (what
+// another program appended carried over); and the group files as the commands read them.
 #pragma once
 #include <cstddef>
 #include <string>
