@@ -106,6 +106,14 @@ void BeginHistory(Listing& listing) {
   if (listing.format == Format::Csv) Out("number,time,user,face,command,file,change,snapshot\r\n");
 }
 
+// A journal time in the local zone with its offset; one that is no time as it stands.
+std::string_view LocalTimeOf(std::string_view utc, std::string& shown) {
+  const std::optional<int64_t> seconds = UtcSeconds(utc);
+  if (!seconds) return utc;
+  shown = LocalTimeText(*seconds);
+  return shown;
+}
+
 namespace {
 
 // "kept", "pruned", "missing", "none" or "absent" (a restore that put the
@@ -140,14 +148,6 @@ char* PutFields(char* out, std::string& scratch, const JournalFields& f, Each ea
 }
 
 char* PutWord(char* out, std::string_view word) { return std::copy(word.begin(), word.end(), out); }
-
-// A journal time in the local zone with its offset; one that is no time as it stands.
-std::string_view LocalTimeOf(std::string_view utc, std::string& shown) {
-  const std::optional<int64_t> seconds = UtcSeconds(utc);
-  if (!seconds) return utc;
-  shown = LocalTimeText(*seconds);
-  return shown;
-}
 
 // "12  2026-12-23T11:15:02+01:00  sysop  screen  D  QMRL.LST  deleted, 400 entries  (snapshot kept)"
 char* PutHistoryText(char* out, Listing& listing, const HistoryItem& item, JournalFields line) {

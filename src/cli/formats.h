@@ -14,6 +14,10 @@ enum class Format { Text, Csv, Json };
 // The format of that name ("text", "csv", "json"); none for another.
 std::optional<Format> FormatNamed(std::string_view name);
 
+// A journal time in the local zone with its offset, made in shown; one that
+// is no time (a line edited by hand) as it stands, not yet made printable.
+std::string_view LocalTimeOf(std::string_view utc, std::string& shown);
+
 // Writes one listing to standard output, row by row.
 struct Listing {
   Format format;

@@ -103,11 +103,11 @@ std::string CountText(const RestorePlan& plan, const std::optional<int64_t>& cou
   return plan.list ? EntriesText(*count) : NamesText(*count);
 }
 
-// A journal time in the local zone with its offset; one that is no time
-// (a line edited by hand) as it stands.
+// A journal time in the local zone with its offset, printable; one that is
+// no time (a line edited by hand) as it stands.
 std::string LocalTime(const std::string& utc) {
-  const std::optional<int64_t> seconds = UtcSeconds(utc);
-  return seconds ? LocalTimeText(*seconds) : ShownText(utc);
+  std::string local;
+  return ShownText(LocalTimeOf(utc, local));
 }
 
 // "change 12 (D by sysop at 2026-12-23T11:15:02+01:00)"
