@@ -34,6 +34,12 @@ std::string Ownership(std::string_view owner, std::string_view group, unsigned m
   return "owner " + ShownText(owner) + ", group " + ShownText(group) + ", mode " + Mode(mode);
 }
 
+std::string UnmappedDriveWords(std::string_view what, std::string_view name) {
+  const std::string variable = dos::UnmappedDriveVariable(name);
+  if (variable.empty()) return {};
+  return std::string(what) + " names drive " + variable.back() + ":, but " + variable + " is not set";
+}
+
 std::string OtherUserAdvice(const dos::FileFacts& facts) {
   const std::string owner = ShownText(facts.owner);
   return "run qmparcel as " + owner + " (sudo -u " + owner +

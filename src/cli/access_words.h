@@ -10,6 +10,9 @@
 // The name as a Linux path, and a word that it was cut where 79 characters
 // cut it, as DOS did.
 std::string ShownPath(std::string_view dos_name);
+// "QMPATH names drive C:, but QMPARCEL_DRIVE_C is not set" (what, then the
+// words) when name is on a drive that no variable maps; else empty.
+std::string UnmappedDriveWords(std::string_view what, std::string_view name);
 // What to do about a file or directory that belongs to another user.
 std::string OtherUserAdvice(const dos::FileFacts& facts);
 // "owner bbs, group bbs, mode 0644", of a file as this user or the board's

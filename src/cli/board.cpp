@@ -18,10 +18,8 @@ namespace {
 // is a DOS path on a drive that nothing maps, that is said: the screen's
 // words would send the operator looking for a file that is there.
 std::string NodeFileRefusal() {
-  const std::string variable = dos::UnmappedDriveVariable(DataPath.view());
-  if (!variable.empty())
-    return ShownText(NodeFileName()) + " not found: QMPATH names drive " + variable.back() + ":, but " + variable +
-           " is not set";
+  if (const std::string unmapped = UnmappedDriveWords("QMPATH", DataPath.view()); !unmapped.empty())
+    return ShownText(NodeFileName()) + " not found: " + unmapped;
   std::string missing = "QMPATH must name the board's QM directory";
   if (NodeFileName().size() > dos::kMaxNameLength)
     missing +=

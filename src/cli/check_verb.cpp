@@ -51,10 +51,9 @@ int Probe(std::string_view name, dos::Access access, int32_t record_size) {
 
 // A finding when path is on a drive that no QMPARCEL_DRIVE_ variable maps.
 bool DriveUnmapped(std::string_view path, std::string_view what, Findings& findings) {
-  const std::string variable = dos::UnmappedDriveVariable(path);
-  if (variable.empty()) return false;
-  findings.push_back(std::string(what) + " names drive " + variable.back() + ":, but " + variable +
-                     " is not set: set it to the directory that holds that drive's root");
+  const std::string unmapped = UnmappedDriveWords(what, path);
+  if (unmapped.empty()) return false;
+  findings.push_back(unmapped + ": set it to the directory that holds that drive's root");
   return true;
 }
 
@@ -166,10 +165,8 @@ std::vector<MissingFile> MissingFiles(const std::vector<FlagEntry>& entries) {
 // "QMRL.LST: C:\QM\FILES\OLD.TXT, flagged in entry 3, cannot be found", with why
 // where a drive is not mapped or the name is a short one an emulator made.
 std::string MissingFileFinding(const MissingFile& file) {
-  const std::string variable = dos::UnmappedDriveVariable(file.name);
-  const std::string why =
-      variable.empty() ? ShortNameAdvice(file.name)
-                       : "it names drive " + std::string(1, variable.back()) + ":, but " + variable + " is not set";
+  const std::string unmapped = UnmappedDriveWords("it", file.name);
+  const std::string why = unmapped.empty() ? ShortNameAdvice(file.name) : unmapped;
   const std::string where = file.entries == 1 ? "entry " + std::to_string(file.first)
                                               : std::to_string(file.entries) + " entries (the first is entry " +
                                                     std::to_string(file.first) + ")";
