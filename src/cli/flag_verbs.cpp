@@ -109,8 +109,8 @@ int AddUser(const ParsedArgs& args, uint8_t answer) {
 }  // namespace
 
 int ListCommand(const ParsedArgs& args) {
-  std::optional<Format> format = FormatNamed(args.Value("--format").value_or("text"));
-  if (!format) return UsageError("list", "--format takes text, csv or json");
+  const std::optional<Format> format = FormatOption(args, "list");
+  if (!format) return kUsage;
   std::optional<std::string> user;
   if (std::optional<std::string> given = args.Value("--user")) {
     user = ListArgument(*given, kNameCapacity, true, "list refused:", "the user name");

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "cli/args.h"
 #include "cli/cli_io.h"
 #include "cli/cli_text.h"
+#include "cli/usage.h"
 #include "core/flag_row.h"
 #include "platform/local_time.h"
 
@@ -57,10 +59,12 @@ char* PutJsonFlag(char* out, int64_t number, const FlagEntry& entry) {
 
 }  // namespace
 
-std::optional<Format> FormatNamed(std::string_view name) {
+std::optional<Format> FormatOption(const ParsedArgs& args, std::string_view command) {
+  const std::string name = args.Value("--format").value_or("text");
   if (name == "text") return Format::Text;
   if (name == "csv") return Format::Csv;
   if (name == "json") return Format::Json;
+  UsageError(command, "--format takes text, csv or json");
   return std::nullopt;
 }
 

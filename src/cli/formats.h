@@ -11,8 +11,11 @@
 
 enum class Format { Text, Csv, Json };
 
-// The format of that name ("text", "csv", "json"); none for another.
-std::optional<Format> FormatNamed(std::string_view name);
+struct ParsedArgs;
+
+// The listing's --format, text when none is given; none, with the usage
+// error written ("--format takes text, csv or json"), for another name.
+std::optional<Format> FormatOption(const ParsedArgs& args, std::string_view command);
 
 // A journal time in the local zone with its offset, made in shown; one that
 // is no time (a line edited by hand) as it stands, not yet made printable.

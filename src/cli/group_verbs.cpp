@@ -105,8 +105,8 @@ std::optional<char> GroupWord(const ParsedArgs& args, std::string_view command) 
 int GroupListCommand(const ParsedArgs& args) {
   std::optional<char> group = GroupWord(args, "group list");
   if (!group) return kUsage;
-  std::optional<Format> format = FormatNamed(args.Value("--format").value_or("text"));
-  if (!format) return UsageError("group list", "--format takes text, csv or json");
+  const std::optional<Format> format = FormatOption(args, "group list");
+  if (!format) return kUsage;
   if (int status = OpenBoard(); status != kDone) return status;
   std::vector<std::string> lines;  // read whole first: a slow reader of the output holds no file open
   if (!ReadGroupOrRefuse(*group, kGroupLineCapacity, "group list", lines)) return kRefused;

@@ -239,8 +239,8 @@ int RestoreNow(int64_t number) {
 }  // namespace
 
 int HistoryCommand(const ParsedArgs& args) {
-  std::optional<Format> format = FormatNamed(args.Value("--format").value_or("text"));
-  if (!format) return UsageError("history", "--format takes text, csv or json");
+  const std::optional<Format> format = FormatOption(args, "history");
+  if (!format) return kUsage;
   std::optional<int64_t> limit;
   if (std::optional<std::string> given = args.Value("--limit"))
     if (!(limit = PositiveNumber(*given))) return UsageError("history", "--limit takes a number of changes, 1 or more");

@@ -10,12 +10,11 @@
 #include "cli/cli_io.h"
 #include "cli/commands.h"
 #include "cli/formats.h"
-#include "cli/usage.h"
 #include "core/user_index.h"
 
 int UsersCommand(const ParsedArgs& args) {
-  std::optional<Format> format = FormatNamed(args.Value("--format").value_or("text"));
-  if (!format) return UsageError("users", "--format takes text, csv or json");
+  const std::optional<Format> format = FormatOption(args, "users");
+  if (!format) return kUsage;
   if (int status = OpenBoard(); status != kDone) return status;
   std::vector<std::string> names;  // read whole first: a slow reader of the output holds no file open
   CliEndUnlessDone(ReadUserNameList(CliBoard(), names));
