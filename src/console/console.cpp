@@ -256,7 +256,6 @@ const CellGrid& Screen() { return con.grid; }
 int CursorColumn() { return con.window.left + con.col - 1; }
 int CursorRow() { return con.window.top + con.row - 1; }
 PcColour TextColour() { return con.fg; }
-PcColour BackgroundColour() { return con.bg; }
 
 void ShowNoticeRow(std::string_view text) {
   TakeNoticeAway();

@@ -44,7 +44,6 @@ const CellGrid& Screen();
 int CursorColumn();  // absolute 1-based
 int CursorRow();     // absolute 1-based
 PcColour TextColour();
-PcColour BackgroundColour();
 
 // A notice below the window that is no part of a command's dialogue, on
 // the last row the terminal shows (row 24 of a 24-row terminal, else 25);
