@@ -11,9 +11,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <tuple>
 
 #include "platform/dos_internal.h"
 #include "platform/owners.h"
@@ -272,23 +270,6 @@ int ReadOpen(int fd, std::string& bytes) {
   }
 }
 
-int ReadEnds(int dir, const std::string& name, size_t head_most, size_t tail_most, std::string& head, std::string& tail,
-             int64_t& size) {
-  const int fd = OpenRegular(dir, name, O_RDONLY);
-  if (fd < 0) return errno;
-  size = SizeOf(fd);
-  int err = size < 0 ? errno : 0;
-  const int64_t from = size > static_cast<int64_t>(tail_most) ? size - static_cast<int64_t>(tail_most) : 0;
-  for (auto [text, at, most] : {std::tuple{&head, int64_t{0}, head_most}, std::tuple{&tail, from, tail_most}}) {
-    text->resize(err == 0 ? std::min<size_t>(most, static_cast<size_t>(size - at)) : 0);
-    const ssize_t n = text->empty() ? 0 : pread(fd, text->data(), text->size(), static_cast<off_t>(at));
-    if (n < 0) err = errno;
-    text->resize(n > 0 ? static_cast<size_t>(n) : 0);
-  }
-  close(fd);
-  return err;
-}
-
 int WriteNew(int dir, const std::string& name, std::string_view bytes) {
   const int fd = OpenRegular(dir, name, O_WRONLY | O_CREAT | O_EXCL);
   if (fd < 0) return errno;
@@ -486,15 +467,6 @@ int ReadOpenAt(int fd, int64_t offset, size_t most, std::string& bytes) {
   }
   bytes.resize(got);
   return Result(err, "read", "");
-}
-
-int ReadEnds(int dir, const std::string& name, size_t head_most, size_t tail_most, std::string& head, std::string& tail,
-             int64_t& size) {
-  head.clear();
-  tail.clear();
-  size = 0;
-  if (const int code = Fault("read", name); code != 0) return code;
-  return Result(raw::ReadEnds(dir, name, head_most, tail_most, head, tail, size), "read", name);
 }
 
 int WriteNew(int dir, const std::string& name, std::string_view bytes) {
