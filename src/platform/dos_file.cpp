@@ -343,11 +343,8 @@ int AppendFromNow(File& f) {
 // away), then the permission bits, which every owner may set.
 int CopyOwnerAndMode(const File& from, File& to) {
   if (int code = CheckOpen(to, "set the permissions of"); code != kOk) return code;
-  struct stat st;
   if (from.fd < 0) return Fail(kFileNotOpen, "set the permissions of", to.name);
-  if (fstat(from.fd, &st) != 0) return FailErrno(errno, "set the permissions of", to.name);
-  TakeOwnersOf(to.fd, from.fd);
-  if (fchmod(to.fd, st.st_mode & 07777) != 0) return FailErrno(errno, "set the permissions of", to.name);
+  if (int err = TakeOwnersOf(to.fd, from.fd); err != 0) return FailErrno(err, "set the permissions of", to.name);
   return kOk;
 }
 
