@@ -17,9 +17,11 @@
 namespace dos {
 using internal::Fail;
 using internal::FailErrno;
+using internal::ReadFully;
+using internal::ReadFullyAt;
 using internal::TakeInjectedFault;
 
-namespace {
+namespace internal {
 
 // Read until size bytes came or the file ended; errno or 0.
 int ReadFully(int fd, char* buffer, size_t size, size_t& got) {
@@ -46,6 +48,10 @@ int ReadFullyAt(int fd, off_t offset, char* buffer, size_t size, size_t& got) {
   }
   return 0;
 }
+
+}  // namespace internal
+
+namespace {
 
 // Write until all bytes are stored or the device takes no more; errno or 0.
 int WriteFully(int fd, const char* buffer, size_t size, size_t& put) {

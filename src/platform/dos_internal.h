@@ -1,6 +1,7 @@
 // Shared pieces of the DOS file layer's own sources: the failure record,
-// errno to DOS number, the test seam, directory syncing and the search for
-// a name's other spellings. Not for callers outside src/platform/.
+// errno to DOS number, the test seam, directory syncing, the search for a
+// name's other spellings and reads that read all they can. Not for callers
+// outside src/platform/.
 #pragma once
 #include <sys/stat.h>
 
@@ -46,5 +47,10 @@ void NoteEntryMade(const std::string& host_path);
 void NoteEntryGone(const std::string& host_path);
 // True when the mode carries no write permission bit: the DOS read-only attribute.
 bool IsReadOnlyMode(unsigned mode);
+// Read until size bytes came or the file ended, a signal's interruption
+// read through: errno or 0, got what came (dos_file.cpp).
+int ReadFully(int fd, char* buffer, size_t size, size_t& got);
+// The same from offset on, with pread: the position does not move.
+int ReadFullyAt(int fd, off_t offset, char* buffer, size_t size, size_t& got);
 
 }  // namespace dos::internal

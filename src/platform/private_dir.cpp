@@ -20,6 +20,7 @@ namespace private_dir {
 namespace {
 
 using dos::internal::FailErrno;
+using dos::internal::ReadFullyAt;
 using dos::internal::TakeInjectedFault;
 
 // 0 for no errno, else the DOS number of err, recorded as what failed.
@@ -216,14 +217,7 @@ int Read(int dir, const std::string& name, int64_t offset, size_t most, std::str
   const int64_t left = offset < size ? size - offset : 0;
   bytes.resize(most == 0 || static_cast<int64_t>(most) > left ? static_cast<size_t>(left) : most);
   size_t got = 0;
-  while (err == 0 && got < bytes.size()) {
-    const ssize_t n =
-        pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = errno;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
+  if (err == 0) err = ReadFullyAt(fd, static_cast<off_t>(offset), bytes.data(), bytes.size(), got);
   bytes.resize(got);
   close(fd);
   return err;
@@ -234,14 +228,7 @@ int ReadWholeOpen(int fd, BlockMemory& bytes, size_t& size) {
   struct stat st;
   int err = fstat(fd, &st) == 0 ? 0 : errno;
   if (err == 0) bytes = BlockMemory(static_cast<size_t>(st.st_size));
-  while (err == 0 && size < bytes.size()) {
-    const ssize_t n = pread(fd, static_cast<char*>(bytes.data()) + size, bytes.size() - size, static_cast<off_t>(size));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = errno;
-    if (n <= 0) break;
-    size += static_cast<size_t>(n);
-  }
-  return err;
+  return err != 0 ? err : ReadFullyAt(fd, 0, static_cast<char*>(bytes.data()), bytes.size(), size);
 }
 
 int ReadWhole(int dir, const std::string& name, BlockMemory& bytes, size_t& size) {
@@ -457,14 +444,7 @@ int ReadOpenAt(int fd, int64_t offset, size_t most, std::string& bytes) {
   bytes.resize(most);
   if (const int code = Fault("read", ""); code != 0) return code;
   size_t got = 0;
-  int err = 0;
-  while (got < most) {
-    const ssize_t n = pread(fd, bytes.data() + got, most - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = errno;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
+  const int err = ReadFullyAt(fd, static_cast<off_t>(offset), bytes.data(), most, got);
   bytes.resize(got);
   return Result(err, "read", "");
 }
