@@ -131,17 +131,14 @@ namespace {
 namespace raw {
 
 // Opened first and made only when missing: the directory is there at every
-// change but the first.
+// change but the first. Its bits are given once, by GiveSharedLooks, which
+// knows when a chmod would cost the set-group-id bit it took from above.
 int OpenDir(int dir, const std::string& name, bool create, int& fd, bool& made) {
   made = false;
   fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags);
   if (fd >= 0 || errno != ENOENT || !create) return fd >= 0 ? 0 : errno;
   made = mkdirat(dir, name.c_str(), 0775) == 0;
   if (!made && errno != EEXIST) return errno;  // EEXIST: another copy made it meanwhile
-  struct stat st;
-  if (made && fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU &&
-      fchmodat(dir, name.c_str(), (st.st_mode & 07777) | S_IRWXU, 0) != 0)
-    return errno;
   fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags);
   if (fd >= 0 && made) GiveSharedLooks(fd);
   return fd >= 0 ? 0 : errno;

@@ -20,8 +20,8 @@ namespace private_dir {
 int CurrentDir();
 
 // Open directory name inside dir into fd, making it first (0775 less the
-// umask, always with the owner's rwx) when create is true and nothing has
-// that name; made says whether it was. Something other than a directory in
+// umask, then the shared bits of platform/owners.h) when create is true and
+// nothing has that name; made says whether it was. Something other than a directory in
 // its place is never followed: the failure's errno is then ENOTDIR, or
 // ELOOP for a symbolic link.
 int OpenDir(int dir, const std::string& name, bool create, int& fd, bool& made);
