@@ -17,26 +17,27 @@
 #include "platform/owners.h"
 
 namespace private_dir {
+namespace internal {
 namespace {
-
-using dos::internal::FailErrno;
-using dos::internal::ReadFullyAt;
-using dos::internal::TakeInjectedFault;
-
-// 0 for no errno, else the DOS number of err, recorded as what failed.
-int Result(int err, std::string_view operation, std::string_view name) {
-  return err == 0 ? 0 : FailErrno(err, operation, name);
-}
 
 constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
 
-// Open a regular file of dir with flags; the descriptor, or -1 with errno
-// set: ELOOP for a link, EISDIR for a directory, EINVAL for anything else
-// that is not a regular file (looked at first, so a device is never opened).
-// Nothing of the history is ever made for every user to write: the board's
-// group may share it, as the board's sysops share the board, and what is
-// made here is the board's (platform/owners.h).
-int OpenRegular(int dir, const std::string& name, int flags, mode_t mode = 0664) {
+// Why a directory's open (failed with err) found no directory: ELOOP for a
+// symbolic link, which O_NOFOLLOW with O_DIRECTORY reports as ENOTDIR, else
+// ENOTDIR; err itself when nothing is there any more.
+int WhatStandsInstead(int dir, const std::string& name, int err) {
+  struct stat st;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return err;
+  return S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+}
+
+}  // namespace
+
+// Looked at first, so a device is never opened. Nothing of the history is
+// ever made for every user to write: the board's group may share it, as the
+// board's sysops share the board, and what is made here is the board's
+// (platform/owners.h).
+int OpenRegular(int dir, const std::string& name, int flags, mode_t mode) {
   struct stat st;
   int err = 0;
   const bool there = fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -57,6 +58,35 @@ int OpenRegular(int dir, const std::string& name, int flags, mode_t mode = 0664)
   close(fd);
   errno = err;
   return -1;
+}
+
+// Opened first and made only when missing: the directory is there at every
+// change but the first. Its bits are given once, by GiveSharedLooks, which
+// knows when a chmod would cost the set-group-id bit it took from above.
+int OpenDir(int dir, const std::string& name, bool create, int& fd, bool& made) {
+  made = false;
+  fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags);
+  if (fd < 0 && (errno == ENOTDIR || errno == ELOOP)) return WhatStandsInstead(dir, name, errno);
+  if (fd >= 0 || errno != ENOENT || !create) return fd >= 0 ? 0 : errno;
+  made = mkdirat(dir, name.c_str(), 0775) == 0;
+  if (!made && errno != EEXIST) return errno;  // EEXIST: another copy made it meanwhile
+  fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags);
+  if (fd >= 0 && made) GiveSharedLooks(fd);
+  return fd >= 0 ? 0 : errno;
+}
+
+}  // namespace internal
+
+namespace {
+
+using dos::internal::FailErrno;
+using dos::internal::ReadFullyAt;
+using dos::internal::TakeInjectedFault;
+using internal::OpenRegular;
+
+// 0 for no errno, else the DOS number of err, recorded as what failed.
+int Result(int err, std::string_view operation, std::string_view name) {
+  return err == 0 ? 0 : FailErrno(err, operation, name);
 }
 
 // Write all bytes at offset (the end when offset is -1); errno or 0.
@@ -129,20 +159,6 @@ int LinkNamedFile(const std::string& path, int dir, const std::string& name) {
 // The calls themselves, each giving the errno of what failed (or 0).
 namespace {
 namespace raw {
-
-// Opened first and made only when missing: the directory is there at every
-// change but the first. Its bits are given once, by GiveSharedLooks, which
-// knows when a chmod would cost the set-group-id bit it took from above.
-int OpenDir(int dir, const std::string& name, bool create, int& fd, bool& made) {
-  made = false;
-  fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags);
-  if (fd >= 0 || errno != ENOENT || !create) return fd >= 0 ? 0 : errno;
-  made = mkdirat(dir, name.c_str(), 0775) == 0;
-  if (!made && errno != EEXIST) return errno;  // EEXIST: another copy made it meanwhile
-  fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags);
-  if (fd >= 0 && made) GiveSharedLooks(fd);
-  return fd >= 0 ? 0 : errno;
-}
 
 void CloseDir(int fd) {
   if (fd >= 0 && fd != AT_FDCWD) close(fd);
@@ -374,7 +390,7 @@ int OpenDir(int dir, const std::string& name, bool create, int& fd, bool& made) 
   fd = -1;
   made = false;
   if (const int code = Fault("open", name); code != 0) return code;
-  return Result(raw::OpenDir(dir, name, create, fd, made), "open", name);
+  return Result(internal::OpenDir(dir, name, create, fd, made), "open", name);
 }
 
 void CloseDir(int fd) { raw::CloseDir(fd); }
