@@ -12,17 +12,6 @@ namespace {
 
 constexpr int kDefault = 437;
 
-// The number a setting names: digits only, nothing else.
-std::optional<int> NumberOf(std::string_view value) {
-  if (value.empty() || value.size() > 5) return std::nullopt;
-  int number = 0;
-  for (char c : value) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + (c - '0');
-  }
-  return number;
-}
-
 }  // namespace
 
 const CodePage& CodePage437() { return *CodePageNumbered(kDefault); }
@@ -43,8 +32,8 @@ std::string_view CodePageVariable() {
 const CodePage* CodePageSetting() {
   const std::string_view value = CodePageVariable();
   if (value.empty()) return CodePageNumbered(kDefault);
-  const std::optional<int> number = NumberOf(value);
-  return number ? CodePageNumbered(*number) : nullptr;
+  const std::optional<int64_t> number = DigitsValue(value, 5);  // digits only, nothing else
+  return number ? CodePageNumbered(static_cast<int>(*number)) : nullptr;
 }
 
 std::string KnownCodePages() {
