@@ -49,7 +49,7 @@ struct BoardUse {
   bool usable = false;     // the board's user may read and write it (and search it, a directory)
   bool read_only = false;  // a file without any write bit: the DOS read-only attribute
   unsigned uid = 0, gid = 0, mode = 0;
-  std::string owner, group;  // their names, or numbers where the system has none
+  std::string owner, group;  // where not usable, their names (or numbers where the system has none), for a finding
 };
 BoardUse UseByBoardUser(const std::string& path, const BoardUser& user);
 // True when the board's user is in group gid.
