@@ -1,6 +1,6 @@
 // What stands at a name: stat(2) and access(2) over the DOS name's host path,
-// owners by name from /etc/passwd and /etc/group; and what the board
-// directory's owner may do with a file, from the permission bits.
+// owners by name from /etc/passwd and /etc/group; what the board directory's
+// owner may do with a file, from the permission bits; a directory's names.
 #include "platform/file_facts.h"
 
 #include <dirent.h>

@@ -1,7 +1,8 @@
 // What stands at a name of the board, as the sysop needs to know it when a
 // file does not open as the program opens it: what kind of thing, whose, its
-// mode, whether this user may write it; and whether a name is the current
-// directory.
+// mode, whether this user may write it; whether a name is the current
+// directory; and for check, the board directory's owner with its groups,
+// what it may do with a file of the board, and the names in a directory.
 #pragma once
 #include <string>
 #include <string_view>

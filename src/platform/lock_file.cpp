@@ -8,7 +8,10 @@
 // that sleeps in the blocking F_OFD_SETLKW or F_SETLKW and writes an eventfd
 // when it returns; the program meanwhile sleeps in the one waiting loop
 // (wait.h), where signals and typed keys reach it. A wait that is ended
-// interrupts the helper with SIGURG, which nothing else in the program uses.
+// interrupts the helper with SIGURG, sent to that thread alone. The same
+// signal tells of a broken lease (lease.cpp), which nothing acts on as a
+// signal: the handler does nothing for either, and the helper, interrupted
+// without being asked to stop, waits again. Neither is taken for the other.
 #include "platform/lock_file.h"
 
 #include <fcntl.h>
