@@ -12,6 +12,14 @@ namespace {
 
 constexpr int kDefault = 437;
 
+// "437, 737, ... and 1125", for the refusal of an unknown value.
+std::string KnownCodePages() {
+  std::string list;
+  for (size_t i = 0; i < kCodePageCount; ++i)
+    list += (i == 0 ? "" : i + 1 == kCodePageCount ? " and " : ", ") + std::to_string(kCodePages[i].number);
+  return list;
+}
+
 }  // namespace
 
 const CodePage& CodePage437() { return *CodePageNumbered(kDefault); }
@@ -34,13 +42,6 @@ const CodePage* CodePageSetting() {
   if (value.empty()) return CodePageNumbered(kDefault);
   const std::optional<int64_t> number = DigitsValue(value, 5);  // digits only, nothing else
   return number ? CodePageNumbered(static_cast<int>(*number)) : nullptr;
-}
-
-std::string KnownCodePages() {
-  std::string list;
-  for (size_t i = 0; i < kCodePageCount; ++i)
-    list += (i == 0 ? "" : i + 1 == kCodePageCount ? " and " : ", ") + std::to_string(kCodePages[i].number);
-  return list;
 }
 
 // The value shown with every byte that is not printable ASCII as \xNN, so
