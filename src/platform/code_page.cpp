@@ -12,15 +12,12 @@ namespace {
 
 constexpr int kDefault = 437;
 
-// The number a setting names: digits only, nothing else.
-std::optional<int> NumberOf(std::string_view value) {
-  if (value.empty() || value.size() > 5) return std::nullopt;
-  int number = 0;
-  for (char c : value) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + (c - '0');
-  }
-  return number;
+// "437, 737, ... and 1125", for the refusal of an unknown value.
+std::string KnownCodePages() {
+  std::string list;
+  for (size_t i = 0; i < kCodePageCount; ++i)
+    list += (i == 0 ? "" : i + 1 == kCodePageCount ? " and " : ", ") + std::to_string(kCodePages[i].number);
+  return list;
 }
 
 }  // namespace
@@ -43,15 +40,8 @@ std::string_view CodePageVariable() {
 const CodePage* CodePageSetting() {
   const std::string_view value = CodePageVariable();
   if (value.empty()) return CodePageNumbered(kDefault);
-  const std::optional<int> number = NumberOf(value);
-  return number ? CodePageNumbered(*number) : nullptr;
-}
-
-std::string KnownCodePages() {
-  std::string list;
-  for (size_t i = 0; i < kCodePageCount; ++i)
-    list += (i == 0 ? "" : i + 1 == kCodePageCount ? " and " : ", ") + std::to_string(kCodePages[i].number);
-  return list;
+  const std::optional<int64_t> number = DigitsValue(value, 5);  // digits only, nothing else
+  return number ? CodePageNumbered(static_cast<int>(*number)) : nullptr;
 }
 
 // The value shown with every byte that is not printable ASCII as \xNN, so

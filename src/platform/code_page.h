@@ -47,8 +47,6 @@ const CodePage* CodePageNumbered(int number);
 const CodePage* CodePageSetting();
 // The raw value of QMPARCEL_CODEPAGE (empty when unset).
 std::string_view CodePageVariable();
-// "437, 737, ... and 1125", for the refusal of an unknown value.
-std::string KnownCodePages();
 // The one line, with its end, that refuses an unknown value.
 std::string CodePageRefusal();
 

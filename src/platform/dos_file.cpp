@@ -17,9 +17,11 @@
 namespace dos {
 using internal::Fail;
 using internal::FailErrno;
+using internal::ReadFully;
+using internal::ReadFullyAt;
 using internal::TakeInjectedFault;
 
-namespace {
+namespace internal {
 
 // Read until size bytes came or the file ended; errno or 0.
 int ReadFully(int fd, char* buffer, size_t size, size_t& got) {
@@ -46,6 +48,10 @@ int ReadFullyAt(int fd, off_t offset, char* buffer, size_t size, size_t& got) {
   }
   return 0;
 }
+
+}  // namespace internal
+
+namespace {
 
 // Write until all bytes are stored or the device takes no more; errno or 0.
 int WriteFully(int fd, const char* buffer, size_t size, size_t& put) {
@@ -124,16 +130,20 @@ int GiveOwnerWrite(int fd) {
 
 // Something other than a regular file in an own file's place is refused
 // before anything is opened: a named pipe or a device is never even opened.
-// seen is the look the name's lookup took at path, when it took one.
-int RefuseNotRegular(const std::string& path, const std::optional<struct stat>& seen, std::string_view operation,
-                     std::string_view name) {
-  struct stat st;
-  if (seen)
-    st = *seen;
-  else if (lstat(path.c_str(), &st) != 0)
-    return kOk;
-  if (!S_ISREG(st.st_mode)) return Fail(kAccessDenied, operation, name, 0, internal::NotRegularWords(st.st_mode));
+// seen is the look taken at the name's path; none when nothing is there.
+int RefuseNotRegular(const std::optional<struct stat>& seen, std::string_view operation, std::string_view name) {
+  if (seen && !S_ISREG(seen->st_mode))
+    return Fail(kAccessDenied, operation, name, 0, internal::NotRegularWords(seen->st_mode));
   return kOk;
+}
+
+// The look at path that the name's lookup did not take (it found no exact
+// spelling), taken once where the open needs it: to refuse what is no
+// regular file, and to know whether a create makes the file.
+void LookWhereNeeded(const std::string& path, int flags, Kind kind, std::optional<struct stat>& seen) {
+  const bool may_make = (flags & (O_CREAT | O_EXCL)) == O_CREAT;
+  struct stat st;
+  if (!seen && (kind == Kind::Own || may_make) && lstat(path.c_str(), &st) == 0) seen = st;
 }
 
 // The failure of an open: in the layer's own words where it refused the
@@ -153,12 +163,12 @@ int OpenHost(File& f, std::string_view name, int flags, bool truncate, Kind kind
   if (int code = internal::Resolve(name, path, blocked, &seen); code != kOk)
     return Fail(code, operation, name, code == kAccessDenied ? EACCES : 0,
                 code == kAccessDenied ? internal::BlockedWords(blocked) : std::string());
-  if (int code = kind == Kind::Own ? RefuseNotRegular(path, seen, operation, name) : kOk; code != kOk) return code;
+  LookWhereNeeded(path, flags, kind, seen);
+  if (int code = kind == Kind::Own ? RefuseNotRegular(seen, operation, name) : kOk; code != kOk) return code;
   // Made here: nothing stood at the name just before the open (the lock
   // keeps other copies away; a file another program made meanwhile is
   // taken as found).
-  struct stat before;
-  const bool made = (flags & O_CREAT) != 0 && ((flags & O_EXCL) != 0 || (!seen && lstat(path.c_str(), &before) != 0));
+  const bool made = (flags & O_CREAT) != 0 && ((flags & O_EXCL) != 0 || !seen);
   if (made) operation = "create";  // what failed is then the making of the file
   bool write_protected = false;
   int fd = OpenFd(path, flags, kind, write_protected);
@@ -343,11 +353,8 @@ int AppendFromNow(File& f) {
 // away), then the permission bits, which every owner may set.
 int CopyOwnerAndMode(const File& from, File& to) {
   if (int code = CheckOpen(to, "set the permissions of"); code != kOk) return code;
-  struct stat st;
   if (from.fd < 0) return Fail(kFileNotOpen, "set the permissions of", to.name);
-  if (fstat(from.fd, &st) != 0) return FailErrno(errno, "set the permissions of", to.name);
-  TakeOwnersOf(to.fd, from.fd);
-  if (fchmod(to.fd, st.st_mode & 07777) != 0) return FailErrno(errno, "set the permissions of", to.name);
+  if (int err = TakeOwnersOf(to.fd, from.fd); err != 0) return FailErrno(err, "set the permissions of", to.name);
   return kOk;
 }
 

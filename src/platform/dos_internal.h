@@ -1,6 +1,7 @@
 // Shared pieces of the DOS file layer's own sources: the failure record,
-// errno to DOS number, the test seam, directory syncing and the search for
-// a name's other spellings. Not for callers outside src/platform/.
+// errno to DOS number, the test seam, directory syncing, the search for a
+// name's other spellings, reads that read all they can, and the opens of the
+// program's own directory. Not for callers outside src/platform/.
 #pragma once
 #include <sys/stat.h>
 
@@ -46,5 +47,26 @@ void NoteEntryMade(const std::string& host_path);
 void NoteEntryGone(const std::string& host_path);
 // True when the mode carries no write permission bit: the DOS read-only attribute.
 bool IsReadOnlyMode(unsigned mode);
+// Read until size bytes came or the file ended, a signal's interruption
+// read through: errno or 0, got what came (dos_file.cpp).
+int ReadFully(int fd, char* buffer, size_t size, size_t& got);
+// The same from offset on, with pread: the position does not move.
+int ReadFullyAt(int fd, off_t offset, char* buffer, size_t size, size_t& got);
 
 }  // namespace dos::internal
+
+// The opens of the program's own directories and files (private_dir.cpp) at
+// errno level, for the board lock's file too: never through a link, what is
+// made given the board's owners and the shared bits (platform/owners.h).
+namespace private_dir::internal {
+
+// Open directory name inside dir into fd, made when create is true and
+// nothing has that name, as private_dir::OpenDir does; errno or 0.
+int OpenDir(int dir, const std::string& name, bool create, int& fd, bool& made);
+// Open a regular file of dir with flags (O_CREAT makes it with mode less the
+// umask); the descriptor, or -1 with errno set: ELOOP for a link, EISDIR for
+// a directory, EINVAL for anything else that is not a regular file (looked
+// at first, so a device is never opened).
+int OpenRegular(int dir, const std::string& name, int flags, mode_t mode = 0664);
+
+}  // namespace private_dir::internal

@@ -1,6 +1,6 @@
 // What stands at a name: stat(2) and access(2) over the DOS name's host path,
-// owners by name from /etc/passwd and /etc/group; and what the board
-// directory's owner may do with a file, from the permission bits.
+// owners by name from /etc/passwd and /etc/group; what the board directory's
+// owner may do with a file, from the permission bits; a directory's names.
 #include "platform/file_facts.h"
 
 #include <dirent.h>
@@ -10,83 +10,54 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/dos_file.h"
 #include "platform/dos_internal.h"
+#include "platform/identity.h"
+#include "platform/text.h"
 
 namespace dos {
 namespace {
 
-// The name of an id in a database of the passwd form ("name:x:id:..."), read
-// directly: the program is linked statically, where the C library's look-ups
-// would need its shared modules. "#id" when the file does not name it.
-std::string NameOf(const char* database, unsigned id) {
-  std::FILE* file = std::fopen(database, "re");
+// What stands for an id that the account file does not name: "#id".
+std::string Numbered(unsigned id) {
   std::string name(1, '#');
   name += std::to_string(id);  // not "#" + ...: GCC 12 warns falsely of an overlap there at -O3
-  if (file == nullptr) return name;
-  char* line = nullptr;
-  size_t capacity = 0;
-  while (getline(&line, &capacity, file) > 0) {
-    char* first = std::strchr(line, ':');
-    char* second = first != nullptr ? std::strchr(first + 1, ':') : nullptr;
-    if (second == nullptr || second[1] == ':' || std::strtoul(second + 1, nullptr, 10) != id) continue;
-    name.assign(line, first);
-    break;
-  }
-  std::free(line);
-  std::fclose(file);
   return name;
 }
 
-// Each line of a database of the passwd form, split at its colons, to each
-// until it says it has what it looked for.
-template <typename Each>
-void ForEachEntry(const char* database, Each each) {
-  std::FILE* file = std::fopen(database, "re");
-  if (file == nullptr) return;
-  char* line = nullptr;
-  size_t capacity = 0;
-  bool done = false;
-  while (!done && getline(&line, &capacity, file) > 0) {
-    std::vector<std::string> fields;
-    std::string text(line);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    for (size_t at = 0; at <= text.size();) {
-      const size_t end = std::min(text.find(':', at), text.size());
-      fields.push_back(text.substr(at, end - at));
-      at = end + 1;
-    }
-    done = each(fields);
-  }
-  std::free(line);
-  std::fclose(file);
+// The name of an id in an account file, else Numbered(id).
+std::string NameOf(const char* database, unsigned id) { return AccountName(database, id).value_or(Numbered(id)); }
+
+// The user's name and own group (passwd's fourth field), from its first
+// entries that give them, in one reading of the file.
+void TakeAccount(BoardUser& user) {
+  bool named = false, grouped = false;
+  ForEachAccount(kPasswdFile, [&](const std::vector<std::string_view>& f) {
+    if (AccountId(f) != user.uid) return false;
+    if (!named) user.name = std::string(f[0]);
+    if (!grouped && f.size() >= 4) user.groups.push_back(static_cast<unsigned>(AccountNumber(f[3])));
+    named = true;
+    grouped = grouped || f.size() >= 4;
+    return grouped;
+  });
+  if (!named) user.name = Numbered(user.uid);
 }
 
-// Every group the user is in: its own (passwd's fourth field) and those
-// whose member lists name it.
-std::vector<unsigned> GroupsOf(const std::string& name, unsigned uid) {
-  std::vector<unsigned> groups;
-  ForEachEntry("/etc/passwd", [&](const std::vector<std::string>& f) {
-    if (f.size() < 4 || f[2].empty() || std::strtoul(f[2].c_str(), nullptr, 10) != uid) return false;
-    groups.push_back(static_cast<unsigned>(std::strtoul(f[3].c_str(), nullptr, 10)));
-    return true;
-  });
-  ForEachEntry("/etc/group", [&](const std::vector<std::string>& f) {
+// The directory's group's name and every other group whose member list
+// names the user, in one reading of the file.
+void TakeGroups(BoardUser& user) {
+  std::optional<std::string> dir_group;
+  ForEachAccount(kGroupFile, [&](const std::vector<std::string_view>& f) {
+    if (!dir_group && AccountId(f) == user.dir_gid) dir_group = std::string(f[0]);
     if (f.size() < 4 || f[2].empty()) return false;
-    for (size_t at = 0; at <= f[3].size();) {
-      const size_t end = std::min(f[3].find(',', at), f[3].size());
-      if (f[3].compare(at, end - at, name) == 0 && end > at)
-        groups.push_back(static_cast<unsigned>(std::strtoul(f[2].c_str(), nullptr, 10)));
-      at = end + 1;
-    }
+    for (const std::string_view member : SplitAt(f[3], ','))
+      if (!member.empty() && member == user.name) user.groups.push_back(static_cast<unsigned>(AccountNumber(f[2])));
     return false;
   });
-  return groups;
+  user.dir_group = dir_group.value_or(Numbered(user.dir_gid));
 }
 
 // The kind of a file that is neither regular nor a directory, in words.
@@ -102,8 +73,8 @@ const char* KindWords(mode_t mode) {
 bool TakeStat(const std::string& path, FileFacts& facts, struct stat& st) {
   if (stat(path.c_str(), &st) != 0) return false;
   facts.mode = st.st_mode & 07777;
-  facts.owner = NameOf("/etc/passwd", st.st_uid);
-  facts.group = NameOf("/etc/group", st.st_gid);
+  facts.owner = NameOf(kPasswdFile, st.st_uid);
+  facts.group = NameOf(kGroupFile, st.st_gid);
   facts.mine = st.st_uid == geteuid();
   return true;
 }
@@ -152,9 +123,8 @@ BoardUser BoardDirectoryUser() {
   user.dir_gid = st.st_gid;
   user.me = geteuid() == st.st_uid;
   user.setgid = (st.st_mode & S_ISGID) != 0;
-  user.name = NameOf("/etc/passwd", st.st_uid);
-  user.dir_group = NameOf("/etc/group", st.st_gid);
-  user.groups = GroupsOf(user.name, st.st_uid);
+  TakeAccount(user);
+  TakeGroups(user);
   return user;
 }
 
@@ -175,14 +145,16 @@ BoardUse UseByBoardUser(const std::string& path, const BoardUser& user) {
   use.uid = st.st_uid;
   use.gid = st.st_gid;
   use.mode = st.st_mode & 07777;
-  use.owner = NameOf("/etc/passwd", st.st_uid);
-  use.group = NameOf("/etc/group", st.st_gid);
   use.read_only = !use.dir && internal::IsReadOnlyMode(st.st_mode);
   const unsigned bits = st.st_uid == user.uid       ? (use.mode >> 6) & 7
                         : IsMember(user, st.st_gid) ? (use.mode >> 3) & 7
                                                     : use.mode & 7;
   const unsigned needed = use.dir ? 7 : 6;
   use.usable = user.uid == 0 || (bits & needed) == needed;
+  if (!use.usable) {  // the names go only into a finding's words
+    use.owner = NameOf(kPasswdFile, st.st_uid);
+    use.group = NameOf(kGroupFile, st.st_gid);
+  }
   return use;
 }
 

@@ -1,7 +1,8 @@
 // What stands at a name of the board, as the sysop needs to know it when a
 // file does not open as the program opens it: what kind of thing, whose, its
-// mode, whether this user may write it; and whether a name is the current
-// directory.
+// mode, whether this user may write it; whether a name is the current
+// directory; and for check, the board directory's owner with its groups,
+// what it may do with a file of the board, and the names in a directory.
 #pragma once
 #include <string>
 #include <string_view>
@@ -49,7 +50,7 @@ struct BoardUse {
   bool usable = false;     // the board's user may read and write it (and search it, a directory)
   bool read_only = false;  // a file without any write bit: the DOS read-only attribute
   unsigned uid = 0, gid = 0, mode = 0;
-  std::string owner, group;  // their names, or numbers where the system has none
+  std::string owner, group;  // where not usable, their names (or numbers where the system has none), for a finding
 };
 BoardUse UseByBoardUser(const std::string& path, const BoardUser& user);
 // True when the board's user is in group gid.

@@ -1,56 +1,66 @@
-// The user's name is looked up in the passwd file itself rather than through
-// the C library's name service, which a statically linked program cannot load.
+// The account files are read here themselves rather than through the C
+// library's name service, which a statically linked program cannot load.
 #include "platform/identity.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
-#include <optional>
-#include <string_view>
 
 #include "platform/env.h"
+#include "platform/text.h"
 
 namespace {
 
-// The name of the passwd line whose third field is uid, when line is one.
-std::optional<std::string> NameIfUid(std::string_view line, std::string_view wanted) {
-  const size_t first = line.find(':');
-  const size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
-  const size_t third = second == std::string_view::npos ? second : line.find(':', second + 1);
-  if (third == std::string_view::npos || line.substr(second + 1, third - second - 1) != wanted) return std::nullopt;
-  return std::string(line.substr(0, first));
-}
-
-// The name of the passwd line whose third field is uid; empty when none is.
-// Read with plain reads, a block at a time: a C++ file stream would bring
-// the whole of the C++ locales into the program for this one look.
-std::string PasswdName(uid_t uid) {
-  const int fd = open("/etc/passwd", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  const std::string wanted = std::to_string(uid);
-  std::string pending;  // the start of a line the last block cut
+// The whole file, with plain reads: a C++ file stream would bring the
+// whole of the C++ locales into the program for these looks.
+bool ReadAll(const char* path, std::string& text) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   char block[4096];
-  std::optional<std::string> found;
-  for (ssize_t got; !found && ((got = read(fd, block, sizeof block)) > 0 || (got < 0 && errno == EINTR));) {
-    pending.append(block, static_cast<size_t>(std::max<ssize_t>(got, 0)));
-    size_t start = 0;
-    for (size_t end; !found && (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
-      found = NameIfUid(std::string_view(pending).substr(start, end - start), wanted);
-    pending.erase(0, start);
-  }
+  for (ssize_t got; (got = read(fd, block, sizeof block)) > 0 || (got < 0 && errno == EINTR);)
+    if (got > 0) text.append(block, static_cast<size_t>(got));
   close(fd);
-  if (!found) found = NameIfUid(pending, wanted);  // a last line without its line feed
-  return found.value_or(std::string());
+  return true;
 }
 
 }  // namespace
 
+// A last line without its line feed is a line; the nothing after a last
+// line feed is none.
+void ForEachAccount(const char* path, const std::function<bool(const std::vector<std::string_view>&)>& each) {
+  std::string text;
+  if (!ReadAll(path, text)) return;
+  const std::vector<std::string_view> lines = SplitAt(text, '\n');
+  for (size_t i = 0; i < lines.size() && (i + 1 < lines.size() || !lines[i].empty()); ++i) {
+    std::string_view line = lines[i];
+    while (line.ends_with('\r')) line.remove_suffix(1);
+    if (each(SplitAt(line, ':'))) return;
+  }
+}
+
+unsigned long AccountNumber(std::string_view field) { return std::strtoul(std::string(field).c_str(), nullptr, 10); }
+
+std::optional<unsigned long> AccountId(const std::vector<std::string_view>& fields) {
+  if (fields.size() < 3 || fields[2].empty()) return std::nullopt;
+  return AccountNumber(fields[2]);
+}
+
+std::optional<std::string> AccountName(const char* path, unsigned id) {
+  std::optional<std::string> name;
+  ForEachAccount(path, [&](const std::vector<std::string_view>& fields) {
+    if (AccountId(fields) != id) return false;
+    name = std::string(fields[0]);
+    return true;
+  });
+  return name;
+}
+
 std::string LoginName() {
   static const std::string name = [] {
-    std::string found = PasswdName(getuid());
+    std::string found = AccountName(kPasswdFile, getuid()).value_or("");
     if (found.empty()) found = FindEnvEntry("LOGNAME").value_or("");
     return found.empty() ? "uid " + std::to_string(getuid()) : found;
   }();

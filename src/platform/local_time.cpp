@@ -5,17 +5,15 @@
 
 #include <ctime>
 
+#include "platform/text.h"
+
 namespace {
 
 // The number of count digits at text[at], or none when a byte there is no digit.
 std::optional<int> Digits(std::string_view text, size_t at, size_t count) {
   if (at + count > text.size()) return std::nullopt;
-  int value = 0;
-  for (size_t i = at; i < at + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
+  const std::optional<int64_t> value = DigitsValue(text.substr(at, count), count);
+  return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
 }
 
 // "YYYY-MM-DD" at the start of text, its fields checked for range (the day

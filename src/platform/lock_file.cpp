@@ -8,7 +8,10 @@
 // that sleeps in the blocking F_OFD_SETLKW or F_SETLKW and writes an eventfd
 // when it returns; the program meanwhile sleeps in the one waiting loop
 // (wait.h), where signals and typed keys reach it. A wait that is ended
-// interrupts the helper with SIGURG, which nothing else in the program uses.
+// interrupts the helper with SIGURG, sent to that thread alone. The same
+// signal tells of a broken lease (lease.cpp), which nothing acts on as a
+// signal: the handler does nothing for either, and the helper, interrupted
+// without being asked to stop, waits again. Neither is taken for the other.
 #include "platform/lock_file.h"
 
 #include <fcntl.h>
@@ -24,60 +27,31 @@
 #include <cerrno>
 #include <thread>
 
-#include "platform/owners.h"
+#include "platform/dos_internal.h"
 
 namespace {
 
 constexpr int kInterruptSignal = SIGURG;
 constexpr const char kLockName[] = "lock";
-constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-constexpr int kFileFlags = O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
 int Base(int board_dir) { return board_dir >= 0 ? board_dir : AT_FDCWD; }
 
 // .qmparcel opened, made first (with the board's owners) when make says so
 // and it is missing; its making is put on disk through the board directory.
 int OpenLockDir(int board_dir, bool make) {
-  const int base = Base(board_dir);
-  int fd = openat(base, kLockDirName, kDirFlags);
-  struct stat st;
-  if (fd < 0 && (errno == ENOTDIR || errno == ELOOP) && fstatat(base, kLockDirName, &st, AT_SYMLINK_NOFOLLOW) == 0)
-    errno = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
-  if (fd >= 0 || errno != ENOENT || !make) return fd;
-  const bool made = mkdirat(base, kLockDirName, 0775) == 0;
-  if (!made && errno != EEXIST) return -1;  // EEXIST: another copy made it meanwhile
-  fd = openat(base, kLockDirName, kDirFlags);
-  if (fd >= 0 && made) {
-    GiveSharedLooks(fd);
-    if (board_dir >= 0) fsync(board_dir);
-  }
-  return fd;
-}
-
-// The errno for what stands at a name that is no regular file: a link, a
-// directory, anything else (a named pipe or a device is never opened).
-int NotRegular(mode_t mode) { return S_ISLNK(mode) ? ELOOP : S_ISDIR(mode) ? EISDIR : EINVAL; }
-
-// The lock file of dir, made when make says so and it is missing.
-int OpenLock(int dir, bool make) {
-  struct stat st;
-  const bool there = fstatat(dir, kLockName, &st, AT_SYMLINK_NOFOLLOW) == 0;
-  if (there && !S_ISREG(st.st_mode)) {
-    errno = NotRegular(st.st_mode);
-    return -1;
-  }
-  const bool making = !there && make;
-  int fd = openat(dir, kLockName, kFileFlags | (making ? O_CREAT | O_EXCL : 0), 0666);
-  if (fd < 0 && making && errno == EEXIST) return OpenLock(dir, false);  // another copy made it meanwhile
-  if (fd < 0) return -1;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // put there since the look above
-    const int err = S_ISREG(st.st_mode) ? errno : NotRegular(st.st_mode);
-    close(fd);
+  int fd = -1;
+  bool made = false;
+  if (const int err = private_dir::internal::OpenDir(Base(board_dir), kLockDirName, make, fd, made); err != 0) {
     errno = err;
     return -1;
   }
-  if (making) GiveSharedLooks(fd);
+  if (made && board_dir >= 0) fsync(board_dir);
   return fd;
+}
+
+// The lock file of dir, made when make says so and it is missing.
+int OpenLock(int dir, bool make) {
+  return private_dir::internal::OpenRegular(dir, kLockName, O_RDWR | (make ? O_CREAT : 0), 0666);
 }
 
 // The whole file, from its first byte to any end.

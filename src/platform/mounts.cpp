@@ -6,18 +6,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "platform/text.h"
 
 namespace {
 
+// The blank-separated fields of a line, runs of blanks as one.
 std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t at = 0;
-  while (at < line.size()) {
-    const size_t end = std::min(line.find(' ', at), line.size());
-    if (end > at) fields.push_back(line.substr(at, end - at));
-    at = end + 1;
-  }
+  std::vector<std::string_view> fields = SplitAt(line, ' ');
+  std::erase(fields, std::string_view());
   return fields;
 }
 
@@ -62,10 +61,8 @@ bool Within(std::string_view path, std::string_view point) {
 
 std::optional<Mount> MountHolding(std::string_view table, std::string_view path) {
   std::optional<Mount> best;
-  for (size_t at = 0; at < table.size();) {
-    const size_t end = std::min(table.find('\n', at), table.size());
-    std::optional<Mount> mount = ParseLine(table.substr(at, end - at));
-    at = end + 1;
+  for (const std::string_view line : SplitAt(table, '\n')) {
+    std::optional<Mount> mount = ParseLine(line);
     if (mount && Within(path, mount->point) && (!best || mount->point.size() >= best->point.size())) best = mount;
   }
   return best;
@@ -89,11 +86,6 @@ std::string ReadMountTable(const char* path) {
 }
 
 bool HasOption(std::string_view options, std::string_view option) {
-  for (size_t at = 0; at <= options.size();) {
-    const size_t end = std::min(options.find(',', at), options.size());
-    const std::string_view one = options.substr(at, end - at);
-    if (one == option) return true;
-    at = end + 1;
-  }
-  return false;
+  const std::vector<std::string_view> all = SplitAt(options, ',');
+  return std::find(all.begin(), all.end(), option) != all.end();
 }

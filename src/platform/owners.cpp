@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace {
 
 // The owner (as root) and the group of st, given to fd.
@@ -28,12 +30,11 @@ bool InGroup(gid_t gid) {
 
 }  // namespace
 
-bool TakeOwnersOf(int fd, int from) {
+int TakeOwnersOf(int fd, int from) {
   struct stat st;
-  if (fstat(from, &st) != 0) return true;
-  const bool given = GiveOwners(fd, st);
-  fchmod(fd, st.st_mode & 07777);  // after the owners: a change of owner drops set-id bits
-  return given;
+  if (fstat(from, &st) != 0) return errno;
+  GiveOwners(fd, st);
+  return fchmod(fd, st.st_mode & 07777) == 0 ? 0 : errno;  // after the owners: a change of owner drops set-id bits
 }
 
 bool GiveBoardOwners(int fd) {

@@ -6,9 +6,10 @@
 #pragma once
 
 // Give the file open as fd the permission bits and group of the file open as
-// from (and its owner, as root). False when the group could not be given
-// (this user is no member of it); the permissions are set all the same.
-bool TakeOwnersOf(int fd, int from);
+// from (and its owner, as root): 0, or the errno of the look at from or of
+// the setting of the bits. A group that cannot be given (this user is no
+// member of it) is left as it is, and the bits are set all the same.
+int TakeOwnersOf(int fd, int from);
 // Give the file or directory open as fd the current directory's group (and
 // its owner, as root). False when the group could not be given.
 bool GiveBoardOwners(int fd);

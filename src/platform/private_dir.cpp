@@ -11,33 +11,33 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <tuple>
 
 #include "platform/dos_internal.h"
 #include "platform/owners.h"
 
 namespace private_dir {
+namespace internal {
 namespace {
-
-using dos::internal::FailErrno;
-using dos::internal::TakeInjectedFault;
-
-// 0 for no errno, else the DOS number of err, recorded as what failed.
-int Result(int err, std::string_view operation, std::string_view name) {
-  return err == 0 ? 0 : FailErrno(err, operation, name);
-}
 
 constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
 
-// Open a regular file of dir with flags; the descriptor, or -1 with errno
-// set: ELOOP for a link, EISDIR for a directory, EINVAL for anything else
-// that is not a regular file (looked at first, so a device is never opened).
-// Nothing of the history is ever made for every user to write: the board's
-// group may share it, as the board's sysops share the board, and what is
-// made here is the board's (platform/owners.h).
-int OpenRegular(int dir, const std::string& name, int flags, mode_t mode = 0664) {
+// Why a directory's open (failed with err) found no directory: ELOOP for a
+// symbolic link, which O_NOFOLLOW with O_DIRECTORY reports as ENOTDIR, else
+// ENOTDIR; err itself when nothing is there any more.
+int WhatStandsInstead(int dir, const std::string& name, int err) {
+  struct stat st;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return err;
+  return S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+}
+
+}  // namespace
+
+// Looked at first, so a device is never opened. Nothing of the history is
+// ever made for every user to write: the board's group may share it, as the
+// board's sysops share the board, and what is made here is the board's
+// (platform/owners.h).
+int OpenRegular(int dir, const std::string& name, int flags, mode_t mode) {
   struct stat st;
   int err = 0;
   const bool there = fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -58,6 +58,35 @@ int OpenRegular(int dir, const std::string& name, int flags, mode_t mode = 0664)
   close(fd);
   errno = err;
   return -1;
+}
+
+// Opened first and made only when missing: the directory is there at every
+// change but the first. Its bits are given once, by GiveSharedLooks, which
+// knows when a chmod would cost the set-group-id bit it took from above.
+int OpenDir(int dir, const std::string& name, bool create, int& fd, bool& made) {
+  made = false;
+  fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags);
+  if (fd < 0 && (errno == ENOTDIR || errno == ELOOP)) return WhatStandsInstead(dir, name, errno);
+  if (fd >= 0 || errno != ENOENT || !create) return fd >= 0 ? 0 : errno;
+  made = mkdirat(dir, name.c_str(), 0775) == 0;
+  if (!made && errno != EEXIST) return errno;  // EEXIST: another copy made it meanwhile
+  fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags);
+  if (fd >= 0 && made) GiveSharedLooks(fd);
+  return fd >= 0 ? 0 : errno;
+}
+
+}  // namespace internal
+
+namespace {
+
+using dos::internal::FailErrno;
+using dos::internal::ReadFullyAt;
+using dos::internal::TakeInjectedFault;
+using internal::OpenRegular;
+
+// 0 for no errno, else the DOS number of err, recorded as what failed.
+int Result(int err, std::string_view operation, std::string_view name) {
+  return err == 0 ? 0 : FailErrno(err, operation, name);
 }
 
 // Write all bytes at offset (the end when offset is -1); errno or 0.
@@ -131,23 +160,6 @@ int LinkNamedFile(const std::string& path, int dir, const std::string& name) {
 namespace {
 namespace raw {
 
-// Opened first and made only when missing: the directory is there at every
-// change but the first.
-int OpenDir(int dir, const std::string& name, bool create, int& fd, bool& made) {
-  made = false;
-  fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags);
-  if (fd >= 0 || errno != ENOENT || !create) return fd >= 0 ? 0 : errno;
-  made = mkdirat(dir, name.c_str(), 0775) == 0;
-  if (!made && errno != EEXIST) return errno;  // EEXIST: another copy made it meanwhile
-  struct stat st;
-  if (made && fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU &&
-      fchmodat(dir, name.c_str(), (st.st_mode & 07777) | S_IRWXU, 0) != 0)
-    return errno;
-  fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags);
-  if (fd >= 0 && made) GiveSharedLooks(fd);
-  return fd >= 0 ? 0 : errno;
-}
-
 void CloseDir(int fd) {
   if (fd >= 0 && fd != AT_FDCWD) close(fd);
 }
@@ -218,14 +230,7 @@ int Read(int dir, const std::string& name, int64_t offset, size_t most, std::str
   const int64_t left = offset < size ? size - offset : 0;
   bytes.resize(most == 0 || static_cast<int64_t>(most) > left ? static_cast<size_t>(left) : most);
   size_t got = 0;
-  while (err == 0 && got < bytes.size()) {
-    const ssize_t n =
-        pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = errno;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
+  if (err == 0) err = ReadFullyAt(fd, static_cast<off_t>(offset), bytes.data(), bytes.size(), got);
   bytes.resize(got);
   close(fd);
   return err;
@@ -236,14 +241,7 @@ int ReadWholeOpen(int fd, BlockMemory& bytes, size_t& size) {
   struct stat st;
   int err = fstat(fd, &st) == 0 ? 0 : errno;
   if (err == 0) bytes = BlockMemory(static_cast<size_t>(st.st_size));
-  while (err == 0 && size < bytes.size()) {
-    const ssize_t n = pread(fd, static_cast<char*>(bytes.data()) + size, bytes.size() - size, static_cast<off_t>(size));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = errno;
-    if (n <= 0) break;
-    size += static_cast<size_t>(n);
-  }
-  return err;
+  return err != 0 ? err : ReadFullyAt(fd, 0, static_cast<char*>(bytes.data()), bytes.size(), size);
 }
 
 int ReadWhole(int dir, const std::string& name, BlockMemory& bytes, size_t& size) {
@@ -270,23 +268,6 @@ int ReadOpen(int fd, std::string& bytes) {
     bytes.append(buffer, static_cast<size_t>(n));
     at += n;
   }
-}
-
-int ReadEnds(int dir, const std::string& name, size_t head_most, size_t tail_most, std::string& head, std::string& tail,
-             int64_t& size) {
-  const int fd = OpenRegular(dir, name, O_RDONLY);
-  if (fd < 0) return errno;
-  size = SizeOf(fd);
-  int err = size < 0 ? errno : 0;
-  const int64_t from = size > static_cast<int64_t>(tail_most) ? size - static_cast<int64_t>(tail_most) : 0;
-  for (auto [text, at, most] : {std::tuple{&head, int64_t{0}, head_most}, std::tuple{&tail, from, tail_most}}) {
-    text->resize(err == 0 ? std::min<size_t>(most, static_cast<size_t>(size - at)) : 0);
-    const ssize_t n = text->empty() ? 0 : pread(fd, text->data(), text->size(), static_cast<off_t>(at));
-    if (n < 0) err = errno;
-    text->resize(n > 0 ? static_cast<size_t>(n) : 0);
-  }
-  close(fd);
-  return err;
 }
 
 int WriteNew(int dir, const std::string& name, std::string_view bytes) {
@@ -409,7 +390,7 @@ int OpenDir(int dir, const std::string& name, bool create, int& fd, bool& made) 
   fd = -1;
   made = false;
   if (const int code = Fault("open", name); code != 0) return code;
-  return Result(raw::OpenDir(dir, name, create, fd, made), "open", name);
+  return Result(internal::OpenDir(dir, name, create, fd, made), "open", name);
 }
 
 void CloseDir(int fd) { raw::CloseDir(fd); }
@@ -476,25 +457,9 @@ int ReadOpenAt(int fd, int64_t offset, size_t most, std::string& bytes) {
   bytes.resize(most);
   if (const int code = Fault("read", ""); code != 0) return code;
   size_t got = 0;
-  int err = 0;
-  while (got < most) {
-    const ssize_t n = pread(fd, bytes.data() + got, most - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = errno;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
+  const int err = ReadFullyAt(fd, static_cast<off_t>(offset), bytes.data(), most, got);
   bytes.resize(got);
   return Result(err, "read", "");
-}
-
-int ReadEnds(int dir, const std::string& name, size_t head_most, size_t tail_most, std::string& head, std::string& tail,
-             int64_t& size) {
-  head.clear();
-  tail.clear();
-  size = 0;
-  if (const int code = Fault("read", name); code != 0) return code;
-  return Result(raw::ReadEnds(dir, name, head_most, tail_most, head, tail, size), "read", name);
 }
 
 int WriteNew(int dir, const std::string& name, std::string_view bytes) {

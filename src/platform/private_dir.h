@@ -20,8 +20,8 @@ namespace private_dir {
 int CurrentDir();
 
 // Open directory name inside dir into fd, making it first (0775 less the
-// umask, always with the owner's rwx) when create is true and nothing has
-// that name; made says whether it was. Something other than a directory in
+// umask, then the shared bits of platform/owners.h) when create is true and
+// nothing has that name; made says whether it was. Something other than a directory in
 // its place is never followed: the failure's errno is then ENOTDIR, or
 // ELOOP for a symbolic link.
 int OpenDir(int dir, const std::string& name, bool create, int& fd, bool& made);
@@ -63,11 +63,6 @@ int Read(int dir, const std::string& name, int64_t offset, size_t most, std::str
 int ReadWhole(int dir, const std::string& name, BlockMemory& bytes, size_t& size);
 // The same of an open file, from its start (its position untouched).
 int ReadWholeOpen(int fd, BlockMemory& bytes, size_t& size);
-// The first head_most and the last tail_most bytes of a regular file, read
-// through one open (a short read of either is what the file holds); size
-// is the whole file's.
-int ReadEnds(int dir, const std::string& name, size_t head_most, size_t tail_most, std::string& head, std::string& tail,
-             int64_t& size);
 // The size of an open file; -1 when it cannot be had.
 int64_t SizeOf(int fd);
 // Every byte of an open file, read from its start (its position untouched),

@@ -1,5 +1,8 @@
-// The shared text jobs: folding, escaping and UTF-8.
+// The shared text jobs: folding, escaping, UTF-8, fields and numbers, and
+// the words of sh and of the help.
 #include "platform/text.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -100,6 +103,26 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+std::vector<std::string_view> SplitAt(std::string_view text, char sep) {
+  std::vector<std::string_view> fields;
+  for (size_t at = 0; at <= text.size();) {
+    const size_t end = std::min(text.find(sep, at), text.size());
+    fields.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return fields;
+}
+
+std::optional<int64_t> DigitsValue(std::string_view text, size_t most_digits) {
+  if (text.empty() || text.size() > std::min<size_t>(most_digits, 18)) return std::nullopt;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 std::string GroupedNumber(int64_t number) {
   const std::string digits = std::to_string(number < 0 ? -number : number);
   std::string out = number < 0 ? "-" : "";
@@ -125,11 +148,7 @@ bool BeginsWithWords(std::string_view text, std::string_view words) {
 std::string WrapWords(std::string line, std::string_view text, size_t width, size_t indent) {
   std::string out;
   bool first = true;  // no blank before the first word
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find(' ', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view word = text.substr(start, end - start);
-    start = end + 1;
+  for (const std::string_view word : SplitAt(text, ' ')) {
     if (word.empty()) continue;
     if (!first && line.size() + 1 + word.size() > width) {
       out += line + "\n";

@@ -1,12 +1,15 @@
 // The small text jobs every layer shares, written once: ASCII upper case as
-// DOS folded it, bytes shown as \xNN where they could drive a terminal, and
-// UTF-8 taken apart and put together.
+// DOS folded it, bytes shown as \xNN where they could drive a terminal, UTF-8
+// taken apart and put together, fields split at a separator, digits read as
+// a number, counts grouped by thousands, words quoted for sh, matched and
+// wrapped for the help.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // "a" to "z" become "A" to "Z"; every other byte stays as it is.
 char FoldUpper(char c);
@@ -34,6 +37,14 @@ bool Utf8ByteFits(std::string_view so_far, uint8_t byte);
 std::optional<char32_t> DecodeUtf8(std::string_view text, size_t& pos);
 // Append a code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
+
+// The fields of text between each sep, empty ones included: "a,,b" is "a",
+// "" and "b"; "" is one empty field. The views point into text.
+std::vector<std::string_view> SplitAt(std::string_view text, char sep);
+// The number that text writes in decimal digits and nothing else (no sign,
+// no blank), 1 to most_digits of them (at most 18, so it never overflows);
+// none for anything else.
+std::optional<int64_t> DigitsValue(std::string_view text, size_t most_digits);
 
 // A count with a comma between each group of three digits: "32,767".
 std::string GroupedNumber(int64_t number);

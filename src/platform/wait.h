@@ -3,9 +3,11 @@
 // and tells a wait of about a second once.
 #pragma once
 
-// What a wait needs from the one who waits.
+// How a wait ended: what it waited for came (Done), hooks.ending ended it
+// (Ended), or hooks.limit_ms ran out (TimedOut).
 enum class WaitEnd { Done, Ended, TimedOut };
 
+// What a wait needs from the one who waits.
 struct WaitHooks {
   void* user = nullptr;
   // Told with true once the wait has lasted about a second, and with false
@@ -23,11 +25,11 @@ struct WaitHooks {
 };
 
 // Wait until attempt(context) says yes. The wait sleeps in poll(2) on
-// event_fd (read empty at each wake-up; -1 for none), the signals' wake
-// descriptor and the keyboard; retry_ms > 0 tries again at least that often
-// as well, and never more than kMostTriesPerSecond times in a second,
-// however often the event fires (another program opening and closing a file
-// in a tight loop).
+// event_fd (read empty after each try that failed, so what came before a try
+// is answered by it; -1 for none), the signals' wake descriptor and the
+// keyboard; retry_ms > 0 tries again at least that often as well, and never
+// more than kMostTriesPerSecond times in a second, however often the event
+// fires (another program opening and closing a file in a tight loop).
 // Ended when hooks.ending said so first; TimedOut once hooks.limit_ms passed.
 WaitEnd WaitUntil(bool (*attempt)(void* context), void* context, int event_fd, int retry_ms, const WaitHooks& hooks);
 
