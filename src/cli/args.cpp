@@ -2,7 +2,9 @@
 #include "cli/args.h"
 
 #include <cstdint>
-#include <utility>
+#include <string>
+
+#include "platform/text.h"
 
 namespace {
 
@@ -73,19 +75,13 @@ std::optional<char> GroupNumber(std::string_view arg) {
 
 std::optional<int> WaitLimitMs(std::string_view arg) {
   const size_t point = arg.find('.');
-  const std::string_view whole = arg.substr(0, point);
-  const std::string_view part = point == std::string_view::npos ? std::string_view{} : arg.substr(point + 1);
-  const auto digits = [](std::string_view text) {
-    return text.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  if (whole.empty() || whole.size() > 7 || !digits(whole) || part.size() > 3 || !digits(part) ||
-      (point != std::string_view::npos && part.empty()))
-    return std::nullopt;
-  int64_t ms = 0;
-  for (char c : whole) ms = ms * 10 + (c - '0');
-  ms *= 1000;
-  int scale = 100;
-  for (char c : part) ms += (c - '0') * std::exchange(scale, scale / 10);
+  const std::optional<int64_t> seconds = DigitsValue(arg.substr(0, point), 7);
+  // Up to three digits after the point, read as thousandths: ".5" is 500.
+  std::string part = point == std::string_view::npos ? "000" : std::string(arg.substr(point + 1));
+  if (!part.empty() && part.size() < 3) part.resize(3, '0');
+  const std::optional<int64_t> thousandths = DigitsValue(part, 3);
+  if (!seconds || !thousandths) return std::nullopt;
+  const int64_t ms = *seconds * 1000 + *thousandths;
   if (ms > int64_t{kMostWaitSeconds} * 1000) return std::nullopt;
   return static_cast<int>(ms);
 }
