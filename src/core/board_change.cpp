@@ -239,6 +239,7 @@ Outcome OpenBesideSteps(Board& board, dos::File& file, std::string_view name, do
                         int& code) {
   code = dos::OpenOwn(file, name, access, record_size);
   if (code != dos::kSharingViolation && code != dos::kFileNotFound) return Outcome{};
+  if (board.lock_depth > 0) return Outcome{};  // our own step: no other copy's to wait for
   if (Outcome o = WaitForOtherCopies(board); !o.ok()) return o;
   code = dos::OpenOwn(file, name, access, record_size);
   return Outcome{};

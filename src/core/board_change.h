@@ -129,7 +129,8 @@ Outcome WaitForOtherCopies(Board& board);
 // Open one of the program's own files without a lease, beside another
 // copy's step: an open that meets that step's lease (a sharing violation,
 // as the open does not block) or finds nothing where a group is being made
-// whole waits for that copy's lock, and is tried once more. code is the
-// open's DOS error number.
+// whole waits for that copy's lock, and is tried once more; under this
+// run's own lock no other copy's step can be under way, so the first open's
+// answer stands. code is the open's DOS error number.
 Outcome OpenBesideSteps(Board& board, dos::File& file, std::string_view name, dos::Access access, int32_t record_size,
                         int& code);
