@@ -122,14 +122,12 @@ Outcome BoardChange::Keep(std::string words) {
 
 // The old backup goes only now, once the new file is whole and on disk, so
 // a step that fails before leaves the file and its backup as they were.
-Outcome BoardChange::PutInPlace(std::string_view scratch, Backup backup) {
+Outcome BoardChange::PutInPlace(std::string_view scratch) {
   scratch_ = std::string(scratch);
-  if (backup == Backup::Keep) {
-    dos::DeleteOwn(kBackupName);  // a missing backup is normal; one that stays makes the link refuse
-    int code = dos::LinkOwn(name_, kBackupName);
-    if (code != dos::kOk && NoLinksHere(dos::LastFailure().err)) code = CopyToBackup();
-    if (Outcome o = Checked(code, Site{Subsystem::Flags, 0x32}); !o.ok()) return o;
-  }
+  dos::DeleteOwn(kBackupName);  // a missing backup is normal; one that stays makes the link refuse
+  int code = dos::LinkOwn(name_, kBackupName);
+  if (code != dos::kOk && NoLinksHere(dos::LastFailure().err)) code = CopyToBackup();
+  if (Outcome o = Checked(code, Site{Subsystem::Flags, 0x32}); !o.ok()) return o;
   if (Outcome o = Checked(dos::PutInPlace(scratch, name_), Site{Subsystem::Flags, 0x33}); !o.ok()) return o;
   scratch_.clear();
   replaced_ = true;

@@ -126,7 +126,7 @@ Outcome RemoveEntries(Board& board, ChangeKind kind, const TakenEntries& taken, 
     return change.Commit();
   }
   if (Outcome o = change.Keep(RemovedText(taken, outcome.removed)); !o.ok()) return o;
-  if (Outcome o = change.PutInPlace(kScratchName, Backup::Keep); !o.ok()) return o;
+  if (Outcome o = change.PutInPlace(kScratchName); !o.ok()) return o;
   outcome.rotated = true;
   return change.Commit();
 }
