@@ -178,14 +178,6 @@ int ReadJournalEnd(const private_dir::Appender& journal, JournalEnd& end) {
   return 0;
 }
 
-int ReadJournal(int dir, JournalText& journal) {
-  std::string bytes;
-  int64_t size = 0;
-  if (const int code = private_dir::Read(dir, kJournalName, 0, 0, bytes, size); code != 0) return code;
-  SplitJournal(std::move(bytes), journal);
-  return 0;
-}
-
 void SplitJournal(std::string bytes_read, JournalText& journal) {
   journal.bytes = std::move(bytes_read);
   const std::string_view bytes = journal.bytes;
@@ -195,8 +187,6 @@ void SplitJournal(std::string bytes_read, JournalText& journal) {
     if (auto line = end < bytes.size() ? ParseJournalLine(bytes.substr(start, end - start)) : std::nullopt) {
       journal.changes.push_back(std::move(*line));
       journal.change_lines.push_back(journal.starts.size() - 1);
-    } else {
-      journal.bad_lines.push_back(static_cast<int64_t>(journal.starts.size()));
     }
     start = end + 1;
   }
