@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/flag_list.h"
 #include "platform/private_dir.h"
 
 namespace {
@@ -137,7 +138,7 @@ bool HistoryDir::Fail(std::string_view what) {
 std::string SnapshotName(int64_t number, std::string_view file) {
   std::string digits = std::to_string(number);
   if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
-  return digits + (file == "QMRL.LST" ? ".LST" : ".GRP");
+  return digits + (IsListName(file) ? ".LST" : ".GRP");
 }
 
 int ListSnapshots(int dir, std::vector<Snapshot>& snapshots) {
@@ -201,7 +202,7 @@ int WritePending(int dir, const PendingChange& pending) {
 void ClearPending(int dir) { private_dir::Overwrite(dir, kPendingName, "\n", false); }
 
 bool IsOwnFileName(std::string_view file) {
-  return file == "QMRL.LST" || (file.size() == 9 && file.starts_with("QMRLGRP.") && file[8] >= '1' && file[8] <= '5');
+  return IsListName(file) || (file.size() == 9 && file.starts_with("QMRLGRP.") && file[8] >= '1' && file[8] <= '5');
 }
 
 bool PendingThere(int dir, const std::string& name) { return private_dir::SizeAt(dir, name) > 1; }

@@ -11,6 +11,7 @@
 
 #include "core/board_change.h"
 #include "core/board_format.h"
+#include "core/flag_list.h"
 #include "core/group_file.h"
 #include "core/history.h"
 #include "platform/private_dir.h"
@@ -89,7 +90,7 @@ RestorePlan PlanWith(const Board& board, const HistoryListing& listing, int64_t 
   std::optional<HistoryEntry> change = FindChange(listing, number);
   if (!change) return plan;
   plan.change = std::move(*change);
-  plan.list = plan.change.line.file == "QMRL.LST";
+  plan.list = IsListName(plan.change.line.file);
   plan.check = board.history_off ? RestoreCheck::HistoryOff : CheckOf(plan.change);
   if (plan.check == RestoreCheck::Ready) CountBoth(plan, dir, count_now);
   if (plan.check == RestoreCheck::Ready) FindLater(listing, plan);
