@@ -179,9 +179,8 @@ Outcome RemoveAgain(BoardChange& change, RestoreDone& done) {
 }  // namespace
 
 RestorePlan PlanRestore(Board& board, int64_t number) {
-  const HistoryListing listing = ReadHistory(board);
   HistoryDir dir;
-  dir.Open(false);
+  const HistoryListing listing = ReadHistory(board, dir);  // the snapshot is counted through the same directory
   return PlanWith(board, listing, number, dir.fd(), true);
 }
 
