@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "platform/identity.h"
@@ -35,12 +34,6 @@ void Tell(Board& board, const std::string& why) {
   if (board.callbacks->unrecorded == nullptr) return;
   board.callbacks->unrecorded(board.user, "could not write the history in " + std::string(kHistoryPlace) + ": " + why +
                                               "; the change is made all the same, without its record");
-}
-
-// The file layer's last failure in the words of the system.
-std::string Reason() {
-  const dos::Failure& failure = dos::LastFailure();
-  return failure.err != 0 ? std::strerror(failure.err) : "error " + std::to_string(failure.code);
 }
 
 JournalLine NewLine(const Board& board, ChangeKind kind, std::string_view file, std::string_view change,
@@ -246,9 +239,9 @@ bool ChangeRecord::Open() {
 
 bool ChangeRecord::OpenJournal() {
   if (private_dir::OpenAppend(dir_.fd(), kJournalName, journal_) != 0)
-    return Fail("could not write the journal: " + Reason());
-  if (ReadJournalEnd(journal_, end_) != 0) return Fail("could not read the journal: " + Reason());
-  if (ListSnapshots(dir_.fd(), snapshots_) != 0) return Fail("could not list the snapshots: " + Reason());
+    return Fail("could not write the journal: " + LastFailureWords());
+  if (ReadJournalEnd(journal_, end_) != 0) return Fail("could not read the journal: " + LastFailureWords());
+  if (ListSnapshots(dir_.fd(), snapshots_) != 0) return Fail("could not list the snapshots: " + LastFailureWords());
   return true;
 }
 
@@ -262,7 +255,7 @@ void ChangeRecord::Added(ChangeKind kind, std::string_view file, std::string_vie
   if (!Open()) return;
   const JournalLine line = NewLine(*board_, kind, file, change, NextNumber(end_, snapshots_));
   if (AppendLine(dir_, journal_, FormatJournalLine(line), end_.cut, {}) != 0)
-    return (void)Fail("could not write the journal: " + Reason());
+    return (void)Fail("could not write the journal: " + LastFailureWords());
   CutJournal(dir_, journal_, end_, line.number);
   end_.last = line.number;
   end_.cut = false;
@@ -277,9 +270,10 @@ bool ChangeRecord::Keep(ChangeKind kind, std::string_view file, const dos::File*
                         open ? dos::IdOf(*open) : dos::IdOfName(file), size};
   const bool there = !(pending.before == dos::FileId{});
   pending.line.mark = there ? SnapshotMark::Stored : SnapshotMark::NoFileBefore;
-  if (WritePending(dir_.fd(), pending) != 0) return Fail("could not write the record of the change: " + Reason());
+  if (WritePending(dir_.fd(), pending) != 0)
+    return Fail("could not write the record of the change: " + LastFailureWords());
   if ((there ? KeepSnapshot(dir_.fd(), pending.line, open) : private_dir::SyncDir(dir_.fd())) != 0) {
-    const std::string why = "could not keep " + std::string(file) + " as it was: " + Reason();
+    const std::string why = "could not keep " + std::string(file) + " as it was: " + LastFailureWords();
     DropChange(dir_.fd(), pending);
     return Fail(why);
   }
@@ -296,7 +290,8 @@ void ChangeRecord::Finish(bool made) {
     if (pending.line.mark == SnapshotMark::Stored) snapshots_.pop_back();
     return DropChange(dir_.fd(), pending);
   }
-  if (CommitChange(dir_, journal_, end_, pending, snapshots_) != 0) Fail("could not write the journal: " + Reason());
+  if (CommitChange(dir_, journal_, end_, pending, snapshots_) != 0)
+    Fail("could not write the journal: " + LastFailureWords());
 }
 
 void ChangeRecord::FinishAsFilesShow() {
@@ -328,6 +323,6 @@ void SettleRecorded(Board& board, HistoryDir& dir, const PendingChange& pending)
   if (code == 0) code = ReadJournalEnd(journal, end);
   if (code == 0) code = ListSnapshots(dir.fd(), snapshots);
   if (code == 0) code = CommitChange(dir, journal, end, pending, snapshots);
-  if (code != 0) Tell(board, "could not write the journal: " + Reason());
+  if (code != 0) Tell(board, "could not write the journal: " + LastFailureWords());
   private_dir::Close(journal);
 }

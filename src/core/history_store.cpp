@@ -73,7 +73,19 @@ int64_t CutLineNumber(std::string_view tail) {
   return number;
 }
 
+// Why a part of the history that every user may write (shown so) is not
+// used, and how to mend it; what is the part as that sentence names it.
+std::string EveryoneWritesWords(const std::string& shown, std::string_view what) {
+  return shown + " may be written by every user, so " + std::string(what) + " is not used (chmod o-w " + shown +
+         " mends it)";
+}
+
 }  // namespace
+
+std::string LastFailureWords() {
+  const dos::Failure& failure = dos::LastFailure();
+  return failure.err != 0 ? std::strerror(failure.err) : "error " + std::to_string(failure.code);
+}
 
 HistoryDir::~HistoryDir() {
   private_dir::CloseDir(fd_);
@@ -89,7 +101,7 @@ bool HistoryDir::Open(bool make) {
   for (const std::string& name : {kJournalName, kPendingName}) {
     if (!private_dir::EveryoneWrites(fd_, name)) continue;
     const std::string shown = std::string(kHistoryPlace) + "/" + name;
-    why_ = shown + " may be written by every user, so the history is not used (chmod o-w " + shown + " mends it)";
+    why_ = EveryoneWritesWords(shown, "the history");
     private_dir::CloseDir(fd_);
     fd_ = -1;
     return false;
@@ -116,9 +128,7 @@ bool HistoryDir::OpenPart(int parent, const std::string& name, const std::string
 bool HistoryDir::Trusted(int fd, const std::string& shown) {
   switch (private_dir::Trust(fd)) {
     case private_dir::Trusting::Yes: return true;
-    case private_dir::Trusting::EveryoneWrites:
-      why_ = shown + " may be written by every user, so it is not used (chmod o-w " + shown + " mends it)";
-      break;
+    case private_dir::Trusting::EveryoneWrites: why_ = EveryoneWritesWords(shown, "it"); break;
     case private_dir::Trusting::Stranger:
       why_ = shown + " was made by another user in a board directory every user may write, so it is not used";
       break;
@@ -129,9 +139,7 @@ bool HistoryDir::Trusted(int fd, const std::string& shown) {
 }
 
 bool HistoryDir::Fail(std::string_view what) {
-  const dos::Failure& failure = dos::LastFailure();
-  why_ = std::string(what) + ": " +
-         (failure.err != 0 ? std::strerror(failure.err) : "error " + std::to_string(failure.code));
+  why_ = std::string(what) + ": " + LastFailureWords();
   return false;
 }
 

@@ -45,6 +45,10 @@ class HistoryDir {
   std::string why_;
 };
 
+// The file layer's last failure in the words of the system ("error N"
+// where the system gave none), for what is said of the history.
+std::string LastFailureWords();
+
 // "000012.LST" for change 12 of the list, "000012.GRP" for a group file.
 std::string SnapshotName(int64_t number, std::string_view file);
 struct Snapshot {
