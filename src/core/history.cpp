@@ -159,6 +159,17 @@ void CutJournal(HistoryDir& dir, const private_dir::Appender& journal, const Jou
     private_dir::SyncDir(dir.fd());
 }
 
+// A change's line written as AppendLine writes it, the journal cut back
+// where it grew long, and its end as it is then: 0 or the DOS error number.
+int AddLine(HistoryDir& dir, private_dir::Appender& journal, JournalEnd& end, const JournalLine& line,
+            const std::vector<int64_t>& marks) {
+  if (const int code = AppendLine(dir, journal, FormatJournalLine(line), end.cut, marks); code != 0) return code;
+  CutJournal(dir, journal, end, line.number);
+  end.last = line.number;
+  end.cut = false;
+  return 0;
+}
+
 // A change that was made: old snapshots pruned, its line written (unless a
 // run that ended after writing it left the record), the record removed.
 // Numbers after the journal's end only: a record whose line is there
@@ -167,15 +178,22 @@ int CommitChange(HistoryDir& dir, private_dir::Appender& journal, JournalEnd& en
                  const std::vector<Snapshot>& snapshots) {
   if (pending.line.number > end.last) {
     const std::vector<int64_t> marks = MarkOffsets(journal, PruneSnapshots(dir.fd(), snapshots));
-    if (const int code = AppendLine(dir, journal, FormatJournalLine(pending.line), end.cut, marks); code != 0)
-      return code;
-    CutJournal(dir, journal, end, pending.line.number);
-    end.last = pending.line.number;
-    end.cut = false;
+    if (const int code = AddLine(dir, journal, end, pending.line, marks); code != 0) return code;
   }
   RemoveRestoreCopy(dir.fd());
   ClearPending(dir.fd());
   return 0;
+}
+
+// The journal of dir opened to append, its end read and its snapshots
+// listed, as a step and a settling both need them first; empty, or what
+// could not be done in words.
+std::string OpenJournal(int dir, private_dir::Appender& journal, JournalEnd& end, std::vector<Snapshot>& snapshots) {
+  if (private_dir::OpenAppend(dir, kJournalName, journal) != 0)
+    return "could not write the journal: " + LastFailureWords();
+  if (ReadJournalEnd(journal, end) != 0) return "could not read the journal: " + LastFailureWords();
+  if (ListSnapshots(dir, snapshots) != 0) return "could not list the snapshots: " + LastFailureWords();
+  return {};
 }
 
 // The file as it is now (open, or found by its name) kept as the snapshot of
@@ -234,15 +252,8 @@ bool ChangeRecord::Open() {
   if (PendingThere(dir_.fd(), kPendingName))  // the settling at the lock's taking could not end it
     return Fail("the record of an earlier change that stopped half way could not be settled");
   usable_ = true;
-  return OpenJournal();
-}
-
-bool ChangeRecord::OpenJournal() {
-  if (private_dir::OpenAppend(dir_.fd(), kJournalName, journal_) != 0)
-    return Fail("could not write the journal: " + LastFailureWords());
-  if (ReadJournalEnd(journal_, end_) != 0) return Fail("could not read the journal: " + LastFailureWords());
-  if (ListSnapshots(dir_.fd(), snapshots_) != 0) return Fail("could not list the snapshots: " + LastFailureWords());
-  return true;
+  const std::string why = OpenJournal(dir_.fd(), journal_, end_, snapshots_);
+  return why.empty() || Fail(why);
 }
 
 int ChangeRecord::ReadAll(BlockMemory& journal, size_t& size) {
@@ -254,11 +265,7 @@ int ChangeRecord::ReadAll(BlockMemory& journal, size_t& size) {
 void ChangeRecord::Added(ChangeKind kind, std::string_view file, std::string_view change) {
   if (!Open()) return;
   const JournalLine line = NewLine(*board_, kind, file, change, NextNumber(end_, snapshots_));
-  if (AppendLine(dir_, journal_, FormatJournalLine(line), end_.cut, {}) != 0)
-    return (void)Fail("could not write the journal: " + LastFailureWords());
-  CutJournal(dir_, journal_, end_, line.number);
-  end_.last = line.number;
-  end_.cut = false;
+  if (AddLine(dir_, journal_, end_, line, {}) != 0) Fail("could not write the journal: " + LastFailureWords());
 }
 
 // The record first, then the snapshot, so that no snapshot is ever without
@@ -314,15 +321,14 @@ std::optional<PendingChange> TakePending(Board& board, HistoryDir& dir) {
   return pending;
 }
 
-void SettleRecorded(Board& board, HistoryDir& dir, const PendingChange& pending) {
-  if (!Happened(pending)) return DropChange(dir.fd(), pending);
+void SettleRecorded(Board& board, HistoryDir& dir, const PendingChange& pending, bool made) {
+  if (!made) return DropChange(dir.fd(), pending);
   private_dir::Appender journal;
   JournalEnd end;
   std::vector<Snapshot> snapshots;
-  int code = private_dir::OpenAppend(dir.fd(), kJournalName, journal);
-  if (code == 0) code = ReadJournalEnd(journal, end);
-  if (code == 0) code = ListSnapshots(dir.fd(), snapshots);
-  if (code == 0) code = CommitChange(dir, journal, end, pending, snapshots);
-  if (code != 0) Tell(board, "could not write the journal: " + LastFailureWords());
+  std::string why = OpenJournal(dir.fd(), journal, end, snapshots);
+  if (why.empty() && CommitChange(dir, journal, end, pending, snapshots) != 0)
+    why = "could not write the journal: " + LastFailureWords();
+  if (!why.empty()) Tell(board, why);
   private_dir::Close(journal);
 }

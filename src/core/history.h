@@ -68,7 +68,6 @@ class ChangeRecord {
   const std::vector<Snapshot>& Snapshots() const { return snapshots_; }
 
  private:
-  bool OpenJournal();
   bool Fail(const std::string& why);
   Board* board_;
   HistoryDir dir_;
@@ -90,6 +89,7 @@ std::optional<PendingChange> TakePending(Board& board, HistoryDir& dir);
 // Whether that change was made: the file is no longer the one kept (or,
 // where none was, one is there now).
 bool Happened(const PendingChange& pending);
-// Its end: made, its line (unless a run that ended after writing it left
-// the record); not made, its snapshot goes. The record is cleared.
-void SettleRecorded(Board& board, HistoryDir& dir, const PendingChange& pending);
+// Its end, made as Happened told: made, its line (unless a run that ended
+// after writing it left the record); not made, its snapshot goes. The
+// record is cleared.
+void SettleRecorded(Board& board, HistoryDir& dir, const PendingChange& pending, bool made);
