@@ -238,9 +238,11 @@ std::string NamesText(int64_t count) { return std::to_string(count).append(kCoun
 
 ChangeRecord::~ChangeRecord() { private_dir::Close(journal_); }
 
-bool ChangeRecord::Fail(const std::string& why) {
+// A change already made is told of always: it stands without its record.
+bool ChangeRecord::Fail(const std::string& why, bool made) {
   usable_ = false;
-  Tell(*board_, why);
+  why_ = why;
+  if (made || !record_needed_) Tell(*board_, why);
   return false;
 }
 
@@ -265,7 +267,7 @@ int ChangeRecord::ReadAll(BlockMemory& journal, size_t& size) {
 void ChangeRecord::Added(ChangeKind kind, std::string_view file, std::string_view change) {
   if (!Open()) return;
   const JournalLine line = NewLine(*board_, kind, file, change, NextNumber(end_, snapshots_));
-  if (AddLine(dir_, journal_, end_, line, {}) != 0) Fail("could not write the journal: " + LastFailureWords());
+  if (AddLine(dir_, journal_, end_, line, {}) != 0) Fail("could not write the journal: " + LastFailureWords(), true);
 }
 
 // The record first, then the snapshot, so that no snapshot is ever without
@@ -298,7 +300,7 @@ void ChangeRecord::Finish(bool made) {
     return DropChange(dir_.fd(), pending);
   }
   if (CommitChange(dir_, journal_, end_, pending, snapshots_) != 0)
-    Fail("could not write the journal: " + LastFailureWords());
+    Fail("could not write the journal: " + LastFailureWords(), true);
 }
 
 void ChangeRecord::FinishAsFilesShow() {

@@ -111,7 +111,10 @@ RestorePlan PlanInStep(Board& board, ChangeRecord& record, int64_t number) {
   const int trouble = record.dir() >= 0 ? private_dir::WriteTrouble(record.dir()) : 0;
   if (code != 0 || trouble != 0) {
     plan.check = RestoreCheck::Unrecordable;
-    plan.why = std::string(kHistoryPlace) + ": " + std::strerror(trouble != 0 ? trouble : dos::LastFailure().err);
+    if (trouble == 0 && !record.why().empty())
+      plan.why = record.why();  // the history could not be had: in the words a preview gives
+    else
+      plan.why = std::string(kHistoryPlace) + ": " + std::strerror(trouble != 0 ? trouble : dos::LastFailure().err);
     return plan;
   }
   return PlanWith(board, ListingOf(std::move(journal), size, record.Snapshots()), number, record.dir(), false);
@@ -127,11 +130,12 @@ std::string PutBackWords(const RestorePlan& plan) {
 
 // Whether the restore's own record is on disk; one that could not be made
 // after all changes nothing, since nothing could take the restore back.
-bool Recorded(const BoardChange& change, RestoreDone& done) {
+bool Recorded(BoardChange& change, RestoreDone& done) {
   done.number = change.number();
   if (done.number != 0) return true;
   done.plan.check = RestoreCheck::Unrecordable;
-  done.plan.why = std::string(kHistoryPlace) + ": the restore could not be recorded";
+  const std::string& why = change.record().why();
+  done.plan.why = std::string(kHistoryPlace) + ": " + (why.empty() ? "the restore could not be recorded" : why);
   return false;
 }
 
@@ -186,6 +190,7 @@ RestorePlan PlanRestore(Board& board, int64_t number) {
 
 Outcome Restore(Board& board, int64_t number, RestoreDone& done) {
   BoardChange change(board, ChangeKind::Restore, "");
+  change.record().RecordNeeded();  // a restore refused for its record says why, rather than that it goes on
   if (Outcome o = change.Begin(); !o.ok()) return o;
   done.plan = PlanInStep(board, change.record(), number);
   if (done.plan.check != RestoreCheck::Ready) return Outcome{};
