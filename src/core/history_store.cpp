@@ -80,6 +80,15 @@ std::string EveryoneWritesWords(const std::string& shown, std::string_view what)
          " mends it)";
 }
 
+// The number of the journal's first change, from its head; 0 when its
+// first line is no change or does not end there.
+int64_t FirstNumber(std::string_view head) {
+  const size_t end = head.find('\n');
+  if (end == std::string_view::npos) return 0;
+  const std::optional<JournalLine> first = ParseJournalLine(head.substr(0, end));
+  return first ? first->number : 0;
+}
+
 }  // namespace
 
 std::string LastFailureWords() {
@@ -165,25 +174,24 @@ int ListSnapshots(int dir, std::vector<Snapshot>& snapshots) {
 int ReadJournalEnd(const private_dir::Appender& journal, JournalEnd& end) {
   end = JournalEnd{};
   if (journal.size == 0) return 0;  // no change yet
-  std::string head, tail;
+  std::string head_read, tail;
   const int64_t from = std::max<int64_t>(0, journal.size - static_cast<int64_t>(kTailBytes));
-  if (const int code = private_dir::ReadOpenAt(journal.fd, 0, kHeadBytes, head); code != 0) return code;
-  if (const int code = private_dir::ReadOpenAt(journal.fd, from, kTailBytes, tail); code != 0) return code;
+  int code = private_dir::ReadOpenAt(journal.fd, from, kTailBytes, tail);
+  if (code == 0 && from > 0) code = private_dir::ReadOpenAt(journal.fd, 0, kHeadBytes, head_read);  // else in the tail
+  if (code != 0) return code;
+  const std::string_view head = from > 0 ? std::string_view(head_read) : std::string_view(tail).substr(0, kHeadBytes);
   end.cut = !tail.empty() && tail.back() != '\n';
   std::optional<JournalLine> last = LastChange(tail);
   JournalText whole;
   if (!last && from > 0) {
     std::string bytes;
-    if (const int code = private_dir::ReadOpen(journal.fd, bytes); code != 0) return code;
+    if ((code = private_dir::ReadOpen(journal.fd, bytes)) != 0) return code;
     SplitJournal(std::move(bytes), whole);
     if (!whole.changes.empty()) last = whole.changes.back();
   }
   end.last = last ? last->number : 0;
   if (end.cut) end.last = std::max(end.last, CutLineNumber(tail));
-  const size_t first_end = head.find('\n');
-  std::optional<JournalLine> first;
-  if (first_end != std::string::npos) first = ParseJournalLine(std::string_view(head).substr(0, first_end));
-  end.first = first ? first->number : 0;
+  end.first = FirstNumber(head);
   return 0;
 }
 
