@@ -9,7 +9,6 @@
 #include "core/history.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <vector>
 
@@ -77,18 +76,6 @@ std::vector<int64_t> PruneSnapshots(int dir, const std::vector<Snapshot>& snapsh
     if (private_dir::Remove(dir, snapshots[i].name) == 0) pruned.push_back(snapshots[i].number);
   }
   return pruned;
-}
-
-// The number of a journal line, read from its second field alone; 0 when
-// it has none. (Pruning looks through the whole journal: parsing every
-// line there would cost more than the rest of a change.)
-int64_t LineNumber(std::string_view line) {
-  const size_t tab = line.find('\t');
-  int64_t number = 0;
-  if (tab == std::string_view::npos) return 0;
-  const char* digits = line.data() + tab + 1;
-  std::from_chars(digits, line.data() + line.size(), number);
-  return number;
 }
 
 // The offsets of the word "stored" in the lines of the pruned changes among

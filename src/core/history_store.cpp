@@ -63,14 +63,7 @@ bool ParseId(std::string_view text, PendingChange& pending) {
 // must not be given again.
 int64_t CutLineNumber(std::string_view tail) {
   const size_t start = tail.rfind('\n') == std::string_view::npos ? 0 : tail.rfind('\n') + 1;
-  const std::string_view line = tail.substr(start);
-  const size_t first_tab = line.find('\t');
-  const size_t second_tab = first_tab == std::string_view::npos ? first_tab : line.find('\t', first_tab + 1);
-  if (second_tab == std::string_view::npos) return 0;
-  int64_t number = 0;
-  const auto [ptr, error] = std::from_chars(line.data() + first_tab + 1, line.data() + second_tab, number);
-  if (error != std::errc{} || ptr != line.data() + second_tab || number <= 0 || number > kMaxChangeNumber) return 0;
-  return number;
+  return LineNumber(tail.substr(start));
 }
 
 // Why a part of the history that every user may write (shown so) is not
