@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "core/flag_list.h"
+#include "core/group_file.h"
 #include "core/late_appends.h"
 #include "core/settle.h"
 #include "platform/lease.h"
@@ -112,6 +113,15 @@ Outcome BoardChange::Append(const void* bytes, size_t size) {
     if (Outcome o = SeekToEnd(file_); !o.ok()) return o;
   }
   return Checked(dos::WriteBytes(file_, bytes, size), Site{Subsystem::Flags, 5});
+}
+
+// The list is counted by its size alone, as it was at the open.
+std::optional<int64_t> BoardChange::Count() const {
+  if (file_.fd < 0) return std::nullopt;
+  if (IsListName(name_)) return size_at_open_ < 0 ? std::nullopt : std::optional<int64_t>(size_at_open_ / kEntryBytes);
+  std::string bytes;
+  if (private_dir::ReadOpen(file_.fd, bytes) != 0) return std::nullopt;
+  return CountTextLines(bytes);
 }
 
 Outcome BoardChange::Keep(std::string words) {

@@ -33,6 +33,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,10 @@ class BoardChange {
   // The file as opened, and how many bytes it held once it was ours.
   dos::File& file() { return file_; }
   int64_t size_at_open() const { return size_at_open_; }
+  // The entries (the list) or names (a group file) the file held once it
+  // was ours, read through the step's own descriptor (a second open would
+  // break its lease); none where it is not open or cannot be read.
+  std::optional<int64_t> Count() const;
   // Write bytes at the file's end (it was opened to append). Should the
   // kernel have begun to break the lease (another program's open waited the
   // lease-break time), it is let go first and waited for again, so that

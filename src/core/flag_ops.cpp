@@ -94,7 +94,8 @@ Outcome WriteKept(dos::File& list, const TakenEntries& taken, int64_t& removed) 
 
 // The history's words for a removed list: how many entries it held.
 std::string DeletedListText(const BoardChange& change) {
-  return change.size_at_open() < 0 ? "deleted" : "deleted, " + EntriesText(change.size_at_open() / kEntryBytes);
+  const std::optional<int64_t> count = change.Count();
+  return count ? "deleted, " + EntriesText(*count) : "deleted";
 }
 
 // The history's words for entries taken out: "removed 3 entries of BOB",

@@ -59,15 +59,6 @@ void CountBoth(RestorePlan& plan, int dir, bool count_now) {
     plan.after = CountFile(plan.list, dir, SnapshotName(plan.change.line.number, file));
 }
 
-// The entries or names of the file the step holds open.
-std::optional<int64_t> CountOpen(bool list, const dos::File& file) {
-  std::string bytes;
-  if (file.fd < 0) return std::nullopt;
-  if (list) return private_dir::SizeOf(file.fd) / kEntryBytes;
-  if (private_dir::ReadOpen(file.fd, bytes) != 0) return std::nullopt;
-  return CountTextLines(bytes);
-}
-
 // The changes to the file of plan's change made after it: putting the file
 // back as it was before that change takes every one of them back as well.
 void FindLater(const HistoryListing& listing, RestorePlan& plan) {
@@ -149,7 +140,7 @@ Outcome PutBack(BoardChange& change, RestoreDone& done) {
   int code = 0;
   if (Outcome o = change.Open(Opening::ReplaceIfAny, code); !o.ok()) return o;
   if (code != dos::kOk && code != dos::kFileNotFound) return Checked(code, Site{Subsystem::Host, 0x32});
-  done.plan.now = CountOpen(plan.list, change.file());
+  done.plan.now = change.Count();
   if (Outcome o = change.Keep(PutBackWords(plan)); !o.ok()) return o;
   if (!Recorded(change, done)) return Outcome{};
   private_dir::Remove(dir, kRestoreCopyName);  // one a stopped run left is never written into
@@ -170,7 +161,7 @@ Outcome PutBack(BoardChange& change, RestoreDone& done) {
 Outcome RemoveAgain(BoardChange& change, RestoreDone& done) {
   const RestorePlan& plan = done.plan;
   if (Outcome o = change.Open(Opening::Remove, done.code); !o.ok() || done.code != dos::kOk) return o;
-  done.plan.now = CountOpen(plan.list, change.file());
+  done.plan.now = change.Count();
   if (Outcome o = change.Keep("removed as before change " + std::to_string(plan.change.line.number) + ": " +
                               Counted(plan.list, plan.now.value_or(0)));
       !o.ok())
