@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/formats.h"
 #include "cli/usage.h"
+#include "core/flag_list.h"
 #include "core/history.h"
 #include "core/history_store.h"
 #include "core/restore.h"
@@ -134,7 +135,7 @@ std::optional<std::pair<std::string, std::string>> AddedEntry(std::string_view c
 // list (the very command, where the change names one entry), group purge
 // for a group that a change made.
 std::string WhatTakesItBack(const JournalLine& line) {
-  if (line.file != "QMRL.LST")
+  if (!IsListName(line.file))
     return "'qmparcel group purge " + std::string(1, line.file.back()) + "' removes the group it made";
   if (const auto entry = AddedEntry(line.change))
     return "qmparcel remove " + ShellQuoted(ShownText(entry->first)) + " " + ShellQuoted(ShownText(entry->second)) +

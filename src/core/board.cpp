@@ -15,9 +15,13 @@ Board MakeBoard(const BoardCallbacks* callbacks, void* user) {
 
 void NoteFailure(Board& board, int code) { NoteFailure(board, code, dos::LastFailure()); }
 
+// A path on a drive that is not mapped is told, with the variable that maps it.
+bool SimplyMissing(int code, std::string_view name) {
+  return code == dos::kFileNotFound || (code == dos::kPathNotFound && dos::UnmappedDriveVariable(name).empty());
+}
+
 void NoteFailure(Board& board, int code, const dos::Failure& failure) {
-  if (code == dos::kOk || code == dos::kFileNotFound) return;
-  if (code == dos::kPathNotFound && dos::UnmappedDriveVariable(failure.name).empty()) return;
+  if (code == dos::kOk || SimplyMissing(code, failure.name)) return;
   board.callbacks->note(board.user, code, failure);
 }
 

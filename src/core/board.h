@@ -66,6 +66,9 @@ struct Board {
 // A board for these callbacks; QMPARCEL_LOCK and QMPARCEL_HISTORY are read here.
 Board MakeBoard(const BoardCallbacks* callbacks, void* user);
 
+// True when an open's DOS error number says simply that the file name is
+// not there: no file (2), or no path (3) on a drive that is mapped.
+bool SimplyMissing(int code, std::string_view name);
 // A tested failure: the operator is told of it unless it is simply a file
 // that is not there (or a path on a drive that is mapped but missing).
 void NoteFailure(Board& board, int code);

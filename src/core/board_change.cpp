@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "core/flag_list.h"
+#include "core/group_file.h"
 #include "core/late_appends.h"
 #include "core/settle.h"
 #include "platform/lease.h"
@@ -114,6 +115,15 @@ Outcome BoardChange::Append(const void* bytes, size_t size) {
   return Checked(dos::WriteBytes(file_, bytes, size), Site{Subsystem::Flags, 5});
 }
 
+// The list is counted by its size alone, as it was at the open.
+std::optional<int64_t> BoardChange::Count() const {
+  if (file_.fd < 0) return std::nullopt;
+  if (IsListName(name_)) return size_at_open_ < 0 ? std::nullopt : std::optional<int64_t>(size_at_open_ / kEntryBytes);
+  std::string bytes;
+  if (private_dir::ReadOpen(file_.fd, bytes) != 0) return std::nullopt;
+  return CountTextLines(bytes);
+}
+
 Outcome BoardChange::Keep(std::string words) {
   kept_ = true;
   record_.Keep(kind_, name_, file_.fd >= 0 ? &file_ : nullptr, size_at_open_, std::move(words));
@@ -122,14 +132,12 @@ Outcome BoardChange::Keep(std::string words) {
 
 // The old backup goes only now, once the new file is whole and on disk, so
 // a step that fails before leaves the file and its backup as they were.
-Outcome BoardChange::PutInPlace(std::string_view scratch, Backup backup) {
+Outcome BoardChange::PutInPlace(std::string_view scratch) {
   scratch_ = std::string(scratch);
-  if (backup == Backup::Keep) {
-    dos::DeleteOwn(kBackupName);  // a missing backup is normal; one that stays makes the link refuse
-    int code = dos::LinkOwn(name_, kBackupName);
-    if (code != dos::kOk && NoLinksHere(dos::LastFailure().err)) code = CopyToBackup();
-    if (Outcome o = Checked(code, Site{Subsystem::Flags, 0x32}); !o.ok()) return o;
-  }
+  dos::DeleteOwn(kBackupName);  // a missing backup is normal; one that stays makes the link refuse
+  int code = dos::LinkOwn(name_, kBackupName);
+  if (code != dos::kOk && NoLinksHere(dos::LastFailure().err)) code = CopyToBackup();
+  if (Outcome o = Checked(code, Site{Subsystem::Flags, 0x32}); !o.ok()) return o;
   if (Outcome o = Checked(dos::PutInPlace(scratch, name_), Site{Subsystem::Flags, 0x33}); !o.ok()) return o;
   scratch_.clear();
   replaced_ = true;
@@ -239,6 +247,7 @@ Outcome OpenBesideSteps(Board& board, dos::File& file, std::string_view name, do
                         int& code) {
   code = dos::OpenOwn(file, name, access, record_size);
   if (code != dos::kSharingViolation && code != dos::kFileNotFound) return Outcome{};
+  if (board.lock_depth > 0) return Outcome{};  // our own step: no other copy's to wait for
   if (Outcome o = WaitForOtherCopies(board); !o.ok()) return o;
   code = dos::OpenOwn(file, name, access, record_size);
   return Outcome{};

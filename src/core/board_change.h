@@ -18,7 +18,7 @@
 //   o = change.Open(Opening::Replace, code);  // or Opening::Remove
 //   ... read change.file(); write the new content into a scratch file, synced ...
 //   o = change.Keep("removed 3 entries of BOB");  // the snapshot and its record, on disk
-//   o = change.PutInPlace(kScratchName, Backup::Keep);  // or Remove(code), or PutInPlaceFrom(...)
+//   o = change.PutInPlace(kScratchName);  // the old file as the backup; or Remove(code), or PutInPlaceFrom(...)
 //   o = change.Commit();                 // late appends carried over, the journal line
 //
 // Each call returns the Outcome of its step; on anything but Done the caller
@@ -33,6 +33,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,9 +51,6 @@ enum class Opening {
   Remove,        // to remove it (2 when it is not there); one this user may not read
                  // is removed all the same, without a lease or a snapshot
 };
-
-// Whether the file a change replaces is kept under the backup's name too.
-enum class Backup { None, Keep };
 
 class BoardChange {
  public:
@@ -76,7 +74,10 @@ class BoardChange {
   // The file as opened, and how many bytes it held once it was ours.
   dos::File& file() { return file_; }
   int64_t size_at_open() const { return size_at_open_; }
-  bool leased() const { return lease_.held(); }
+  // The entries (the list) or names (a group file) the file held once it
+  // was ours, read through the step's own descriptor (a second open would
+  // break its lease); none where it is not open or cannot be read.
+  std::optional<int64_t> Count() const;
   // Write bytes at the file's end (it was opened to append). Should the
   // kernel have begun to break the lease (another program's open waited the
   // lease-break time), it is let go first and waited for again, so that
@@ -90,9 +91,9 @@ class BoardChange {
   int64_t number() const { return record_.number(); }
   ChangeRecord& record() { return record_; }
   // Put the scratch file (one of the program's own, whole and on disk) in
-  // the file's place in one step. With Backup::Keep the old file first gets
-  // the backup's name too (the old backup removed only now).
-  Outcome PutInPlace(std::string_view scratch, Backup backup);
+  // the file's place in one step, the old file first given the backup's
+  // name too (the old backup removed only now).
+  Outcome PutInPlace(std::string_view scratch);
   // The same from a file of the history's directory (a restore's copy).
   Outcome PutInPlaceFrom(int dir, const std::string& name);
   // Remove the file by name; code is the delete's DOS error number.
@@ -129,7 +130,8 @@ Outcome WaitForOtherCopies(Board& board);
 // Open one of the program's own files without a lease, beside another
 // copy's step: an open that meets that step's lease (a sharing violation,
 // as the open does not block) or finds nothing where a group is being made
-// whole waits for that copy's lock, and is tried once more. code is the
-// open's DOS error number.
+// whole waits for that copy's lock, and is tried once more; under this
+// run's own lock no other copy's step can be under way, so the first open's
+// answer stands. code is the open's DOS error number.
 Outcome OpenBesideSteps(Board& board, dos::File& file, std::string_view name, dos::Access access, int32_t record_size,
                         int& code);

@@ -23,6 +23,8 @@ static_assert(sizeof(FlagEntry) == kEntryBytes, "the entry is 71 bytes on disk")
 constexpr std::string_view kListName = "QMRL.LST";
 constexpr std::string_view kBackupName = "QMRL.BAK";
 constexpr std::string_view kScratchName = "QMRL.NEW";
+// True when the bare name a change gives its file is the list's.
+constexpr bool IsListName(std::string_view file) { return file == kListName; }
 
 // An entry: name cut to 30, file to 35, "YES" for the key Y or y, else "NO".
 FlagEntry FillFlag(std::string_view name, std::string_view file_to_send, uint8_t delete_answer);

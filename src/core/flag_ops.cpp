@@ -94,7 +94,8 @@ Outcome WriteKept(dos::File& list, const TakenEntries& taken, int64_t& removed) 
 
 // The history's words for a removed list: how many entries it held.
 std::string DeletedListText(const BoardChange& change) {
-  return change.size_at_open() < 0 ? "deleted" : "deleted, " + EntriesText(change.size_at_open() / kEntryBytes);
+  const std::optional<int64_t> count = change.Count();
+  return count ? "deleted, " + EntriesText(*count) : "deleted";
 }
 
 // The history's words for entries taken out: "removed 3 entries of BOB",
@@ -126,7 +127,7 @@ Outcome RemoveEntries(Board& board, ChangeKind kind, const TakenEntries& taken, 
     return change.Commit();
   }
   if (Outcome o = change.Keep(RemovedText(taken, outcome.removed)); !o.ok()) return o;
-  if (Outcome o = change.PutInPlace(kScratchName, Backup::Keep); !o.ok()) return o;
+  if (Outcome o = change.PutInPlace(kScratchName); !o.ok()) return o;
   outcome.rotated = true;
   return change.Commit();
 }

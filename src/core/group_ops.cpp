@@ -7,7 +7,6 @@
 #include "core/board_format.h"
 #include "core/group_file.h"
 #include "core/history.h"
-#include "platform/private_dir.h"
 
 namespace {
 
@@ -56,12 +55,10 @@ Outcome WriteNames(dos::File& file, const std::vector<std::string>& names) {
   return Outcome{};
 }
 
-// The history's words for a purged group: how many names it held, read
-// through the descriptor the purge holds (a second open would break its lease).
-std::string PurgedGroupText(BoardChange& change) {
-  std::string bytes;
-  if (change.file().fd < 0 || private_dir::ReadOpen(change.file().fd, bytes) != 0) return "deleted";
-  return "deleted, " + NamesText(CountTextLines(bytes));
+// The history's words for a purged group: how many names it held.
+std::string PurgedGroupText(const BoardChange& change) {
+  const std::optional<int64_t> count = change.Count();
+  return count ? "deleted, " + NamesText(*count) : "deleted";
 }
 
 // The group as N writes to it: opened to append, by name, and only when the

@@ -9,9 +9,7 @@
 #include "core/history.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "platform/identity.h"
@@ -35,12 +33,6 @@ void Tell(Board& board, const std::string& why) {
   if (board.callbacks->unrecorded == nullptr) return;
   board.callbacks->unrecorded(board.user, "could not write the history in " + std::string(kHistoryPlace) + ": " + why +
                                               "; the change is made all the same, without its record");
-}
-
-// The file layer's last failure in the words of the system.
-std::string Reason() {
-  const dos::Failure& failure = dos::LastFailure();
-  return failure.err != 0 ? std::strerror(failure.err) : "error " + std::to_string(failure.code);
 }
 
 JournalLine NewLine(const Board& board, ChangeKind kind, std::string_view file, std::string_view change,
@@ -84,18 +76,6 @@ std::vector<int64_t> PruneSnapshots(int dir, const std::vector<Snapshot>& snapsh
     if (private_dir::Remove(dir, snapshots[i].name) == 0) pruned.push_back(snapshots[i].number);
   }
   return pruned;
-}
-
-// The number of a journal line, read from its second field alone; 0 when
-// it has none. (Pruning looks through the whole journal: parsing every
-// line there would cost more than the rest of a change.)
-int64_t LineNumber(std::string_view line) {
-  const size_t tab = line.find('\t');
-  int64_t number = 0;
-  if (tab == std::string_view::npos) return 0;
-  const char* digits = line.data() + tab + 1;
-  std::from_chars(digits, line.data() + line.size(), number);
-  return number;
 }
 
 // The offsets of the word "stored" in the lines of the pruned changes among
@@ -166,6 +146,17 @@ void CutJournal(HistoryDir& dir, const private_dir::Appender& journal, const Jou
     private_dir::SyncDir(dir.fd());
 }
 
+// A change's line written as AppendLine writes it, the journal cut back
+// where it grew long, and its end as it is then: 0 or the DOS error number.
+int AddLine(HistoryDir& dir, private_dir::Appender& journal, JournalEnd& end, const JournalLine& line,
+            const std::vector<int64_t>& marks) {
+  if (const int code = AppendLine(dir, journal, FormatJournalLine(line), end.cut, marks); code != 0) return code;
+  CutJournal(dir, journal, end, line.number);
+  end.last = line.number;
+  end.cut = false;
+  return 0;
+}
+
 // A change that was made: old snapshots pruned, its line written (unless a
 // run that ended after writing it left the record), the record removed.
 // Numbers after the journal's end only: a record whose line is there
@@ -174,15 +165,22 @@ int CommitChange(HistoryDir& dir, private_dir::Appender& journal, JournalEnd& en
                  const std::vector<Snapshot>& snapshots) {
   if (pending.line.number > end.last) {
     const std::vector<int64_t> marks = MarkOffsets(journal, PruneSnapshots(dir.fd(), snapshots));
-    if (const int code = AppendLine(dir, journal, FormatJournalLine(pending.line), end.cut, marks); code != 0)
-      return code;
-    CutJournal(dir, journal, end, pending.line.number);
-    end.last = pending.line.number;
-    end.cut = false;
+    if (const int code = AddLine(dir, journal, end, pending.line, marks); code != 0) return code;
   }
   RemoveRestoreCopy(dir.fd());
   ClearPending(dir.fd());
   return 0;
+}
+
+// The journal of dir opened to append, its end read and its snapshots
+// listed, as a step and a settling both need them first; empty, or what
+// could not be done in words.
+std::string OpenJournal(int dir, private_dir::Appender& journal, JournalEnd& end, std::vector<Snapshot>& snapshots) {
+  if (private_dir::OpenAppend(dir, kJournalName, journal) != 0)
+    return "could not write the journal: " + LastFailureWords();
+  if (ReadJournalEnd(journal, end) != 0) return "could not read the journal: " + LastFailureWords();
+  if (ListSnapshots(dir, snapshots) != 0) return "could not list the snapshots: " + LastFailureWords();
+  return {};
 }
 
 // The file as it is now (open, or found by its name) kept as the snapshot of
@@ -227,9 +225,11 @@ std::string NamesText(int64_t count) { return std::to_string(count).append(kCoun
 
 ChangeRecord::~ChangeRecord() { private_dir::Close(journal_); }
 
-bool ChangeRecord::Fail(const std::string& why) {
+// A change already made is told of always: it stands without its record.
+bool ChangeRecord::Fail(const std::string& why, bool made) {
   usable_ = false;
-  Tell(*board_, why);
+  why_ = why;
+  if (made || !record_needed_) Tell(*board_, why);
   return false;
 }
 
@@ -241,15 +241,8 @@ bool ChangeRecord::Open() {
   if (PendingThere(dir_.fd(), kPendingName))  // the settling at the lock's taking could not end it
     return Fail("the record of an earlier change that stopped half way could not be settled");
   usable_ = true;
-  return OpenJournal();
-}
-
-bool ChangeRecord::OpenJournal() {
-  if (private_dir::OpenAppend(dir_.fd(), kJournalName, journal_) != 0)
-    return Fail("could not write the journal: " + Reason());
-  if (ReadJournalEnd(journal_, end_) != 0) return Fail("could not read the journal: " + Reason());
-  if (ListSnapshots(dir_.fd(), snapshots_) != 0) return Fail("could not list the snapshots: " + Reason());
-  return true;
+  const std::string why = OpenJournal(dir_.fd(), journal_, end_, snapshots_);
+  return why.empty() || Fail(why);
 }
 
 int ChangeRecord::ReadAll(BlockMemory& journal, size_t& size) {
@@ -261,11 +254,7 @@ int ChangeRecord::ReadAll(BlockMemory& journal, size_t& size) {
 void ChangeRecord::Added(ChangeKind kind, std::string_view file, std::string_view change) {
   if (!Open()) return;
   const JournalLine line = NewLine(*board_, kind, file, change, NextNumber(end_, snapshots_));
-  if (AppendLine(dir_, journal_, FormatJournalLine(line), end_.cut, {}) != 0)
-    return (void)Fail("could not write the journal: " + Reason());
-  CutJournal(dir_, journal_, end_, line.number);
-  end_.last = line.number;
-  end_.cut = false;
+  if (AddLine(dir_, journal_, end_, line, {}) != 0) Fail("could not write the journal: " + LastFailureWords(), true);
 }
 
 // The record first, then the snapshot, so that no snapshot is ever without
@@ -277,9 +266,10 @@ bool ChangeRecord::Keep(ChangeKind kind, std::string_view file, const dos::File*
                         open ? dos::IdOf(*open) : dos::IdOfName(file), size};
   const bool there = !(pending.before == dos::FileId{});
   pending.line.mark = there ? SnapshotMark::Stored : SnapshotMark::NoFileBefore;
-  if (WritePending(dir_.fd(), pending) != 0) return Fail("could not write the record of the change: " + Reason());
+  if (WritePending(dir_.fd(), pending) != 0)
+    return Fail("could not write the record of the change: " + LastFailureWords());
   if ((there ? KeepSnapshot(dir_.fd(), pending.line, open) : private_dir::SyncDir(dir_.fd())) != 0) {
-    const std::string why = "could not keep " + std::string(file) + " as it was: " + Reason();
+    const std::string why = "could not keep " + std::string(file) + " as it was: " + LastFailureWords();
     DropChange(dir_.fd(), pending);
     return Fail(why);
   }
@@ -296,7 +286,8 @@ void ChangeRecord::Finish(bool made) {
     if (pending.line.mark == SnapshotMark::Stored) snapshots_.pop_back();
     return DropChange(dir_.fd(), pending);
   }
-  if (CommitChange(dir_, journal_, end_, pending, snapshots_) != 0) Fail("could not write the journal: " + Reason());
+  if (CommitChange(dir_, journal_, end_, pending, snapshots_) != 0)
+    Fail("could not write the journal: " + LastFailureWords(), true);
 }
 
 void ChangeRecord::FinishAsFilesShow() {
@@ -319,15 +310,14 @@ std::optional<PendingChange> TakePending(Board& board, HistoryDir& dir) {
   return pending;
 }
 
-void SettleRecorded(Board& board, HistoryDir& dir, const PendingChange& pending) {
-  if (!Happened(pending)) return DropChange(dir.fd(), pending);
+void SettleRecorded(Board& board, HistoryDir& dir, const PendingChange& pending, bool made) {
+  if (!made) return DropChange(dir.fd(), pending);
   private_dir::Appender journal;
   JournalEnd end;
   std::vector<Snapshot> snapshots;
-  int code = private_dir::OpenAppend(dir.fd(), kJournalName, journal);
-  if (code == 0) code = ReadJournalEnd(journal, end);
-  if (code == 0) code = ListSnapshots(dir.fd(), snapshots);
-  if (code == 0) code = CommitChange(dir, journal, end, pending, snapshots);
-  if (code != 0) Tell(board, "could not write the journal: " + Reason());
+  std::string why = OpenJournal(dir.fd(), journal, end, snapshots);
+  if (why.empty() && CommitChange(dir, journal, end, pending, snapshots) != 0)
+    why = "could not write the journal: " + LastFailureWords();
+  if (!why.empty()) Tell(board, why);
   private_dir::Close(journal);
 }

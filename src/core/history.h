@@ -3,7 +3,8 @@
 // file as it was, kept as the change's snapshot. A step records its change
 // through one ChangeRecord, under the board lock it holds; a history that
 // cannot be written is told to the face once per run, and the change goes on
-// without its record.
+// without its record (a restore, which could not be taken back unrecorded,
+// is refused instead).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -47,7 +48,7 @@ class ChangeRecord {
   // its name where that is null; none there: kept as none, which a restore
   // takes back by removing the file again), of which size bytes were read:
   // the record and the snapshot, on disk. False when nothing is kept (the
-  // history is off, or could not be written: told once).
+  // history is off, or could not be written: told once, and kept in why()).
   bool Keep(ChangeKind kind, std::string_view file, const dos::File* open, int64_t size, std::string change);
   // After the change: made, its line goes into the journal (old snapshots
   // pruned) and the record is cleared; not made, the snapshot and the record
@@ -62,17 +63,23 @@ class ChangeRecord {
   // Open the history for this step (made when it is not there yet); false,
   // told once, when it cannot be had or is off.
   bool Open();
+  // For a change that is refused when it cannot be recorded (a restore): a
+  // history that cannot be had, or a record that cannot be kept, is not
+  // told but only kept in why(), for the refusal to give.
+  void RecordNeeded() { record_needed_ = true; }
+  // Why the history could not be written for this step; empty while it could.
+  const std::string& why() const { return why_; }
   // The whole journal's bytes, read through the step's own descriptor, and
   // the snapshots as listed for the step.
   int ReadAll(BlockMemory& journal, size_t& size);
   const std::vector<Snapshot>& Snapshots() const { return snapshots_; }
 
  private:
-  bool OpenJournal();
-  bool Fail(const std::string& why);
+  bool Fail(const std::string& why, bool made = false);
   Board* board_;
   HistoryDir dir_;
-  bool opened_ = false, usable_ = false;
+  bool opened_ = false, usable_ = false, record_needed_ = false;
+  std::string why_;
   private_dir::Appender journal_;
   JournalEnd end_;
   std::vector<Snapshot> snapshots_;  // listed once, oldest first; this change's own added when kept
@@ -90,6 +97,7 @@ std::optional<PendingChange> TakePending(Board& board, HistoryDir& dir);
 // Whether that change was made: the file is no longer the one kept (or,
 // where none was, one is there now).
 bool Happened(const PendingChange& pending);
-// Its end: made, its line (unless a run that ended after writing it left
-// the record); not made, its snapshot goes. The record is cleared.
-void SettleRecorded(Board& board, HistoryDir& dir, const PendingChange& pending);
+// Its end, made as Happened told: made, its line (unless a run that ended
+// after writing it left the record); not made, its snapshot goes. The
+// record is cleared.
+void SettleRecorded(Board& board, HistoryDir& dir, const PendingChange& pending, bool made);

@@ -100,9 +100,13 @@ std::string WhyUnwritable(HistoryDir& dir) {
 }  // namespace
 
 HistoryListing ReadHistory(Board& board) {
+  HistoryDir dir;
+  return ReadHistory(board, dir);
+}
+
+HistoryListing ReadHistory(Board& board, HistoryDir& dir) {
   if (ChangePending(board)) WaitForOtherCopies(board);  // taking the lock settles the change
   HistoryListing listing;
-  HistoryDir dir;
   if (!dir.Open(false)) {
     listing.why = dir.why();
     return listing;

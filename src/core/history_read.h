@@ -44,6 +44,9 @@ struct HistoryListing {
 // Every change the journal holds. A change that a run left half recorded
 // is settled first, under the lock.
 HistoryListing ReadHistory(Board& board);
+// The same through dir, left open for the caller's further reading (-1
+// where the history could not be opened).
+HistoryListing ReadHistory(Board& board, HistoryDir& dir);
 // The listing of journal bytes already read (their memory handed over),
 // beside the snapshots there are.
 HistoryListing ListingOf(BlockMemory&& journal, size_t size, const std::vector<Snapshot>& snapshots);

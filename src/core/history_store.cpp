@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/flag_list.h"
 #include "platform/private_dir.h"
 
 namespace {
@@ -62,17 +63,31 @@ bool ParseId(std::string_view text, PendingChange& pending) {
 // must not be given again.
 int64_t CutLineNumber(std::string_view tail) {
   const size_t start = tail.rfind('\n') == std::string_view::npos ? 0 : tail.rfind('\n') + 1;
-  const std::string_view line = tail.substr(start);
-  const size_t first_tab = line.find('\t');
-  const size_t second_tab = first_tab == std::string_view::npos ? first_tab : line.find('\t', first_tab + 1);
-  if (second_tab == std::string_view::npos) return 0;
-  int64_t number = 0;
-  const auto [ptr, error] = std::from_chars(line.data() + first_tab + 1, line.data() + second_tab, number);
-  if (error != std::errc{} || ptr != line.data() + second_tab || number <= 0 || number > kMaxChangeNumber) return 0;
-  return number;
+  return LineNumber(tail.substr(start));
+}
+
+// Why a part of the history that every user may write (shown so) is not
+// used, and how to mend it; what is the part as that sentence names it.
+std::string EveryoneWritesWords(const std::string& shown, std::string_view what) {
+  return shown + " may be written by every user, so " + std::string(what) + " is not used (chmod o-w " + shown +
+         " mends it)";
+}
+
+// The number of the journal's first change, from its head; 0 when its
+// first line is no change or does not end there.
+int64_t FirstNumber(std::string_view head) {
+  const size_t end = head.find('\n');
+  if (end == std::string_view::npos) return 0;
+  const std::optional<JournalLine> first = ParseJournalLine(head.substr(0, end));
+  return first ? first->number : 0;
 }
 
 }  // namespace
+
+std::string LastFailureWords() {
+  const dos::Failure& failure = dos::LastFailure();
+  return failure.err != 0 ? std::strerror(failure.err) : "error " + std::to_string(failure.code);
+}
 
 HistoryDir::~HistoryDir() {
   private_dir::CloseDir(fd_);
@@ -88,7 +103,7 @@ bool HistoryDir::Open(bool make) {
   for (const std::string& name : {kJournalName, kPendingName}) {
     if (!private_dir::EveryoneWrites(fd_, name)) continue;
     const std::string shown = std::string(kHistoryPlace) + "/" + name;
-    why_ = shown + " may be written by every user, so the history is not used (chmod o-w " + shown + " mends it)";
+    why_ = EveryoneWritesWords(shown, "the history");
     private_dir::CloseDir(fd_);
     fd_ = -1;
     return false;
@@ -115,9 +130,7 @@ bool HistoryDir::OpenPart(int parent, const std::string& name, const std::string
 bool HistoryDir::Trusted(int fd, const std::string& shown) {
   switch (private_dir::Trust(fd)) {
     case private_dir::Trusting::Yes: return true;
-    case private_dir::Trusting::EveryoneWrites:
-      why_ = shown + " may be written by every user, so it is not used (chmod o-w " + shown + " mends it)";
-      break;
+    case private_dir::Trusting::EveryoneWrites: why_ = EveryoneWritesWords(shown, "it"); break;
     case private_dir::Trusting::Stranger:
       why_ = shown + " was made by another user in a board directory every user may write, so it is not used";
       break;
@@ -128,16 +141,14 @@ bool HistoryDir::Trusted(int fd, const std::string& shown) {
 }
 
 bool HistoryDir::Fail(std::string_view what) {
-  const dos::Failure& failure = dos::LastFailure();
-  why_ = std::string(what) + ": " +
-         (failure.err != 0 ? std::strerror(failure.err) : "error " + std::to_string(failure.code));
+  why_ = std::string(what) + ": " + LastFailureWords();
   return false;
 }
 
 std::string SnapshotName(int64_t number, std::string_view file) {
   std::string digits = std::to_string(number);
   if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
-  return digits + (file == "QMRL.LST" ? ".LST" : ".GRP");
+  return digits + (IsListName(file) ? ".LST" : ".GRP");
 }
 
 int ListSnapshots(int dir, std::vector<Snapshot>& snapshots) {
@@ -156,33 +167,24 @@ int ListSnapshots(int dir, std::vector<Snapshot>& snapshots) {
 int ReadJournalEnd(const private_dir::Appender& journal, JournalEnd& end) {
   end = JournalEnd{};
   if (journal.size == 0) return 0;  // no change yet
-  std::string head, tail;
+  std::string head_read, tail;
   const int64_t from = std::max<int64_t>(0, journal.size - static_cast<int64_t>(kTailBytes));
-  if (const int code = private_dir::ReadOpenAt(journal.fd, 0, kHeadBytes, head); code != 0) return code;
-  if (const int code = private_dir::ReadOpenAt(journal.fd, from, kTailBytes, tail); code != 0) return code;
+  int code = private_dir::ReadOpenAt(journal.fd, from, kTailBytes, tail);
+  if (code == 0 && from > 0) code = private_dir::ReadOpenAt(journal.fd, 0, kHeadBytes, head_read);  // else in the tail
+  if (code != 0) return code;
+  const std::string_view head = from > 0 ? std::string_view(head_read) : std::string_view(tail).substr(0, kHeadBytes);
   end.cut = !tail.empty() && tail.back() != '\n';
   std::optional<JournalLine> last = LastChange(tail);
   JournalText whole;
   if (!last && from > 0) {
     std::string bytes;
-    if (const int code = private_dir::ReadOpen(journal.fd, bytes); code != 0) return code;
+    if ((code = private_dir::ReadOpen(journal.fd, bytes)) != 0) return code;
     SplitJournal(std::move(bytes), whole);
     if (!whole.changes.empty()) last = whole.changes.back();
   }
   end.last = last ? last->number : 0;
   if (end.cut) end.last = std::max(end.last, CutLineNumber(tail));
-  const size_t first_end = head.find('\n');
-  std::optional<JournalLine> first;
-  if (first_end != std::string::npos) first = ParseJournalLine(std::string_view(head).substr(0, first_end));
-  end.first = first ? first->number : 0;
-  return 0;
-}
-
-int ReadJournal(int dir, JournalText& journal) {
-  std::string bytes;
-  int64_t size = 0;
-  if (const int code = private_dir::Read(dir, kJournalName, 0, 0, bytes, size); code != 0) return code;
-  SplitJournal(std::move(bytes), journal);
+  end.first = FirstNumber(head);
   return 0;
 }
 
@@ -195,8 +197,6 @@ void SplitJournal(std::string bytes_read, JournalText& journal) {
     if (auto line = end < bytes.size() ? ParseJournalLine(bytes.substr(start, end - start)) : std::nullopt) {
       journal.changes.push_back(std::move(*line));
       journal.change_lines.push_back(journal.starts.size() - 1);
-    } else {
-      journal.bad_lines.push_back(static_cast<int64_t>(journal.starts.size()));
     }
     start = end + 1;
   }
@@ -211,7 +211,7 @@ int WritePending(int dir, const PendingChange& pending) {
 void ClearPending(int dir) { private_dir::Overwrite(dir, kPendingName, "\n", false); }
 
 bool IsOwnFileName(std::string_view file) {
-  return file == "QMRL.LST" || (file.size() == 9 && file.starts_with("QMRLGRP.") && file[8] >= '1' && file[8] <= '5');
+  return IsListName(file) || (file.size() == 9 && file.starts_with("QMRLGRP.") && file[8] >= '1' && file[8] <= '5');
 }
 
 bool PendingThere(int dir, const std::string& name) { return private_dir::SizeAt(dir, name) > 1; }

@@ -45,6 +45,10 @@ class HistoryDir {
   std::string why_;
 };
 
+// The file layer's last failure in the words of the system ("error N"
+// where the system gave none), for what is said of the history.
+std::string LastFailureWords();
+
 // "000012.LST" for change 12 of the list, "000012.GRP" for a group file.
 std::string SnapshotName(int64_t number, std::string_view file);
 struct Snapshot {
@@ -66,18 +70,15 @@ struct JournalEnd {
 };
 int ReadJournalEnd(const private_dir::Appender& journal, JournalEnd& end);
 
-// The whole journal: its bytes, where each line starts, each change that
-// parses (with its line's index) and the line numbers (from 1) of the rest.
-// 0 or the DOS error number (2 when there is none).
+// The whole journal: its bytes, where each line starts, and each change
+// that parses (with its line's index).
 struct JournalText {
   std::string bytes;
   std::vector<size_t> starts;
   std::vector<JournalLine> changes;
   std::vector<size_t> change_lines;
-  std::vector<int64_t> bad_lines;
 };
-int ReadJournal(int dir, JournalText& journal);
-// The same of bytes already read.
+// The journal's bytes, already read, taken apart.
 void SplitJournal(std::string bytes, JournalText& journal);
 
 // A change under way: its journal line, made before the change, the id of

@@ -90,6 +90,14 @@ void SplitMark(std::string_view words, JournalFields& line) {
   line.change = words;
 }
 
+// A change's number, the whole field; 0 when it is none.
+int64_t NumberField(std::string_view field) {
+  int64_t number = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number);
+  if (error != std::errc{} || end != field.data() + field.size() || number <= 0 || number > kMaxChangeNumber) return 0;
+  return number;
+}
+
 }  // namespace
 
 std::string FormatJournalLine(const JournalLine& line) {
@@ -105,9 +113,7 @@ std::optional<JournalFields> SplitJournalLine(std::string_view text) {
   std::string_view f[kFields];
   if (!SplitTabs(text, f) || !LooksLikeTime(f[0]) || (f[3] != "screen" && f[3] != "cli")) return std::nullopt;
   JournalFields line;
-  const auto [end, error] = std::from_chars(f[1].data(), f[1].data() + f[1].size(), line.number);
-  if (error != std::errc{} || end != f[1].data() + f[1].size() || line.number <= 0 || line.number > kMaxChangeNumber)
-    return std::nullopt;
+  if ((line.number = NumberField(f[1])) == 0) return std::nullopt;
   line.time = f[0];
   line.user = f[2];
   line.face = f[3];
@@ -115,6 +121,12 @@ std::optional<JournalFields> SplitJournalLine(std::string_view text) {
   line.file = f[5];
   SplitMark(f[6], line);
   return line;
+}
+
+int64_t LineNumber(std::string_view text) {
+  const size_t first_tab = text.find('\t');
+  const size_t second_tab = first_tab == std::string_view::npos ? first_tab : text.find('\t', first_tab + 1);
+  return second_tab == std::string_view::npos ? 0 : NumberField(text.substr(first_tab + 1, second_tab - first_tab - 1));
 }
 
 std::string_view Unescaped(std::string_view field, std::string& scratch) {

@@ -45,6 +45,12 @@ std::string FormatJournalLine(const JournalLine& line);
 std::optional<JournalLine> ParseJournalLine(std::string_view text);
 // The same, its fields left where they are.
 std::optional<JournalFields> SplitJournalLine(std::string_view text);
+// The change's number of a journal line (or of its start, where a line was
+// cut short after it), read from its second field alone, as a whole line
+// gives it; 0 when that field is not there whole or is no change's number.
+// Looks through the whole journal use it, as parsing every line would cost
+// more than the rest of a change.
+int64_t LineNumber(std::string_view text);
 // A field's bytes, each \xNN of a byte that is not printable read back: the
 // field itself when it has nothing escaped, else its bytes put in scratch.
 std::string_view Unescaped(std::string_view field, std::string& scratch);

@@ -4,6 +4,7 @@
 
 #include "core/board_format.h"
 #include "core/file_lease.h"
+#include "core/flag_list.h"
 
 namespace {
 
@@ -15,10 +16,10 @@ Outcome OpenLive(std::string_view file_name, dos::File& file) {
 
 }  // namespace
 
-int32_t OwnRecordBytes(std::string_view file_name) { return file_name == "QMRL.LST" ? kEntryBytes : 1; }
+int32_t OwnRecordBytes(std::string_view file_name) { return IsListName(file_name) ? kEntryBytes : 1; }
 
 std::string_view WholePart(std::string_view file_name, std::string_view late) {
-  if (file_name == "QMRL.LST") return late.substr(0, late.size() - late.size() % kEntryBytes);
+  if (IsListName(file_name)) return late.substr(0, late.size() - late.size() % kEntryBytes);
   const size_t end = late.find_last_of("\r\n");
   return end == std::string_view::npos ? std::string_view() : late.substr(0, end + 1);
 }

@@ -11,6 +11,7 @@
 
 #include "core/board_change.h"
 #include "core/board_format.h"
+#include "core/flag_list.h"
 #include "core/group_file.h"
 #include "core/history.h"
 #include "platform/private_dir.h"
@@ -58,15 +59,6 @@ void CountBoth(RestorePlan& plan, int dir, bool count_now) {
     plan.after = CountFile(plan.list, dir, SnapshotName(plan.change.line.number, file));
 }
 
-// The entries or names of the file the step holds open.
-std::optional<int64_t> CountOpen(bool list, const dos::File& file) {
-  std::string bytes;
-  if (file.fd < 0) return std::nullopt;
-  if (list) return private_dir::SizeOf(file.fd) / kEntryBytes;
-  if (private_dir::ReadOpen(file.fd, bytes) != 0) return std::nullopt;
-  return CountTextLines(bytes);
-}
-
 // The changes to the file of plan's change made after it: putting the file
 // back as it was before that change takes every one of them back as well.
 void FindLater(const HistoryListing& listing, RestorePlan& plan) {
@@ -89,7 +81,7 @@ RestorePlan PlanWith(const Board& board, const HistoryListing& listing, int64_t 
   std::optional<HistoryEntry> change = FindChange(listing, number);
   if (!change) return plan;
   plan.change = std::move(*change);
-  plan.list = plan.change.line.file == "QMRL.LST";
+  plan.list = IsListName(plan.change.line.file);
   plan.check = board.history_off ? RestoreCheck::HistoryOff : CheckOf(plan.change);
   if (plan.check == RestoreCheck::Ready) CountBoth(plan, dir, count_now);
   if (plan.check == RestoreCheck::Ready) FindLater(listing, plan);
@@ -110,7 +102,10 @@ RestorePlan PlanInStep(Board& board, ChangeRecord& record, int64_t number) {
   const int trouble = record.dir() >= 0 ? private_dir::WriteTrouble(record.dir()) : 0;
   if (code != 0 || trouble != 0) {
     plan.check = RestoreCheck::Unrecordable;
-    plan.why = std::string(kHistoryPlace) + ": " + std::strerror(trouble != 0 ? trouble : dos::LastFailure().err);
+    if (trouble == 0 && !record.why().empty())
+      plan.why = record.why();  // the history could not be had: in the words a preview gives
+    else
+      plan.why = std::string(kHistoryPlace) + ": " + std::strerror(trouble != 0 ? trouble : dos::LastFailure().err);
     return plan;
   }
   return PlanWith(board, ListingOf(std::move(journal), size, record.Snapshots()), number, record.dir(), false);
@@ -126,11 +121,12 @@ std::string PutBackWords(const RestorePlan& plan) {
 
 // Whether the restore's own record is on disk; one that could not be made
 // after all changes nothing, since nothing could take the restore back.
-bool Recorded(const BoardChange& change, RestoreDone& done) {
+bool Recorded(BoardChange& change, RestoreDone& done) {
   done.number = change.number();
   if (done.number != 0) return true;
   done.plan.check = RestoreCheck::Unrecordable;
-  done.plan.why = std::string(kHistoryPlace) + ": the restore could not be recorded";
+  const std::string& why = change.record().why();
+  done.plan.why = std::string(kHistoryPlace) + ": " + (why.empty() ? "the restore could not be recorded" : why);
   return false;
 }
 
@@ -144,7 +140,7 @@ Outcome PutBack(BoardChange& change, RestoreDone& done) {
   int code = 0;
   if (Outcome o = change.Open(Opening::ReplaceIfAny, code); !o.ok()) return o;
   if (code != dos::kOk && code != dos::kFileNotFound) return Checked(code, Site{Subsystem::Host, 0x32});
-  done.plan.now = CountOpen(plan.list, change.file());
+  done.plan.now = change.Count();
   if (Outcome o = change.Keep(PutBackWords(plan)); !o.ok()) return o;
   if (!Recorded(change, done)) return Outcome{};
   private_dir::Remove(dir, kRestoreCopyName);  // one a stopped run left is never written into
@@ -165,7 +161,7 @@ Outcome PutBack(BoardChange& change, RestoreDone& done) {
 Outcome RemoveAgain(BoardChange& change, RestoreDone& done) {
   const RestorePlan& plan = done.plan;
   if (Outcome o = change.Open(Opening::Remove, done.code); !o.ok() || done.code != dos::kOk) return o;
-  done.plan.now = CountOpen(plan.list, change.file());
+  done.plan.now = change.Count();
   if (Outcome o = change.Keep("removed as before change " + std::to_string(plan.change.line.number) + ": " +
                               Counted(plan.list, plan.now.value_or(0)));
       !o.ok())
@@ -178,14 +174,14 @@ Outcome RemoveAgain(BoardChange& change, RestoreDone& done) {
 }  // namespace
 
 RestorePlan PlanRestore(Board& board, int64_t number) {
-  const HistoryListing listing = ReadHistory(board);
   HistoryDir dir;
-  dir.Open(false);
+  const HistoryListing listing = ReadHistory(board, dir);  // the snapshot is counted through the same directory
   return PlanWith(board, listing, number, dir.fd(), true);
 }
 
 Outcome Restore(Board& board, int64_t number, RestoreDone& done) {
   BoardChange change(board, ChangeKind::Restore, "");
+  change.record().RecordNeeded();  // a restore refused for its record says why, rather than that it goes on
   if (Outcome o = change.Begin(); !o.ok()) return o;
   done.plan = PlanInStep(board, change.record(), number);
   if (done.plan.check != RestoreCheck::Ready) return Outcome{};

@@ -66,8 +66,9 @@ Outcome SettleBoard(Board& board) {
   HistoryDir dir;
   const std::optional<PendingChange> pending = TakePending(board, dir);
   if (!pending) return Outcome{};
-  if (Happened(*pending)) CarryFromSnapshot(board, dir, *pending);
-  SettleRecorded(board, dir, *pending);
+  const bool made = Happened(*pending);
+  if (made) CarryFromSnapshot(board, dir, *pending);
+  SettleRecorded(board, dir, *pending, made);
   return Outcome{};
 }
 

@@ -102,6 +102,26 @@ TEST_F(HistoryTrust, AHistoryEveryUserMayWriteIsNotUsed) {
   }
 }
 
+// A restore with a history every user may write is refused with the words
+// its preview gives, and nothing is said to go on without its record: a
+// restore that is not recorded could not be taken back.
+TEST_F(HistoryTrust, ARestoreIsRefusedAsItsPreviewSaysWhenEveryUserMayWriteTheHistory) {
+  dir.Write("QMRL.LST", kBob);
+  ASSERT_EQ(RunHere({"clear", "bob marley"}).status, 0);  // change 1, the list kept as it was
+  fs::permissions(dir / ".qmparcel/history/journal", fs::perms::others_write, fs::perm_options::add);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"restore", "1"}, {"restore", "1", "--yes"}}) {
+    SCOPED_TRACE(args.back());
+    const cli::Result r = RunHere(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "qmparcel: restore refused: .qmparcel/history/journal may be written by every user, so the history is "
+              "not used (chmod o-w .qmparcel/history/journal mends it): a restore that is not recorded could not be "
+              "taken back, so nothing was changed\n");
+  }
+  EXPECT_EQ(dir.Read("QMRL.LST"), "");
+}
+
 // The journal's own faults: a last line cut short, lines ending CR LF, a
 // number past any this program gives. Every change gets a number no other
 // line or snapshot has, and each restore finds its own change.
