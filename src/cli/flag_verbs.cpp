@@ -42,8 +42,7 @@ bool FileRefused(const std::string& file, const ParsedArgs& args) {
   if (args.Has("--force")) return false;
   const FileCheck check = CheckFileToSend(file);
   if (check.opens) return false;
-  const bool missing = check.code == dos::kFileNotFound ||
-                       (check.code == dos::kPathNotFound && dos::UnmappedDriveVariable(file).empty());
+  const bool missing = SimplyMissing(check.code, file);
   std::string why = missing ? ShownText(file) + " can't be found" : FailureWords(check.code, check.failure);
   if (const std::string advice = missing ? ShortNameAdvice(file) : ""; !advice.empty()) why += ": " + advice;
   Refuse("add refused: " + why + "; --force flags it all the same");

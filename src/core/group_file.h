@@ -19,7 +19,7 @@ std::string GroupFileName(char group);
 struct TextReader {
   dos::File file;
   Outcome failed;           // a read that failed; the text ends before it
-  std::string_view memory;  // read from here instead when no file is open (tests)
+  std::string_view memory;  // read from here instead when no file is open (bytes already read)
   char buffer[4096];
   size_t pos = 0, len = 0;
   bool physical_end = false;
