@@ -69,10 +69,7 @@ class OwnersOfTheBoard : public cli::Board, public ::testing::WithParamInterface
     return cli::Execute(run);
   }
   PtyOptions Screen() const {
-    PtyOptions options;
-    options.env = TerminalEnv();
-    options.env["QMPATH"] = dir.path().string();
-    options.cwd = dir.path().string();
+    PtyOptions options = e2e::ScreenOptions(dir.path());
     options.uid = GetParam().uid;
     options.groups = GetParam().groups;
     options.umask = GetParam().umask;

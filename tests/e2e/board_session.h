@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,32 @@ inline std::string Entry(std::string_view name, std::string_view file, std::stri
          board::LengthPrefixed(del, 3, '\0');
 }
 
+// The program on the board in dir, started in that directory.
+inline PtyOptions ScreenOptions(const std::filesystem::path& dir) {
+  PtyOptions options;
+  options.env = TerminalEnv();
+  options.env["QMPATH"] = dir.string();
+  options.cwd = dir.string();
+  return options;
+}
+
+// Wait until the menu's prompt is up with the cursor after it: its text
+// alone shows before the program has finished drawing the menu.
+inline ::testing::AssertionResult AtMenu(PtyProgram& p, milliseconds timeout = kDefaultTimeout) {
+  const int len = static_cast<int>(kMenuPrompt.size());
+  return p.WaitUntil(
+      [&] {
+        return p.TextAt(0, kMenuPromptRow, len) == kMenuPrompt && p.Cursor().row == kMenuPromptRow &&
+               p.Cursor().col == len;
+      },
+      timeout);
+}
+
+// Wait for text anywhere on the screen.
+inline ::testing::AssertionResult Shows(PtyProgram& p, std::string_view text, milliseconds timeout = kDefaultTimeout) {
+  return p.WaitUntil([&] { return p.FindRow(text) >= 0; }, timeout);
+}
+
 }  // namespace e2e
 
 class BoardSession : public ::testing::Test {
@@ -31,27 +58,11 @@ class BoardSession : public ::testing::Test {
   void SetUp() override { board::WriteBoard(dir.path()); }
 
   // The program on this board, started in its directory.
-  PtyOptions Options() const {
-    PtyOptions options;
-    options.env = TerminalEnv();
-    options.env["QMPATH"] = dir.path().string();
-    options.cwd = dir.path().string();
-    return options;
-  }
+  PtyOptions Options() const { return e2e::ScreenOptions(dir.path()); }
 
-  // Wait until the menu's prompt is up with the cursor after it.
-  static ::testing::AssertionResult AtMenu(PtyProgram& p) {
-    const int len = static_cast<int>(e2e::kMenuPrompt.size());
-    return p.WaitUntil([&] {
-      return p.TextAt(0, e2e::kMenuPromptRow, len) == e2e::kMenuPrompt && p.Cursor().row == e2e::kMenuPromptRow &&
-             p.Cursor().col == len;
-    });
-  }
-
-  // Wait for text anywhere on the screen.
-  static ::testing::AssertionResult Shows(PtyProgram& p, std::string_view text) {
-    return p.WaitUntil([&] { return p.FindRow(text) >= 0; });
-  }
+  // The waits of e2e, by their short names in the tests.
+  static ::testing::AssertionResult AtMenu(PtyProgram& p) { return e2e::AtMenu(p); }
+  static ::testing::AssertionResult Shows(PtyProgram& p, std::string_view text) { return e2e::Shows(p, text); }
 
   // The terminal's modes are as they were before the program started.
   static void ExpectModesRestored(const PtyProgram& p) {
