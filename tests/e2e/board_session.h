@@ -1,12 +1,14 @@
 // What every end-to-end test of the program starts from: a fresh board in a
-// temporary directory, the options that run the binary on it, and waits for
-// the menu or for text on the screen.
+// temporary directory, the options that run the binary on it, waits for the
+// menu or for text on the screen, and readings of what the board holds.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/board_fixture.h"
 #include "common/test_dir.h"
@@ -22,6 +24,27 @@ inline constexpr int kMenuPromptRow = 15;
 inline std::string Entry(std::string_view name, std::string_view file, std::string_view del) {
   return board::LengthPrefixed(name, 30, '\0') + board::LengthPrefixed(file, 35, '\0') +
          board::LengthPrefixed(del, 3, '\0');
+}
+
+// How many times what stands in bytes (overlapping ones counted): an entry
+// or a line that is there once, twice or lost.
+inline int Occurrences(const std::string& bytes, const std::string& what) {
+  int found = 0;
+  for (size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) ++found;
+  return found;
+}
+
+// The board's history journal, each line as its tab-separated fields.
+inline std::vector<std::vector<std::string>> JournalOf(const std::filesystem::path& board) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream text(board::ReadBytes(board / ".qmparcel/history/journal"));
+  for (std::string line; std::getline(text, line);) {
+    std::vector<std::string> fields;
+    std::istringstream parts(line);
+    for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
+    lines.push_back(fields);
+  }
+  return lines;
 }
 
 // The program on the board in dir, started in that directory.
