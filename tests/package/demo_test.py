@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 # scripts/demo as a newcomer runs it, in a pseudo-terminal, from a directory
-# deeper than DOS's 79-character names: it builds the program alone (no test,
-# benchmark or fuzz binary), brings up the menu, flags a file on its board,
-# says the board's path after the program ends, and reuses its board unless
-# --fresh.
+# deeper than DOS's 79-character names: it builds the program and the tool
+# that writes its code page tables alone (no test, benchmark or fuzz binary),
+# brings up the menu, flags a file on its board, says the board's path after
+# the program ends, and reuses its board unless --fresh.
 # Then the README's walkthrough with the program it built: a board whose node
 # file names C:\ paths works once QMPARCEL_DRIVE_C maps the drive.
 # With the argument "cron": the README's cron line works as written there.
@@ -185,7 +185,7 @@ def main():
                f"A finds the user on a board {len(board)} characters deep: {got}", failures)
         # The program, and the small tool that writes its code page tables at build time.
         expect(executables(demo_dir) == ["qm_code_page_gen", "qmparcel"],
-               f"only the program is built: {executables(demo_dir)}", failures)
+               f"only the program and its code page table writer are built: {executables(demo_dir)}", failures)
         with open(os.path.join(demo_dir, "CMakeCache.txt")) as cache:
             expect("QM_TESTS:BOOL=OFF" in cache.read(), "configured without the tests", failures)
         tail = text[text.rfind("Enter Selection"):]
