@@ -269,15 +269,12 @@ BENCHMARK(GroupCreateBench)->Name("CliGroupCreate")->UseManualTime()->Unit(bench
 
 // ---- add ----
 
-// The list back to its 100 entries after each add.
-void ResetCrowded() {
-  bench::Check(truncate(CrowdedBoard().Path("QMRL.LST").c_str(), static_cast<off_t>(CrowdedBoard().list.size())) == 0,
-               "truncate");
+// The list back to its 100 entries after each add or add --group.
+void TruncateList(const CliBoard& board) {
+  bench::Check(truncate(board.Path("QMRL.LST").c_str(), static_cast<off_t>(board.list.size())) == 0, "truncate");
 }
-void ResetPlain() {
-  bench::Check(truncate(PlainBoard().Path("QMRL.LST").c_str(), static_cast<off_t>(PlainBoard().list.size())) == 0,
-               "truncate");
-}
+void ResetCrowded() { TruncateList(CrowdedBoard()); }
+void ResetPlain() { TruncateList(PlainBoard()); }
 
 // The list must have grown by the one entry, whoever added it.
 bool OneAdded(const CliBoard& board) {
@@ -306,11 +303,7 @@ BENCHMARK(AddFewFilesBench)->Name("CliAddFewFiles")->UseManualTime()->Unit(bench
 
 // ---- add --group ----
 
-// The list back to its 100 entries after each add --group.
-void AddGroupReset() {
-  bench::Check(truncate(IndexBoard().Path("QMRL.LST").c_str(), static_cast<off_t>(IndexBoard().list.size())) == 0,
-               "truncate");
-}
+void AddGroupReset() { TruncateList(IndexBoard()); }
 
 // Group 5 is group 1's 5,000 names, there only while this runs (check would
 // read it); the history off or on (its line is synced too, which the floor
@@ -385,15 +378,10 @@ void HistoryBench(benchmark::State& state) {
   const std::string dir = bench::Journal().dir.path().string();
   const bench::Run mine{{QM_BINARY, "history"}, dir, {{"QMPATH", dir}, {"LANG", "C.UTF-8"}}};
   const bench::Run floor{{QM_FLOOR_CLI, "history", ".qmparcel/history"}, dir, {{"LANG", "C.UTF-8"}}};
-  bench::Run kept_mine = mine, kept_floor = floor;
-  kept_mine.out = dir + "/mine.out";
-  kept_floor.out = dir + "/floor.out";
-  bench::RunToEnd(kept_mine);
-  bench::RunToEnd(kept_floor);
-  const std::string shown = board::ReadBytes(kept_mine.out);
+  const std::string shown = OutputOf(mine, dir + "/mine.out");
   if (shown.empty())
     state.SkipWithError("the program showed no history");
-  else if (SameBytes(state, shown, board::ReadBytes(kept_floor.out)))
+  else if (SameBytes(state, shown, OutputOf(floor, dir + "/floor.out")))
     TimeInTurns(state, mine, floor, 0);
 }
 

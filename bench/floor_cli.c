@@ -20,7 +20,8 @@
                                          writes, one fsync of the list and its directory
      floor_cli clear USER                clear: the board locked, the list read,
                                          the kept entries written to QMRL.NEW, the
-                                         old backup deleted, the two renames, each
+                                         old backup deleted, the list linked as
+                                         QMRL.BAK, QMRL.NEW renamed over it, each
                                          step synced as the program syncs it
      floor_cli history DIR               history: the journal read whole, the
                                          snapshots listed, each change written,
@@ -360,8 +361,12 @@ static int Create(const char *path, const char *index_path) {
   close(fd);
   SyncDirOf(path);
   const char *name = strrchr(path, '/') ? strrchr(path, '/') + 1 : path;
-  printf("%s created with %ld names.\n%ld of them are not on the board: qmparcel group check %c lists them.\n", name,
-         names, unknown, name[strlen(name) - 1]);
+  printf("%s created with %ld name%s.\n", name, names, names == 1 ? "" : "s");
+  if (unknown == 1)
+    printf("1 of them is not on the board: 'qmparcel group check %c' lists it.\n", name[strlen(name) - 1]);
+  else if (unknown > 1)
+    printf("%ld of them are not on the board: 'qmparcel group check %c' lists them.\n", unknown,
+           name[strlen(name) - 1]);
   return 0;
 }
 
@@ -475,7 +480,7 @@ static int Clear(const char *user) {
   if (fsync(scratch) != 0 || fsync(dir) != 0) Die("fsync");
   close(scratch);
   if (unlink("QMRL.BAK") == 0 && fsync(dir) != 0) Die("fsync");
-  if (rename("QMRL.LST", "QMRL.BAK") != 0 || fsync(dir) != 0) Die("rename");
+  if (link("QMRL.LST", "QMRL.BAK") != 0 || fsync(dir) != 0) Die("link");
   if (rename("QMRL.NEW", "QMRL.LST") != 0 || fsync(dir) != 0) Die("rename");
   close(dir);
   close(lock);

@@ -28,15 +28,18 @@ struct ScreenEnd {
 
 class BoardPlaces : public cli::Board {
  protected:
-  // The screen on a board, started in cwd as uid (-1: as the test), until it ends by itself.
-  ScreenEnd Screen(const std::string& qmpath, const std::string& cwd, int uid = -1) const {
-    PtyOptions options;
-    options.env = TerminalEnv();
-    options.env["QMPATH"] = qmpath;
+  // The screen on the board at qmpath, started in cwd as uid (-1: as the
+  // test), its standard error kept in out.
+  PtyOptions ScreenOptions(const std::string& qmpath, const std::string& cwd, int uid = -1) const {
+    PtyOptions options = e2e::ScreenOptions(qmpath);
     options.cwd = cwd;
     options.uid = uid;
     options.stderr_file = (out / "stderr").string();
-    PtyProgram p(options);
+    return options;
+  }
+  // That screen until it ends by itself.
+  ScreenEnd Screen(const std::string& qmpath, const std::string& cwd, int uid = -1) const {
+    PtyProgram p(ScreenOptions(qmpath, cwd, uid));
     ScreenEnd end;
     end.status = p.WaitExit();
     end.screen = p.ScreenText();
@@ -187,13 +190,8 @@ TEST_F(BoardPlaces, BothFacesWorkOnlyInTheBoardsDirectory) {
   const std::string board = dir.path().string(), here = elsewhere.path().string();
   const std::string link = (elsewhere / "board").string();
   fs::create_directory_symlink(dir.path(), link);
-  PtyOptions options;
-  options.env = TerminalEnv();
-  options.env["QMPATH"] = board;
-  options.cwd = here;
-  options.stderr_file = (out / "stderr").string();
   {
-    PtyProgram p(options);
+    PtyProgram p(ScreenOptions(board, here));
     ASSERT_EQ(p.WaitExit(), 0) << p.ScreenText();
     EXPECT_NE(p.RowText(1).find("QMPARCEL v1.5"), std::string::npos);
     EXPECT_EQ(p.RowText(7).substr(0, 49), "QMPARCEL Must Be Executed From Your QM Directory.");
@@ -247,8 +245,7 @@ TEST_F(BoardPlaces, BothFacesWorkOnlyInTheBoardsDirectory) {
   }
   EXPECT_EQ(dir.Read("QMRL.LST"), E("SYSOP", "FILES/NEWS.TXT", "NO") + E("SYSOP", "FILES/NEWS.TXT", "NO") +
                                       E("SYSOP", "FILES/NEWS.TXT", "NO"));
-  options.cwd = link;
-  PtyProgram p(options);
+  PtyProgram p(ScreenOptions(board, link));
   ASSERT_TRUE(p.WaitUntil([&] { return p.FindRow("Enter Selection") >= 0; })) << p.ScreenText();
   p.Send("q");
   EXPECT_EQ(p.WaitExit(), 0);

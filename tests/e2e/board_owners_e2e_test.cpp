@@ -69,10 +69,7 @@ class OwnersOfTheBoard : public cli::Board, public ::testing::WithParamInterface
     return cli::Execute(run);
   }
   PtyOptions Screen() const {
-    PtyOptions options;
-    options.env = TerminalEnv();
-    options.env["QMPATH"] = dir.path().string();
-    options.cwd = dir.path().string();
+    PtyOptions options = e2e::ScreenOptions(dir.path());
     options.uid = GetParam().uid;
     options.groups = GetParam().groups;
     options.umask = GetParam().umask;
@@ -143,18 +140,11 @@ class OwnersOfTheBoard : public cli::Board, public ::testing::WithParamInterface
     return unusable;
   }
 
-  // The number of the last journal line of a command.
+  // The number of the last journal line of a command on the command line.
   int64_t LastChangeOf(const std::string& command) const {
-    const std::string journal = dir.Read(".qmparcel/history/journal");
     int64_t number = 0;
-    for (size_t at = 0; at < journal.size();) {
-      const size_t end = journal.find('\n', at);
-      const std::string line = journal.substr(at, end - at);
-      const size_t first = line.find('\t'), second = line.find('\t', first + 1);
-      if (line.find("\tcli\t" + command + "\t") != std::string::npos)
-        number = std::stoll(line.substr(first + 1, second - first - 1));
-      at = end == std::string::npos ? journal.size() : end + 1;
-    }
+    for (const std::vector<std::string>& line : e2e::JournalOf(dir.path()))
+      if (line.size() > 4 && line[3] == "cli" && line[4] == command) number = std::stoll(line[1]);
     return number;
   }
 };

@@ -79,8 +79,8 @@ TEST_F(CliCare, AnEndingSignalStopsALongStepAfterAWholeEntry) {
   EXPECT_LT(list.size(), 5000u * 71) << "the signal did not stop the step";
 }
 
-// A list asked for while a clear stands between its two renames waits for
-// the clear and shows the list it made, never an empty one.
+// A list asked for while a clear stands between its link of QMRL.BAK and
+// its rename waits for the clear and shows the list it made, never an empty one.
 TEST_F(CliCare, AListDuringAClearWaitsForIt) {
   dir.Write("QMRL.LST", kSysop + kAlice);
   cli::Result r = Shell(

@@ -16,7 +16,9 @@
 
 namespace {
 
+using e2e::AtMenu;
 using e2e::Entry;
+using e2e::Shows;
 
 // A board's code page, a user's name and a file to send in it: as typed
 // (UTF-8), as the board's files hold them, and as the faces show them. The
@@ -76,21 +78,10 @@ class CodePageBoard : public cli::Board {
   }
 
   PtyOptions Screen(const std::string& page, const char* lang = "C.UTF-8") const {
-    PtyOptions options;
-    options.env = TerminalEnv();
+    PtyOptions options = e2e::ScreenOptions(dir.path());
     options.env["LANG"] = lang;
-    options.env["QMPATH"] = dir.path().string();
     options.env["QMPARCEL_CODEPAGE"] = page;
-    options.cwd = dir.path().string();
     return options;
-  }
-
-  static ::testing::AssertionResult AtMenu(PtyProgram& p) {
-    const int len = static_cast<int>(e2e::kMenuPrompt.size());
-    return p.WaitUntil([&] { return p.TextAt(0, e2e::kMenuPromptRow, len) == e2e::kMenuPrompt; });
-  }
-  static ::testing::AssertionResult Shows(PtyProgram& p, std::string_view text) {
-    return p.WaitUntil([&] { return p.FindRow(text) >= 0; });
   }
 
   // On the screen: A for the board's user and file, then N of group 3 with

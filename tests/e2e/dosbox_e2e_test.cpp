@@ -195,7 +195,7 @@ TEST_F(DosBoxBeside, EveryEntryTheDosProgramAppendsDuringClearsIsKept) {
     char name[16];
     std::snprintf(name, sizeof name, "DOSBOX %03d", i);
     const std::string entry = E(name, "C:\\FILES\\DOS.TXT", "NO");
-    kept += list.find(entry) != std::string::npos && list.find(entry) == list.rfind(entry);
+    kept += e2e::Occurrences(list, entry) == 1;
   }
   EXPECT_EQ(kept, kCount) << "beside " << clears << " clears";
   EXPECT_EQ(list.size(), kCount * 71u);

@@ -64,14 +64,7 @@ struct Script {
 // Wait for a step's text: the menu's prompt, or text anywhere on the screen.
 inline ::testing::AssertionResult Reached(PtyProgram& p, const std::string& wait,
                                           milliseconds timeout = kDefaultTimeout) {
-  if (!wait.empty()) return p.WaitUntil([&] { return p.FindRow(wait) >= 0; }, timeout);
-  const int len = static_cast<int>(e2e::kMenuPrompt.size());
-  return p.WaitUntil(
-      [&] {
-        return p.TextAt(0, e2e::kMenuPromptRow, len) == e2e::kMenuPrompt && p.Cursor().row == e2e::kMenuPromptRow &&
-               p.Cursor().col == len;
-      },
-      timeout);
+  return wait.empty() ? e2e::AtMenu(p, timeout) : e2e::Shows(p, wait, timeout);
 }
 
 // Run steps [from, to) of a script.

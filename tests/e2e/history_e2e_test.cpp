@@ -32,17 +32,7 @@ const std::string kSysop = E("SYSOP", "FILES/NEWS.TXT", "NO");
 // One journal line's fields.
 using Fields = std::vector<std::string>;
 
-std::vector<Fields> JournalOf(const fs::path& board) {
-  std::vector<Fields> lines;
-  std::istringstream text(board::ReadBytes(board / ".qmparcel/history/journal"));
-  for (std::string line; std::getline(text, line);) {
-    Fields fields;
-    std::istringstream parts(line);
-    for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
-    lines.push_back(fields);
-  }
-  return lines;
-}
+using e2e::JournalOf;
 
 // "D QMRL.LST deleted, 3 entries; snapshot stored": command, file and change of a line.
 std::string What(const Fields& line) { return line.size() == 7 ? line[4] + " " + line[5] + " " + line[6] : "?"; }

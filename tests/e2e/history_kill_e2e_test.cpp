@@ -13,7 +13,6 @@
 #include <chrono>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,18 +47,7 @@ std::string BigList() {
   return list;
 }
 
-// The journal's lines, each as its fields.
-std::vector<std::vector<std::string>> Lines(const fs::path& board) {
-  std::vector<std::vector<std::string>> lines;
-  std::istringstream text(board::ReadBytes(board / ".qmparcel/history/journal"));
-  for (std::string line; std::getline(text, line);) {
-    std::vector<std::string> fields;
-    std::istringstream parts(line);
-    for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
-    lines.push_back(fields);
-  }
-  return lines;
-}
+using e2e::JournalOf;
 
 class HistoryKilled : public cli::Board {
  protected:
@@ -121,7 +109,7 @@ class HistoryKilledAt : public HistoryKilled, public ::testing::WithParamInterfa
     Outcome o;
     Prepare(s);
     o.before = List();
-    o.lines_before = Lines(dir.path()).size();
+    o.lines_before = JournalOf(dir.path()).size();
     const auto start = Clock::now();
     EXPECT_EQ(RunHere(s.command).status, 0);
     o.span = std::chrono::duration_cast<microseconds>(Clock::now() - start);
@@ -143,7 +131,7 @@ class HistoryKilledAt : public HistoryKilled, public ::testing::WithParamInterfa
     EXPECT_FALSE(dir.Exists(".qmparcel/history/restore.new"));
     EXPECT_FALSE(dir.Exists("QMRL.NEW"));
     const std::optional<std::string> now = List();
-    const auto lines = Lines(dir.path());
+    const auto lines = JournalOf(dir.path());
     const std::string snapshot = ".qmparcel/history/" +
                                  std::string(6 - std::to_string(o.lines_before + 1).size(), '0') +
                                  std::to_string(o.lines_before + 1) + ".LST";
@@ -159,7 +147,7 @@ class HistoryKilledAt : public HistoryKilled, public ::testing::WithParamInterfa
     }
     // The history goes on from there, numbered in order.
     ASSERT_EQ(RunHere({"add", "sysop", "files/news.txt"}).status, 0);
-    const auto after = Lines(dir.path());
+    const auto after = JournalOf(dir.path());
     ASSERT_EQ(after.size(), lines.size() + 1);
     EXPECT_EQ(after.back()[1], std::to_string(lines.size() + 1));
   }
@@ -239,7 +227,7 @@ TEST_F(HistoryTogether, TwoScreensAndACommandLineGetOneLineEachNumberedInOrder) 
     p->Send("q");
     EXPECT_EQ(p->WaitExit(), 0);
   }
-  const auto lines = Lines(dir.path());
+  const auto lines = JournalOf(dir.path());
   ASSERT_EQ(lines.size(), 3u * kEach);
   int screen = 0;
   for (size_t i = 0; i < lines.size(); ++i) {

@@ -26,12 +26,6 @@ std::string PendingNaming(const std::string& file, const fs::path& of) {
          std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":0\n";
 }
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 uid_t OwnerOf(const fs::path& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
@@ -140,7 +134,7 @@ TEST_F(HistoryTrust, EveryChangeIsNumberedOnceWhateverTheJournalsEnd) {
     // so restore 2 finds the purge, or no change 2 at all, never the clear.
     const cli::Result restore = RunHere({"restore", "2"});
     faults += restore.err.find("replaced no file") != std::string::npos ||
-              Count(RunHere({"history", "--format", "csv"}).out, "\n3,") != 1;
+              e2e::Occurrences(RunHere({"history", "--format", "csv"}).out, "\n3,") != 1;
     fs::remove_all(dir / ".qmparcel/history/000003.LST");
   }
   EXPECT_EQ(faults, 0) << "of " << journal.size() - last - 1 << " cut offsets";

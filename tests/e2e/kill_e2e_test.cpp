@@ -1,9 +1,10 @@
 // The real binary killed (SIGKILL) at random moments while it clears a user
 // from a full list and while it flags a large group: whatever moment it dies,
 // the list as it was can be recovered and no record on disk is torn. Then
-// more than a hundred kills of a clear, some aimed between its two renames,
-// each followed by a second run doing C, A or V: that run starts from the
-// old list or the new one, whole, and loses no entry of it.
+// more than a hundred kills of a clear, some aimed between the old list's
+// link as QMRL.BAK and the rename of QMRL.NEW over it, each followed by a
+// second run doing C, A or V: that run starts from the old list or the new
+// one, whole, and loses no entry of it.
 #include <signal.h>
 
 #include <chrono>
@@ -239,7 +240,8 @@ class KilledClearThenAnotherRun : public KilledMidWork, public ::testing::WithPa
   // A run of all three second commands also says how many kills there were in all.
   static void TearDownTestSuite() {
     if (kills_ > 0)
-      std::printf("[ kills    ] %d kills of a clear in all, %d of them between its renames\n", kills_, between_);
+      std::printf("[ kills    ] %d kills of a clear in all, %d of them between its link and its rename\n", kills_,
+                  between_);
   }
   static inline int kills_ = 0, between_ = 0;
 
@@ -329,8 +331,8 @@ TEST_P(KilledClearThenAnotherRun, NoEntryOfTheOldOrTheNewListIsLost) {
     if (HasFatalFailure()) return;
   }
   std::printf(
-      "[ kills    ] %d kills of a clear of 2,000 entries (%ld us), then %s: before the renames %d, "
-      "between them %d, after them %d\n",
+      "[ kills    ] %d kills of a clear of 2,000 entries (%ld us), then %s: before the link %d, "
+      "between the link and the rename %d, after the rename %d\n",
       kRandomKills + kAimedKills, static_cast<long>(span.count()), follow.name, counts[0], counts[1], counts[2]);
 }
 

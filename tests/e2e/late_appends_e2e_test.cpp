@@ -23,6 +23,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using e2e::Occurrences;
+
 constexpr int kRecord = 71;
 
 // The entry the appender writes as its i-th.
@@ -84,13 +86,6 @@ std::vector<std::string> Records(int count, std::string (*make)(int)) {
   std::vector<std::string> records;
   for (int i = 0; i < count; ++i) records.push_back(make(i));
   return records;
-}
-
-// How many times each whole record of records stands in bytes.
-int Occurrences(const std::string& bytes, const std::string& record) {
-  int found = 0;
-  for (size_t at = bytes.find(record); at != std::string::npos; at = bytes.find(record, at + 1)) ++found;
-  return found;
 }
 
 class LateAppends : public cli::Board {

@@ -4,9 +4,7 @@
 // and its journal once.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "board_session.h"
@@ -16,14 +14,6 @@
 namespace {
 
 const char* const kStrace = "/usr/bin/strace";
-
-// The system calls of a run that count here, as strace wrote them.
-std::string Traced(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 int Count(const std::string& trace, const std::string& pattern) {
   const std::regex re(pattern);
@@ -53,7 +43,7 @@ class StepCounts : public cli::Board {
     run.env = Env();
     run.cwd = dir.path().string();
     EXPECT_EQ(cli::Execute(run).status, 0);
-    return Traced(trace_.string());
+    return board::ReadBytes(trace_);
   }
   std::filesystem::path trace_ = dir / "trace.txt";
 };
@@ -106,7 +96,7 @@ TEST_F(ScreenStepCounts, AnATakesTheLockOnceAndOpensTheListOnceBesideAList) {
     p.Send("q");
     ASSERT_EQ(p.WaitExit(), 0);
   }
-  const std::string trace = Traced(trace_file.string());
+  const std::string trace = board::ReadBytes(trace_file);
   EXPECT_EQ(LockTakings(trace), 1);
   EXPECT_EQ(Opens(trace, "QMRL.LST"), 1);
   EXPECT_EQ(dir.Read("QMRL.LST"), e2e::Entry("BOB MARLEY", "A.ZIP", "NO") + e2e::Entry("SYSOP", "HERE.ZIP", "YES"));

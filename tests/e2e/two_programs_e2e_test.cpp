@@ -196,10 +196,10 @@ int Interleaved::Rows() { return static_cast<int>(Interleavings().size()); }
 std::string RowName(const ::testing::TestParamInfo<Interleaving>& row) { return row.param.name; }
 INSTANTIATE_TEST_SUITE_P(Table, Interleaved, ::testing::ValuesIn(Interleavings()), RowName);
 
-// The copy holding the board is killed between the two renames of its clear
-// while another waits to run a command: the other goes on at once, and its
-// command works on the list the clear left, so neither the kept entries nor
-// the waiter's change is lost, then or at the next start.
+// The copy holding the board is killed between its clear's link of QMRL.BAK
+// and its rename while another waits to run a command: the other goes on at
+// once, and its command works on the list the clear left, so neither the
+// kept entries nor the waiter's change is lost, then or at the next start.
 class HolderKilled : public TwoPrograms, public ::testing::WithParamInterface<char> {};
 
 Command WaiterCommand(char command) {

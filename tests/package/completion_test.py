@@ -16,7 +16,9 @@ import sys
 import tempfile
 import time
 
-CHECKOUT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from demo_test import MAKE_BOARD, expect, program_dir  # noqa: E402
+
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
 
 
@@ -67,15 +69,12 @@ def main():
     failures = []
     try:
         root = os.path.join(top, "c")
-        subprocess.run([os.path.join(CHECKOUT, "scripts", "make-demo-board"), "--drive-c", root],
-                       check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([MAKE_BOARD, "--drive-c", root], check=True, stdout=subprocess.DEVNULL)
         board = os.path.join(root, "QM")
         # A long Linux name DOS programs cannot open by that name: never offered.
         with open(os.path.join(board, "FILES", "newsletter-2027-january.txt"), "w") as f:
             f.write("news\n")
-        bindir = os.path.join(top, "bin")
-        os.mkdir(bindir)
-        os.symlink(binary, os.path.join(bindir, "qmparcel"))
+        bindir = program_dir(binary, top)
         rcfile = os.path.join(top, "rc")
         with open(rcfile, "w") as rc:
             rc.write(f"source {BASH_COMPLETION}\nsource {completion}\nPS1='$ '\n")
@@ -97,10 +96,7 @@ def main():
         try:
             for n, (line, want) in enumerate(cases):
                 got = completed(shell, line, n)[1:]  # after the program's name
-                ok = got == want
-                print(("ok   " if ok else "FAIL ") + f"{line!r} completes to {got}" + ("" if ok else f", not {want}"))
-                if not ok:
-                    failures.append(line)
+                expect(got == want, f"{line!r} completes to {got}" + ("" if got == want else f", not {want}"), failures)
         finally:
             shell.close()
     except (OSError, TimeoutError, subprocess.CalledProcessError) as error:

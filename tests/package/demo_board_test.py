@@ -14,14 +14,13 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from demo_test import CHECKOUT, entries, expect, run_on_pty  # noqa: E402
+from demo_test import MAKE_BOARD, entries, expect, run_on_pty  # noqa: E402
 
-SCRIPT = os.path.join(CHECKOUT, "scripts", "make-demo-board")
 MARKER = ".qmparcel-demo-board"
 
 
 def make(*args, cwd=None):
-    return subprocess.run([SCRIPT, *args], capture_output=True, text=True, cwd=cwd, timeout=30)
+    return subprocess.run([MAKE_BOARD, *args], capture_output=True, text=True, cwd=cwd, timeout=30)
 
 
 def tree(top):
@@ -137,7 +136,7 @@ def check_deep(program, work, failures):
         env = dict(os.environ, QMPARCEL_BOARD=board, QMPARCEL_BIN=program)
         for name in [n for n in env if n.startswith("QMPARCEL_DRIVE_") or n == "QMPATH"]:
             del env[name]
-        run = subprocess.run(["bash", "-c", script, SCRIPT, *args], capture_output=True, env=env, timeout=30)
+        run = subprocess.run(["bash", "-c", script, MAKE_BOARD, *args], capture_output=True, env=env, timeout=30)
         shown, _, dump = run.stdout.decode(errors="replace").partition("----\n")
         ok = (len(board) > 100 and run.returncode == 0
               and "1 entry written for ALICE COOPER." in shown and "1,ALICE COOPER,FILES/NEWS.TXT,NO" in shown)

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 # scripts/demo as a newcomer runs it, in a pseudo-terminal, from a directory
-# deeper than DOS's 79-character names: it builds the program alone (no test,
-# benchmark or fuzz binary), brings up the menu, flags a file on its board,
-# says the board's path after the program ends, and reuses its board unless
-# --fresh.
+# deeper than DOS's 79-character names: it builds the program and the tool
+# that writes its code page tables alone (no test, benchmark or fuzz binary),
+# brings up the menu, flags a file on its board, says the board's path after
+# the program ends, and reuses its board unless --fresh.
 # Then the README's walkthrough with the program it built: a board whose node
 # file names C:\ paths works once QMPARCEL_DRIVE_C maps the drive.
 # With the argument "cron": the README's cron line works as written there.
@@ -21,6 +21,7 @@ import termios
 import time
 
 CHECKOUT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+MAKE_BOARD = os.path.join(CHECKOUT, "scripts", "make-demo-board")
 ESCAPES = re.compile(rb"\x1b(\[[0-9;?<=>]*[ -/]*[@-~]|[()][0-9A-Za-z]|[=>78]|\][^\x07]*\x07)")
 
 
@@ -74,8 +75,7 @@ def run_demo(demo_dir, args=(), steps=(("Enter Selection", b"q"),)):
 def flag_alice_on_dos_board(program, root, drive_mapped):
     """The README's walkthrough: a board whose node file names C:\\QM\\USERS\\,
     QMPATH, and drive C mapped (or not); A flags a file for Alice Cooper."""
-    subprocess.run([os.path.join(CHECKOUT, "scripts", "make-demo-board"), "--drive-c", root], check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run([MAKE_BOARD, "--drive-c", root], check=True, stdout=subprocess.DEVNULL)
     board = os.path.join(root, "QM")
     env = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "QMPATH": board}
     if drive_mapped:
@@ -114,6 +114,14 @@ def expect(condition, what, failures):
     print(("ok   " if condition else "FAIL ") + what)
     if not condition:
         failures.append(what)
+
+
+def program_dir(binary, top):
+    """A directory whose qmparcel is the program under test, for PATH."""
+    bindir = os.path.join(top, "bin")
+    os.makedirs(bindir, exist_ok=True)
+    os.symlink(binary, os.path.join(bindir, "qmparcel"))
+    return bindir
 
 
 def cron_line():
@@ -177,7 +185,7 @@ def main():
                f"A finds the user on a board {len(board)} characters deep: {got}", failures)
         # The program, and the small tool that writes its code page tables at build time.
         expect(executables(demo_dir) == ["qm_code_page_gen", "qmparcel"],
-               f"only the program is built: {executables(demo_dir)}", failures)
+               f"only the program and its code page table writer are built: {executables(demo_dir)}", failures)
         with open(os.path.join(demo_dir, "CMakeCache.txt")) as cache:
             expect("QM_TESTS:BOOL=OFF" in cache.read(), "configured without the tests", failures)
         tail = text[text.rfind("Enter Selection"):]

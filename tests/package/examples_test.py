@@ -14,8 +14,9 @@ import subprocess
 import sys
 import tempfile
 
-CHECKOUT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-MAKE_BOARD = os.path.join(CHECKOUT, "scripts", "make-demo-board")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from demo_test import CHECKOUT, MAKE_BOARD, entries, expect, program_dir  # noqa: E402
+from help_docs_test import rendered_page  # noqa: E402
 
 
 def session(lines):
@@ -35,20 +36,6 @@ def run_session(steps, env, cwd):
     done = subprocess.run(["/bin/sh", "-c", script], cwd=cwd, env=env, capture_output=True, text=True, timeout=60)
     printed = re.split(r"^@@\d+\n", done.stdout, flags=re.M)
     return printed[:len(steps)], done.stderr
-
-
-def expect(condition, what, failures):
-    print(("ok   " if condition else "FAIL ") + what)
-    if not condition:
-        failures.append(what)
-
-
-def program_dir(binary, top):
-    """A directory whose qmparcel is the program under test, for PATH."""
-    bindir = os.path.join(top, "bin")
-    os.makedirs(bindir, exist_ok=True)
-    os.symlink(binary, os.path.join(bindir, "qmparcel"))
-    return bindir
 
 
 def check_session(steps, env, cwd, replace, failures):
@@ -99,9 +86,7 @@ def check_readme(binary):
 
 def manual_examples():
     """The manual page's EXAMPLES as plain text, in blocks of lines between blank ones."""
-    page = subprocess.run(["groff", "-man", "-Tascii", "-P-cbou", os.path.join(CHECKOUT, "man", "qmparcel.1")],
-                          capture_output=True, text=True, check=True).stdout
-    section = page[page.index("\nEXAMPLES\n"):page.index("\nSEE ALSO\n")]
+    section = rendered_page(os.path.join(CHECKOUT, "man", "qmparcel.1"))["EXAMPLES"]
     return [[line.strip() for line in block.splitlines()] for block in re.split(r"\n\s*\n", section)]
 
 
@@ -132,7 +117,7 @@ def check_manual(binary):
         done = subprocess.run(["/bin/sh", "-c", command], cwd=home, env=cron_env, capture_output=True, text=True)
         with open(list_path, "rb") as f:
             flags = f.read()
-        files = {flags[i + 32:i + 32 + flags[i + 31]] for i in range(0, len(flags) - 70, 71)}
+        files = {file for _, file, _ in entries(flags)}
         expect(done.returncode == 0 and len(flags) == 3 * 71 and files == {b"C:\\QM\\FILES\\NEWS.TXT"},
                f"the crontab's line flags C:\\QM\\FILES\\NEWS.TXT for group 1 (status {done.returncode}, "
                f"{len(flags) // 71} entries of {files}, {done.stderr.strip()!r})", failures)

@@ -16,7 +16,6 @@
 #include <thread>
 
 #include "board_test_fixture.h"
-#include "common/board_lock_file.h"
 #include "console/screen_board.h"
 #include "core/board_change.h"
 #include "core/board_lock.h"
@@ -242,27 +241,22 @@ namespace {
 class ChildHolder {
  public:
   ChildHolder() {
-    int ready[2], told[2];
-    if (pipe(ready) != 0 || pipe(told) != 0) std::abort();
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(told[1]);
-      TestBoard test;
-      BoardLock lock;
-      const char took = lock.Take(test.board).ok() ? 'y' : 'n';
-      if (write(ready[1], &took, 1) != 1) _exit(3);
-      char byte;
-      while (read(told[0], &byte, 1) > 0) {
-      }
-      _exit(0);
-    }
-    close(ready[1]);
+    int told[2];
+    if (pipe(told) != 0) std::abort();
+    pid_ = ForkLockTaker(
+        [&](const std::function<void(bool)>& tell) {
+          close(told[1]);
+          TestBoard test;
+          BoardLock lock;
+          tell(lock.Take(test.board).ok());
+          char byte;
+          while (read(told[0], &byte, 1) > 0) {
+          }
+          _exit(0);
+        },
+        took_);
     close(told[0]);
     tell_ = told[1];
-    char byte = 0;
-    took_ = read(ready[0], &byte, 1) == 1 && byte == 'y';
-    close(ready[0]);
   }
   ~ChildHolder() { End(SIGKILL); }
   bool took() const { return took_; }
@@ -314,12 +308,12 @@ TEST_F(BoardLockTest, ASecondDescriptorOfTheLockFileDoesNotDropTheLock) {
   ASSERT_GE(second, 0);
   close(second);
   const pid_t child = fork();
-  if (child == 0) _exit(lockfile::IsFree(".") ? 1 : 0);
+  if (child == 0) _exit(BoardLockIsFree() ? 1 : 0);
   int status = -1;
   waitpid(child, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "another process took the lock";
   lock.Release();
-  EXPECT_TRUE(lockfile::IsFree("."));
+  EXPECT_TRUE(BoardLockIsFree());
 }
 
 // A reader that waits for another copy's step makes nothing: a board never

@@ -1,8 +1,8 @@
 // Preloaded into the program by the end-to-end tests: it stops the process
 // (SIGSTOP) at one chosen moment so a test can look at the files there, let a
 // second copy run against them, or kill it exactly at that point. The moment
-// comes from QMTEST_STOP: "rename-to:NAME" stops right after a rename whose
-// target is NAME, "unlink-of:NAME" right after NAME is deleted, "write-to:NAME"
+// comes from QMTEST_STOP: "rename-to:NAME" stops right after a rename (or a
+// link) whose target is NAME, "unlink-of:NAME" right after NAME is deleted, "write-to:NAME"
 // right before the first write to a file named NAME (the program writes its
 // files only while it holds the board), with write or pwrite, and
 // "write-to:NAME:N" right before the N-th.
@@ -119,8 +119,9 @@ int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsign
   return result;
 }
 
-// Where no-replace renames are missing the program links and unlinks; the
-// link is the moment the target appears.
+// A link makes its target appear as a rename does: a clear's QMRL.BAK, the
+// old list's second name before the new list is renamed over it, and the
+// link and unlink that stand in for a no-replace rename where there is none.
 int link(const char* from, const char* to) {
   static auto real = Next<int (*)(const char*, const char*)>("link");
   int result = real(from, to);
